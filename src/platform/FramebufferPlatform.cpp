@@ -1,0 +1,90 @@
+#include "platform/FramebufferPlatform.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarven {
+
+namespace {
+
+constexpr double kPassSeconds = 1.0 / kPassesPerSecond;
+// A pass that ran late may be made up for, but only this far back: after a long wait
+// the loops go on at their pace instead of racing to catch up.
+constexpr double kMaxCatchUpSeconds = 0.05;
+constexpr int kLongestPauseSeconds = 3600;
+
+}  // namespace
+
+void FramebufferPlatform::setGraphicsMode() {
+    openDisplay();
+    screen_.reset();
+    const double t = now();
+    nextPass_ = t;
+    nextFrame_ = t;
+    toneEnd_ = std::min(toneEnd_, t);
+}
+
+void FramebufferPlatform::clearScreen() { screen_.clear(); }
+void FramebufferPlatform::setDrawColor(int index) { screen_.setColor(index); }
+void FramebufferPlatform::drawLine(float x1, float y1, float x2, float y2) { screen_.line(x1, y1, x2, y2); }
+void FramebufferPlatform::drawBox(float x1, float y1, float x2, float y2) { screen_.box(x1, y1, x2, y2); }
+void FramebufferPlatform::fillBox(float x1, float y1, float x2, float y2) { screen_.fill(x1, y1, x2, y2); }
+void FramebufferPlatform::drawCircle(float x, float y, int radius) { screen_.circle(x, y, radius); }
+void FramebufferPlatform::printAt(int row, int column, const std::string& text) { screen_.text(row, column, text); }
+
+void FramebufferPlatform::setPaletteEntry(int index, int colourValue) {
+    screen_.setPaletteEntry(index, colourValue);
+    if (everPolled_ && !polledSincePaletteChange_) endPass();
+    polledSincePaletteChange_ = false;
+}
+
+std::string FramebufferPlatform::pollKey() {
+    endPass();
+    everPolled_ = true;
+    polledSincePaletteChange_ = true;
+    return keys_.pop();
+}
+
+void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
+    if (!std::isfinite(frequencyHz) || !(ticks > 0.0f) || ticks > 1.0e6f) return;
+    double start = now();
+    if (start < toneEnd_) {
+        waitUntil(toneEnd_, false);
+        start = toneEnd_;  // back to back, even if the wait overslept a little
+    }
+    toneEnd_ = start + ticks * kTickSeconds;
+    startTone(std::clamp(frequencyHz, 37.0f, 32767.0f), start, toneEnd_);
+}
+
+void FramebufferPlatform::pauseOrKey(int seconds) {
+    if (seconds <= 0) return;
+    const int ticks = static_cast<int>(std::floor(18.2 * std::min(seconds, kLongestPauseSeconds)));
+    waitUntil(now() + ticks * kTickSeconds, true);
+}
+
+void FramebufferPlatform::seedRandom() { random_.seed(randomSeed()); }
+float FramebufferPlatform::randomUnit() { return random_.unit(); }
+
+void FramebufferPlatform::endPass() {
+    const double t = now();
+    nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
+    waitUntil(nextPass_, false);
+}
+
+void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
+    waitForInput(now());
+    const std::uint64_t pressesBefore = keys_.pressCount();
+    for (;;) {
+        const double t = now();
+        if (t >= nextFrame_) {
+            present(screen_);
+            nextFrame_ += frameInterval();
+            if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
+        }
+        if (endOnPress && keys_.pressCount() != pressesBefore) return;
+        if (t >= deadline) return;
+        waitForInput(std::min(deadline, nextFrame_));
+    }
+}
+
+}  // namespace tarven

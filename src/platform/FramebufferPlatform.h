@@ -1,0 +1,84 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/KeyBuffer.h"
+#include "platform/Platform.h"
+#include "platform/Random.h"
+#include "platform/Screen.h"
+
+namespace tarven {
+
+// How many passes of a polling loop run per second: the pace of the shimmer, the aim
+// marker and the shell (275 columns take 1.1 s).
+constexpr double kPassesPerSecond = 250.0;
+// The PC system timer: tone lengths and pauses are counted in its ticks.
+constexpr double kTickSeconds = 1.0 / 18.2;
+constexpr double kDefaultFrameRate = 60.0;
+
+// Everything a backend shares: the framebuffer and its primitives, the key buffer, the
+// random generator, the tone timing rule and the pacing of passes and shown frames.
+// A backend supplies a clock, a way to wait for input, a way to show a frame and a
+// tone generator.
+//
+// A pass ends at every key poll, and at a palette change when no poll came since the
+// previous one (the shell's flight polls nothing). Passes are paced to
+// kPassesPerSecond; a frame, when one is due, shows the screen as it stands at the end
+// of a pass or during a wait the game makes (a tone's or a pause's), never halfway
+// through a pass's drawing.
+class FramebufferPlatform : public Platform {
+public:
+    void setGraphicsMode() override;
+    void clearScreen() override;
+    void setDrawColor(int index) override;
+    void drawLine(float x1, float y1, float x2, float y2) override;
+    void drawBox(float x1, float y1, float x2, float y2) override;
+    void fillBox(float x1, float y1, float x2, float y2) override;
+    void drawCircle(float x, float y, int radius) override;
+    void setPaletteEntry(int index, int colourValue) override;
+    void printAt(int row, int column, const std::string& text) override;
+    std::string pollKey() override;
+    void playTone(float frequencyHz, float ticks) override;
+    void pauseOrKey(int seconds) override;
+    void seedRandom() override;
+    float randomUnit() override;
+
+    const Screen& screen() const { return screen_; }
+    const KeyBuffer& keyBuffer() const { return keys_; }
+
+protected:
+    // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
+    virtual void openDisplay() {}
+    // Seconds on a steady clock.
+    virtual double now() = 0;
+    // Handles the input that waits, then blocks until the time `until` or the next
+    // input event, whichever comes first; returns at once when `until` has passed.
+    virtual void waitForInput(double until) = 0;
+    virtual void present(const Screen& screen) = 0;
+    virtual double frameInterval() const { return 1.0 / kDefaultFrameRate; }
+    // A square wave from `start` to `end` on the clock of now(). Tones arrive in order
+    // and never overlap; a tone whose start equals the previous end joins it seamlessly.
+    virtual void startTone(float frequencyHz, double start, double end) = 0;
+    virtual std::uint64_t randomSeed() { return secondsSinceMidnight(); }
+
+    // For the backend's input handling: a key went down (or repeated).
+    void keyPressed(const std::string& key) { keys_.press(key); }
+    void clearKeys() { keys_.clear(); }
+
+private:
+    void endPass();
+    // Waits until `deadline`, showing frames as they fall due; with endOnPress, a key
+    // pressed during the wait ends it early.
+    void waitUntil(double deadline, bool endOnPress);
+
+    Screen screen_;
+    KeyBuffer keys_;
+    Random random_;
+    double nextPass_ = 0.0;
+    double nextFrame_ = 0.0;
+    double toneEnd_ = 0.0;
+    bool everPolled_ = false;
+    bool polledSincePaletteChange_ = false;
+};
+
+}  // namespace tarven

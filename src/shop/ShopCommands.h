@@ -1,0 +1,15 @@
+#pragma once
+#include "core/GameState.h"
+#include "platform/Platform.h"
+
+namespace tarven {
+
+// The shop visit: entry (backdrop, money cap, frame), then the loop in which both
+// players move their cursors and buy. Returns when a buy key is pressed with both
+// cursors on Ready; Escape clears the screen and ends the program.
+void runShop(Platform& platform, GameState& state);
+
+// A side's buy key. Returns true when it starts the battle.
+bool buyAtCursor(Platform& platform, GameState& state, Side side);
+
+}  // namespace tarven
