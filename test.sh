@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test: the unit and game
+# tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the real
+# program in a real window under Xvfb, and a bounded fuzzing run when clang is there.
+set -euo pipefail
+cd "$(dirname "$0")"
+jobs="$(nproc)"
+
+scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
+  libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick sox clang libclang-rt-dev
+
+werror=OFF
+[ "${CI:-}" = "true" ] && werror=ON
+
+echo "== build"
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEN_WERROR="$werror" \
+  -DTARVEN_BUILD_BENCHMARKS=ON >/dev/null
+cmake --build build/test -j "$jobs"
+
+echo "== tests"
+ctest --test-dir build/test --output-on-failure -j "$jobs"
+
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARVEN_WERROR="$werror" -DTARVEN_SANITIZE=ON \
+  -DTARVEN_BUILD_GAME=OFF >/dev/null
+cmake --build build/sanitize -j "$jobs"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
+
+for script in tests/e2e/*.sh; do
+  [ -e "$script" ] || continue
+  echo "== $script"
+  "$script" build/test/tarven
+done
+
+if [ -x fuzz/run.sh ]; then
+  echo "== fuzzing"
+  fuzz/run.sh
+fi
+echo "== all tests passed"
