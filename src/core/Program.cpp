@@ -4,6 +4,7 @@
 #include "battle/ShotFlight.h"
 #include "core/BattleResolution.h"
 #include "core/GameState.h"
+#include "core/GameStateWatch.h"
 #include "core/RoundEntry.h"
 #include "drawing/Backdrop.h"
 #include "placement/Placement.h"
@@ -43,6 +44,7 @@ void runProgram(Platform& platform) {
     platform.setGraphicsMode();
     setupRedRamp(platform);
     GameState state = startingGameState();
+    const WatchedGameState watched(state);
     for (;;) {
         runShop(platform, state);
         setupBattleField(platform, state);

@@ -1,1 +1,7 @@
-int main() { return 0; }
+#include "core/Program.h"
+#include "platform/sdl/SdlPlatform.h"
+
+int main() {
+    tarven::SdlPlatform platform;
+    tarven::runProgram(platform);
+}

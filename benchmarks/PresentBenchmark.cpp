@@ -1,0 +1,165 @@
+// What showing a frame costs the CPU: the palette lookup, the sharp 4:3 scale done on
+// the CPU (in full, and as the shop's twinkle needs it, a few entries per frame), and
+// the texture path driven on SDL's software renderer. No window: surfaces only, so it
+// runs under any SDL video driver, or none.
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Random.h"
+#include "platform/headless/HeadlessPlatform.h"
+#include "platform/sdl/PresentLayout.h"
+#include "platform/sdl/SharpScaler.h"
+#include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/TexturePresenter.h"
+
+namespace {
+
+using tarven::PixelSize;
+using tarven::Screen;
+
+// The passes of a polling loop per shown frame at 60 frames a second, each of which
+// gives one backdrop entry a new level.
+constexpr int kShimmersPerFrame = 4;
+
+// The shop as the players first see it.
+Screen shopScreen() {
+    tarven::HeadlessPlatform platform;
+    platform.recordTones(false);
+    platform.endWhenScriptDone(true);
+    tarven::runHeadless(platform);
+    return platform.screen();
+}
+
+class Shimmer {
+public:
+    void apply(Screen& screen) {
+        for (int i = 0; i < kShimmersPerFrame; ++i) {
+            const int entry = static_cast<int>(random_.unit() * 64.0f);
+            const int level = static_cast<int>(random_.unit() * 64.0f);
+            screen.setPaletteEntry(100 + entry, level);
+        }
+    }
+
+private:
+    tarven::Random random_;
+};
+
+// Window sizes: the 3x window of a 1080p desktop, 1080p fullscreen, 4K fullscreen.
+void windowSizes(benchmark::internal::Benchmark* b) {
+    b->Args({960, 720})->Args({1920, 1080})->Args({3840, 2160});
+}
+
+PixelSize areaOf(const benchmark::State& state) {
+    const tarven::PixelRect area = tarven::pictureArea({static_cast<int>(state.range(0)), static_cast<int>(state.range(1))});
+    return {area.width, area.height};
+}
+
+void BM_PaletteToArgb(benchmark::State& state) {
+    const Screen screen = shopScreen();
+    std::vector<std::uint32_t> argb(tarven::kScreenWidth * tarven::kScreenHeight);
+    for (auto _ : state) {
+        screen.toArgb(argb.data());
+        benchmark::DoNotOptimize(argb.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(argb.size()));
+}
+BENCHMARK(BM_PaletteToArgb);
+
+// Every output pixel drawn, as after a resize or an expose.
+void BM_SharpScaleWhole(benchmark::State& state) {
+    const Screen screen = shopScreen();
+    const PixelSize area = areaOf(state);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height);
+    tarven::SharpScaler scaler;
+    scaler.resize(area);
+    for (auto _ : state) {
+        scaler.invalidate();
+        benchmark::DoNotOptimize(scaler.render(screen, target.data(), area.width).data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(target.size()));
+    state.SetLabel("items = output pixels");
+}
+BENCHMARK(BM_SharpScaleWhole)->Apply(windowSizes);
+
+// One frame of the idle shop: a few entries twinkled, only their blocks redrawn.
+void BM_SharpScaleShimmer(benchmark::State& state) {
+    Screen screen = shopScreen();
+    const PixelSize area = areaOf(state);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height);
+    tarven::SharpScaler scaler;
+    scaler.resize(area);
+    scaler.render(screen, target.data(), area.width);
+    Shimmer shimmer;
+    std::int64_t drawnPixels = 0, reportedPixels = 0;
+    for (auto _ : state) {
+        shimmer.apply(screen);
+        for (const tarven::PixelRect& r : scaler.render(screen, target.data(), area.width)) {
+            reportedPixels += static_cast<std::int64_t>(r.width) * r.height;
+        }
+        drawnPixels += scaler.drawnPixels();
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * static_cast<double>(target.size());
+    // The shares of the area drawn anew and reported to the window per frame.
+    state.counters["drawn"] = static_cast<double>(drawnPixels) / frames;
+    state.counters["reported"] = static_cast<double>(reportedPixels) / frames;
+}
+BENCHMARK(BM_SharpScaleShimmer)->Apply(windowSizes);
+
+// The CPU path as the window uses it, into a 32-bit surface like X11's.
+void BM_SurfacePresenterShimmer(benchmark::State& state) {
+    Screen screen = shopScreen();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_RGB888);
+    if (surface == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    tarven::SurfacePresenter presenter;
+    presenter.draw(screen, surface);
+    Shimmer shimmer;
+    for (auto _ : state) {
+        shimmer.apply(screen);
+        benchmark::DoNotOptimize(presenter.draw(screen, surface).data());
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_SurfacePresenterShimmer)->Apply(windowSizes);
+
+// The texture path (upload, nearest-neighbour blow-up, filtered shrink) on SDL's
+// software renderer: what a machine without a GPU would pay without the CPU path.
+void BM_TexturePresenterSoftware(benchmark::State& state) {
+    Screen screen = shopScreen();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (renderer == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        return;
+    }
+    {
+        tarven::TexturePresenter presenter(renderer);
+        if (!presenter.createTextures()) state.SkipWithError(SDL_GetError());
+        Shimmer shimmer;
+        for (auto _ : state) {
+            shimmer.apply(screen);
+            presenter.upload(screen);
+            presenter.draw(true);
+            SDL_RenderFlush(renderer);
+            benchmark::ClobberMemory();
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_TexturePresenterSoftware)->Apply(windowSizes);
+
+}  // namespace

@@ -1,0 +1,23 @@
+#include "KeyRun.h"
+
+#include "Invariants.h"
+#include "KeyDriver.h"
+
+namespace tarven::fuzz {
+
+KeyRunResult runKeyStream(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
+    CheckedPlatform platform(seed);
+    platform.recordTones(false);
+    KeyDriver driver(platform, data, size);
+    platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
+    KeyRunResult result;
+    result.end = runHeadless(platform);
+    result.bannerShown = platform.bannerShown();
+    result.polls = platform.polls();
+    result.calls = platform.calls();
+    result.shots = platform.shots();
+    result.finalState = platform.finalState();
+    return result;
+}
+
+}  // namespace tarven::fuzz

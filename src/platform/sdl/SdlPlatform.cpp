@@ -1,0 +1,272 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/PresentLayout.h"
+#include "platform/sdl/SdlKeys.h"
+#include "platform/sdl/SteadyClock.h"
+#include "platform/sdl/SurfacePresenter.h"
+#include "platform/sdl/TexturePresenter.h"
+
+namespace tarven {
+
+namespace {
+
+// While a window edge is being dragged the sizes change every few milliseconds; the
+// upscale texture is made anew only once they have stopped for this long.
+constexpr double kResizeSettleSeconds = 0.25;
+// One wait never blocks longer than this, so a signal is noticed at once whatever the
+// caller asked for.
+constexpr double kLongestWaitSeconds = 0.05;
+// Input that arrived less than this before a look is taken up by the next one.
+constexpr double kFreshLookSeconds = 0.001;
+
+volatile std::sig_atomic_t stopRequested = 0;
+
+extern "C" void requestStop(int) { stopRequested = 1; }
+
+// The window icon: a Large unit as the game draws it, brown around yellow on black,
+// its pixels as tall as the 4:3 screen showed them.
+SDL_Surface* makeIcon() {
+    constexpr int kSize = 64, kGlyph = 9, kPixelWidth = 6, kPixelHeight = 7;
+    Screen glyph;
+    glyph.reset();
+    glyph.setColor(6);
+    glyph.box(0, 0, kGlyph - 1, kGlyph - 1);
+    glyph.setColor(14);
+    glyph.fill(1, 1, kGlyph - 2, kGlyph - 2);
+    std::vector<std::uint32_t> argb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight);
+    glyph.toArgb(argb.data());
+
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr) return nullptr;
+    const int left = (kSize - kGlyph * kPixelWidth) / 2, top = (kSize - kGlyph * kPixelHeight) / 2;
+    for (int y = 0; y < kSize; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(static_cast<char*>(icon->pixels) + y * icon->pitch);
+        for (int x = 0; x < kSize; ++x) {
+            const int gx = (x - left) / kPixelWidth, gy = (y - top) / kPixelHeight;
+            const bool inside = x >= left && y >= top && gx < kGlyph && gy < kGlyph;
+            row[x] = inside ? argb[static_cast<std::size_t>(gy) * kScreenWidth + gx] : 0xFF000000u;
+        }
+    }
+    return icon;
+}
+
+// Whether a renderer draws with the CPU after all: SDL's software renderer, or OpenGL on
+// a software rasterizer such as llvmpipe (what a virtual X server offers).
+bool rasterizesInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0) return true;
+    if ((info.flags & SDL_RENDERER_SOFTWARE) != 0) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current right after it was made.
+    using GetString = const GLubyte*(APIENTRY*)(GLenum);
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = getString != nullptr ? getString(GL_RENDERER) : nullptr;
+    if (name == nullptr) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* software : {"llvmpipe", "softpipe", "Software", "swrast", "GDI Generic"}) {
+        if (std::strstr(text, software) != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform() {
+    // SDL's own handlers would only queue a quit event; these end the program from
+    // whichever wait the game is in.
+    std::signal(SIGINT, requestStop);
+    std::signal(SIGTERM, requestStop);
+}
+
+SdlPlatform::~SdlPlatform() { release(); }
+
+void SdlPlatform::openDisplay() {
+    if (window_ != nullptr) return;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, "Tarven");
+    // The window surface, when used, is X11's shared memory image as it is; SDL would
+    // otherwise open a test OpenGL context to decide.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot start the video (SDL_Init)");
+    videoStarted_ = true;
+
+    PixelSize usable{640, 480};
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) usable = {bounds.w, bounds.h};
+    const PixelSize size = initialWindowSize(usable);
+    window_ = SDL_CreateWindow("Tarven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) fail("cannot open the window (SDL_CreateWindow)");
+    SDL_SetWindowMinimumSize(window_, kShownWidth, kShownHeight);
+    if (SDL_Surface* icon = makeIcon()) {
+        SDL_SetWindowIcon(window_, icon);
+        SDL_FreeSurface(icon);
+    }
+    // Keys are read from their symbols; with text input on, an input method could hold
+    // them back.
+    SDL_StopTextInput();
+
+    chooseRenderer();
+    readRefreshRate();
+
+    // No audio device is no error: the game then plays silent, at the same pace.
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audioOpen_ = audio_.open();
+}
+
+void SdlPlatform::chooseRenderer() {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (renderer_ != nullptr && rasterizesInSoftware(renderer_)) {
+        SDL_DestroyRenderer(renderer_);
+        renderer_ = nullptr;
+    }
+    if (renderer_ != nullptr) {
+        textures_ = std::make_unique<TexturePresenter>(renderer_);
+        if (!textures_->createTextures()) fail("cannot make the picture texture (SDL_CreateTexture)");
+        // The window shows black, not whatever was under it, until the first frame.
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) fail("cannot draw in the window (SDL_GetWindowSurface)");
+    surface_ = std::make_unique<SurfacePresenter>();
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(window_);
+}
+
+void SdlPlatform::readRefreshRate() {
+    SDL_DisplayMode mode;
+    const int display = SDL_GetWindowDisplayIndex(window_);
+    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate >= 24 &&
+                       mode.refresh_rate <= 500;
+    frameInterval_ = 1.0 / (known ? mode.refresh_rate : kDefaultFrameRate);
+}
+
+double SdlPlatform::now() { return steadySeconds(); }
+
+void SdlPlatform::waitForInput(double until) {
+    if (stopRequested) quit(0);
+    if (!videoStarted_) return;
+    // Looking at the window system costs a dozen system calls, and this runs twice in
+    // every pass: look once per call, and not at all right after a wait that just did.
+    SDL_Event event;
+    const double start = now();
+    const double left = std::min(until - start, kLongestWaitSeconds);
+    if (left > 0.0) {
+        // Whole milliseconds, rounded up: waking early would only mean waiting again.
+        const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
+        if (SDL_WaitEventTimeout(&event, ms)) handle(event);
+        lastLook_ = now();
+    } else if (start - lastLook_ >= kFreshLookSeconds) {
+        SDL_PumpEvents();
+        lastLook_ = start;
+    }
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+    if (stopRequested) quit(0);
+}
+
+void SdlPlatform::present(const Screen& screen) {
+    if (hidden_) return;
+    if (textures_ != nullptr) {
+        textures_->upload(screen);
+        textures_->draw(now() >= resizeSettlesAt_);
+        SDL_RenderPresent(renderer_);
+    } else if (surface_ != nullptr) {
+        // Asked anew each time: SDL makes a new surface after a resize.
+        const std::vector<SDL_Rect>& changed = surface_->draw(screen, SDL_GetWindowSurface(window_));
+        if (!changed.empty()) SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
+    }
+}
+
+void SdlPlatform::startTone(float frequencyHz, double start, double end) {
+    if (audioOpen_) audio_.scheduleTone(frequencyHz, start, end);
+}
+
+void SdlPlatform::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            quit(0);
+        case SDL_KEYDOWN:
+            if (isFullscreenToggle(event.key.keysym)) {
+                if (event.key.repeat == 0) toggleFullscreen();
+            } else if (const std::string key = pcKey(event.key.keysym); !key.empty()) {
+                keyPressed(key);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_CLOSE: quit(0);
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN: hidden_ = true; break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                case SDL_WINDOWEVENT_SHOWN: hidden_ = false; break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                    hidden_ = false;
+                    if (surface_ != nullptr) surface_->invalidate();
+                    break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED: resizeSettlesAt_ = now() + kResizeSettleSeconds; break;
+                case SDL_WINDOWEVENT_DISPLAY_CHANGED: readRefreshRate(); break;
+                default: break;
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            // The textures went with the device.
+            if (textures_ != nullptr && !textures_->createTextures()) {
+                fail("cannot make the picture texture again (SDL_CreateTexture)");
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SdlPlatform::toggleFullscreen() {
+    const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+        SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+    }
+    resizeSettlesAt_ = now() + kResizeSettleSeconds;
+}
+
+void SdlPlatform::endProgram() { quit(0); }
+
+void SdlPlatform::fail(const char* what) {
+    std::fprintf(stderr, "tarven: %s: %s\n", what, SDL_GetError());
+    quit(1);
+}
+
+void SdlPlatform::quit(int status) {
+    release();
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+void SdlPlatform::release() {
+    textures_.reset();
+    surface_.reset();
+    if (audioOpen_) audio_.close();
+    audioOpen_ = false;
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    window_ = nullptr;
+    if (videoStarted_) SDL_Quit();
+    videoStarted_ = false;
+}
+
+}  // namespace tarven

@@ -1,0 +1,252 @@
+#include "platform/sdl/SharpScaler.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarven {
+
+namespace {
+
+static_assert(kScreenWidth % SharpScaler::kBlockWidth == 0 && kScreenHeight % SharpScaler::kBlockHeight == 0);
+static_assert(SharpScaler::kBlockWidth == 8, "a block row is compared as one 64-bit word");
+
+// a and b mixed, b by weight / 256, each channel on its own.
+inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
+    const std::uint32_t keep = 256 - weight;
+    const std::uint32_t redBlue = (((a & 0x00FF00FFu) * keep + (b & 0x00FF00FFu) * weight) >> 8) & 0x00FF00FFu;
+    const std::uint32_t alphaGreen = ((((a >> 8) & 0x00FF00FFu) * keep + ((b >> 8) & 0x00FF00FFu) * weight)) & 0xFF00FF00u;
+    return redBlue | alphaGreen;
+}
+
+// Two rows mixed: the same sums as mix, eight channels at a time where SSE2 is there.
+void mixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out, int count, std::uint32_t weight) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
+    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(va, zero), keep),
+                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(vb, zero), take)), 8);
+        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(va, zero), keep),
+                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(vb, zero), take)), 8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i) out[i] = mix(a[i], b[i], weight);
+}
+
+std::uint8_t level6To8(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
+
+std::uint64_t blockRowBits(const std::uint8_t* pixels) {
+    std::uint64_t bits;
+    std::memcpy(&bits, pixels, sizeof bits);
+    return bits;
+}
+
+// The first and last output pixel each source pixel reaches, from taps in order.
+template <typename Tap>
+void reach(const std::vector<Tap>& taps, int sourceSize, std::vector<int>& first, std::vector<int>& last) {
+    const int outSize = static_cast<int>(taps.size());
+    first.assign(sourceSize, outSize);
+    last.assign(sourceSize, -1);
+    // Neither a nor b falls as the output pixel moves on: s reaches from the first
+    // pixel whose b is s to the last whose a is s.
+    int x = 0;
+    for (int s = 0; s < sourceSize; ++s) {
+        while (x < outSize && taps[x].b < s) ++x;
+        first[s] = x;
+    }
+    x = outSize - 1;
+    for (int s = sourceSize - 1; s >= 0; --s) {
+        while (x >= 0 && taps[x].a > s) --x;
+        last[s] = x;
+    }
+}
+
+}  // namespace
+
+std::vector<SharpScaler::Tap> SharpScaler::taps(int outSize, int sourceSize, int factor) {
+    // Output pixel x samples the blow-up (sourceSize * factor pixels) at
+    // u = (x + 1/2) * big / outSize - 1/2, between its pixels floor(u) and floor(u) + 1,
+    // as a linear filter does; in whole numbers over 2 * outSize.
+    const long long big = static_cast<long long>(sourceSize) * factor;
+    const long long denominator = 2LL * outSize;
+    std::vector<Tap> result(outSize);
+    for (int x = 0; x < outSize; ++x) {
+        const long long numerator = (2LL * x + 1) * big - outSize;
+        long long left = numerator >= 0 ? numerator / denominator : -((-numerator + denominator - 1) / denominator);
+        long long remainder = numerator - left * denominator;
+        if (left < 0) left = 0, remainder = 0;
+        if (left >= big - 1) left = big - 1, remainder = 0;
+        const auto a = static_cast<std::uint16_t>(left / factor);
+        const auto b = static_cast<std::uint16_t>(std::min(left + 1, big - 1) / factor);
+        const auto weight = static_cast<std::uint16_t>((remainder * 256 + denominator / 2) / denominator);
+        if (a == b || weight == 0) {
+            result[x] = {a, a, 0, 0};
+        } else if (weight >= 256) {
+            result[x] = {b, b, 0, 0};
+        } else {
+            result[x] = {a, b, weight, 0};
+        }
+    }
+    for (int x = outSize - 1; x >= 0; --x) {
+        Tap& tap = result[x];
+        if (tap.weight != 0) continue;
+        const bool continues = x + 1 < outSize && result[x + 1].weight == 0 && result[x + 1].a == tap.a;
+        tap.run = static_cast<std::uint16_t>(continues ? result[x + 1].run + 1 : 1);
+    }
+    return result;
+}
+
+void SharpScaler::resize(PixelSize area) {
+    if (area == area_) return;
+    valid_ = false;
+    area_ = area;
+    columns_.clear();
+    rows_.clear();
+    if (area.width <= 0 || area.height <= 0) return;
+    const PixelSize big = upscaleSize(area, {});
+    columns_ = taps(area.width, kScreenWidth, big.width / kScreenWidth);
+    rows_ = taps(area.height, kScreenHeight, big.height / kScreenHeight);
+    reach(columns_, kScreenWidth, firstX_, lastX_);
+    reach(rows_, kScreenHeight, firstY_, lastY_);
+}
+
+void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch) {
+    const int x0 = firstX_[column0], x1 = lastX_[column1];
+    const int y0 = firstY_[row0], y1 = lastY_[row1];
+    if (x0 > x1 || y0 > y1) return;
+    const int width = x1 - x0 + 1;
+    const int sourceTop = rows_[y0].a, sourceBottom = rows_[y1].b;
+    scratch_.resize(static_cast<std::size_t>(sourceBottom - sourceTop + 1) * width);
+
+    // Each source row the region needs, stretched across once...
+    for (int s = sourceTop; s <= sourceBottom; ++s) {
+        const std::uint8_t* source = indices_.data() + static_cast<std::size_t>(s) * kScreenWidth;
+        std::uint32_t* out = scratch_.data() + static_cast<std::size_t>(s - sourceTop) * width;
+        for (int i = 0; i < width;) {
+            const Tap& tap = columns_[x0 + i];
+            if (tap.weight == 0) {
+                const int run = std::min<int>(tap.run, width - i);
+                std::fill_n(out + i, run, colours_[source[tap.a]]);
+                i += run;
+            } else {
+                out[i] = mix(colours_[source[tap.a]], colours_[source[tap.b]], tap.weight);
+                ++i;
+            }
+        }
+    }
+    // ...then every output row is one of them, or two mixed.
+    for (int y = y0; y <= y1; ++y) {
+        const Tap& tap = rows_[y];
+        std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * pitch + x0;
+        const std::uint32_t* upper = scratch_.data() + static_cast<std::size_t>(tap.a - sourceTop) * width;
+        if (tap.weight == 0) {
+            std::memcpy(out, upper, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+        } else {
+            const std::uint32_t* lower = scratch_.data() + static_cast<std::size_t>(tap.b - sourceTop) * width;
+            mixRows(upper, lower, out, width, tap.weight);
+        }
+    }
+    drawnPixels_ += static_cast<long long>(width) * (y1 - y0 + 1);
+}
+
+void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours) {
+    EntrySet recoloured{};
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] != colours_[i]) recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
+    colours_ = colours;
+    const std::uint8_t* now = screen.pixels().data();
+    for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
+        for (int blockColumn = 0; blockColumn < kBlockColumns; ++blockColumn) {
+            const int block = blockRow * kBlockColumns + blockColumn;
+            const std::size_t corner =
+                static_cast<std::size_t>(blockRow) * kBlockHeight * kScreenWidth + blockColumn * kBlockWidth;
+            bool repainted = false;
+            for (int y = 0; y < kBlockHeight; ++y) {
+                const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
+                repainted = repainted || blockRowBits(now + at) != blockRowBits(indices_.data() + at);
+            }
+            EntrySet& entries = blockEntries_[block];
+            if (repainted) {
+                entries = {};
+                for (int y = 0; y < kBlockHeight; ++y) {
+                    const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
+                    std::memcpy(indices_.data() + at, now + at, kBlockWidth);
+                    for (int x = 0; x < kBlockWidth; ++x) {
+                        const int index = now[at + x];
+                        entries[index >> 6] |= std::uint64_t{1} << (index & 63);
+                    }
+                }
+            }
+            changed_[block] = repainted || ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
+                                            (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
+        }
+    }
+}
+
+const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uint32_t* target, int pitch) {
+    drawn_.clear();
+    drawnPixels_ = 0;
+    if (columns_.empty() || rows_.empty()) return drawn_;
+    std::array<std::uint32_t, 256> colours;
+    for (int i = 0; i < 256; ++i) {
+        const Rgb6& c = screen.palette()[i];
+        colours[i] = 0xFF000000u | (std::uint32_t{level6To8(c.red)} << 16) | (std::uint32_t{level6To8(c.green)} << 8) |
+                     level6To8(c.blue);
+    }
+
+    if (!valid_) {
+        colours_ = colours;
+        indices_ = screen.pixels();
+        blockEntries_.fill({});
+        for (int y = 0; y < kScreenHeight; ++y) {
+            for (int x = 0; x < kScreenWidth; ++x) {
+                const int index = indices_[static_cast<std::size_t>(y) * kScreenWidth + x];
+                blockEntries_[(y / kBlockHeight) * kBlockColumns + x / kBlockWidth][index >> 6] |= std::uint64_t{1}
+                                                                                                 << (index & 63);
+            }
+        }
+        drawRegion(0, kScreenWidth - 1, 0, kScreenHeight - 1, target, pitch);
+        drawn_.push_back({0, 0, area_.width, area_.height});
+        valid_ = true;
+        return drawn_;
+    }
+
+    findChangedBlocks(screen, colours);
+    for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
+        const int row0 = blockRow * kBlockHeight, row1 = row0 + kBlockHeight - 1;
+        const bool* changed = changed_.data() + blockRow * kBlockColumns;
+        // Runs of changed blocks are drawn; the band that holds them is reported, so
+        // that the window gets a few large updates rather than many small ones.
+        int bandLeft = area_.width, bandRight = -1;
+        for (int block = 0; block < kBlockColumns;) {
+            if (!changed[block]) {
+                ++block;
+                continue;
+            }
+            int end = block;
+            while (end + 1 < kBlockColumns && changed[end + 1]) ++end;
+            const int column0 = block * kBlockWidth, column1 = (end + 1) * kBlockWidth - 1;
+            drawRegion(column0, column1, row0, row1, target, pitch);
+            bandLeft = std::min(bandLeft, firstX_[column0]);
+            bandRight = std::max(bandRight, lastX_[column1]);
+            block = end + 1;
+        }
+        const int top = firstY_[row0], bottom = lastY_[row1];
+        if (bandLeft <= bandRight && top <= bottom) {
+            drawn_.push_back({bandLeft, top, bandRight - bandLeft + 1, bottom - top + 1});
+        }
+    }
+    return drawn_;
+}
+
+}  // namespace tarven

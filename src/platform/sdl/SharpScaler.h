@@ -1,0 +1,70 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/sdl/PresentLayout.h"
+
+namespace tarven {
+
+// The two-stage scale of the texture path done on the CPU, for renderers without a GPU:
+// the result a GPU gives from a nearest-neighbour blow-up by whole factors, shrunk with
+// linear filtering into the 4:3 area, computed in one go.
+//
+// Only what changed is redrawn. The picture is kept in blocks, each knowing which
+// palette entries it holds; a block is redrawn when one of its pixels got another index
+// or one of its entries another colour. The shimmer changes a few entries per frame, so
+// most blocks stay as they are.
+class SharpScaler {
+public:
+    static constexpr int kBlockWidth = 8;
+    static constexpr int kBlockHeight = 8;
+
+    // Sets the size of the 4:3 area; the next render draws everything.
+    void resize(PixelSize area);
+    PixelSize area() const { return area_; }
+    // The next render draws everything: the target was lost or is a new one.
+    void invalidate() { valid_ = false; }
+
+    // Draws the picture into `target` (the area's top-left pixel, `pitch` pixels to a
+    // row, 0xAARRGGBB words): all of it, or the blocks that changed since the last call.
+    // Returns the rectangles of the area it drew, a few bands rather than many small
+    // pieces.
+    const std::vector<PixelRect>& render(const Screen& screen, std::uint32_t* target, int pitch);
+    // How many output pixels the last render drew.
+    long long drawnPixels() const { return drawnPixels_; }
+
+private:
+    static constexpr int kBlockColumns = kScreenWidth / kBlockWidth;
+    static constexpr int kBlockRows = kScreenHeight / kBlockHeight;
+    using EntrySet = std::array<std::uint64_t, 4>;  // one bit per palette entry
+
+    // One output pixel on one axis: source pixels a and b, b's weight out of 256, and
+    // how many pixels from here on show a alone (0 where a and b mix).
+    struct Tap {
+        std::uint16_t a;
+        std::uint16_t b;
+        std::uint16_t weight;
+        std::uint16_t run;
+    };
+    static std::vector<Tap> taps(int outSize, int sourceSize, int factor);
+    void drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch);
+    void findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours);
+
+    PixelSize area_{};
+    bool valid_ = false;
+    std::vector<Tap> columns_, rows_;
+    // The first and last output pixel that each source column (row) reaches.
+    std::vector<int> firstX_, lastX_, firstY_, lastY_;
+
+    IndexPixels indices_{};                 // as last drawn
+    std::array<std::uint32_t, 256> colours_{};  // the palette as colours, as last drawn
+    std::array<EntrySet, kBlockColumns * kBlockRows> blockEntries_{};
+    std::array<bool, kBlockColumns * kBlockRows> changed_{};
+    std::vector<std::uint32_t> scratch_;    // source rows, stretched across
+    std::vector<PixelRect> drawn_;
+    long long drawnPixels_ = 0;
+};
+
+}  // namespace tarven

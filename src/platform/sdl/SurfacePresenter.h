@@ -1,0 +1,36 @@
+#pragma once
+#include <SDL.h>
+
+#include <vector>
+
+#include "platform/Screen.h"
+#include "platform/sdl/SharpScaler.h"
+
+namespace tarven {
+
+// The picture for a window without a GPU renderer: scaled on the CPU straight into the
+// window's own surface (or any surface), letterboxed in black, redrawing only what
+// changed. A software rasterizer would spend far more on the same two-stage scale.
+class SurfacePresenter {
+public:
+    SurfacePresenter() = default;
+    SurfacePresenter(const SurfacePresenter&) = delete;
+    SurfacePresenter& operator=(const SurfacePresenter&) = delete;
+    ~SurfacePresenter();
+
+    // Draws the screen into `surface` and returns the rectangles of it that changed.
+    // A surface of another address or size than the last one is drawn in full.
+    const std::vector<SDL_Rect>& draw(const Screen& screen, SDL_Surface* surface);
+    // The next draw covers everything (the window's contents were lost).
+    void invalidate() { whole_ = true; }
+
+private:
+    SharpScaler scaler_;
+    SDL_Surface* target_ = nullptr;
+    PixelSize targetSize_{};
+    bool whole_ = true;
+    SDL_Surface* staging_ = nullptr;  // for targets that are not 32-bit RGB
+    std::vector<SDL_Rect> changed_;
+};
+
+}  // namespace tarven
