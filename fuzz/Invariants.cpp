@@ -35,21 +35,27 @@ bool fireSlope(float slope) {
     return slope == steps / 127.0f;
 }
 
-// Compares word by word rather than with memcmp, which libFuzzer watches: it would take
-// the state's bytes for hints about the input.
-bool sameBytes(const GameState& a, const GameState& b) {
-    static_assert(sizeof(GameState) % sizeof(std::uint32_t) == 0, "the state is made of floats");
+// Under libFuzzer the comparison goes word by word: libFuzzer watches memcmp and would take
+// the state's bytes for hints about the input. Both records are whole objects, so the
+// loads need no address checks, which would make this the fuzzer's costliest line.
+#ifdef TARVEN_FUZZING
+__attribute__((no_sanitize("address"))) bool sameBytes(const GameState& a, const GameState& b) {
     const auto* pa = reinterpret_cast<const unsigned char*>(&a);
     const auto* pb = reinterpret_cast<const unsigned char*>(&b);
-    std::uint32_t differ = 0;
-    for (std::size_t at = 0; at < sizeof(GameState); at += sizeof(std::uint32_t)) {
-        std::uint32_t wa, wb;
-        std::memcpy(&wa, pa + at, sizeof wa);
-        std::memcpy(&wb, pb + at, sizeof wb);
+    std::uint64_t differ = 0;
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= sizeof(GameState); at += sizeof(std::uint64_t)) {
+        std::uint64_t wa, wb;
+        __builtin_memcpy(&wa, pa + at, sizeof wa);
+        __builtin_memcpy(&wb, pb + at, sizeof wb);
         differ |= wa ^ wb;
     }
+    for (; at < sizeof(GameState); ++at) differ |= static_cast<std::uint64_t>(pa[at] ^ pb[at]);
     return differ == 0;
 }
+#else
+bool sameBytes(const GameState& a, const GameState& b) { return std::memcmp(&a, &b, sizeof(GameState)) == 0; }
+#endif
 
 std::string show(float v) {
     std::ostringstream out;

@@ -52,7 +52,8 @@ std::uint8_t playingKey(Rng& rng) {
 }
 
 // One game's keys in the KeyDriver's format: mostly single presses of the game's keys,
-// with idle polls, bursts, presses during pauses, odd keys and, rarely, Escape.
+// with idle polls, bursts, presses during pauses, odd keys and, rarely (about once in
+// 50 000 operations), Escape, so that most games go on to the banner.
 std::vector<std::uint8_t> randomGame(Rng& rng, long operations) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(operations) * 2);
@@ -72,8 +73,12 @@ std::vector<std::uint8_t> randomGame(Rng& rng, long operations) {
             bytes.push_back(static_cast<std::uint8_t>(0xE0 + rng.below(32)));  // during the next pause
             bytes.push_back(playingKey(rng));
         } else if (roll < 110) {
-            bytes.push_back(static_cast<std::uint8_t>(0x80 + rng.below(2)));  // any character or scan code
-            bytes.push_back(static_cast<std::uint8_t>(rng.below(256)));
+            // Any character but Escape, or any key without a character.
+            const int kind = rng.below(2);
+            int code = rng.below(256);
+            if (kind == 0 && code == 27) code = 28;
+            bytes.push_back(static_cast<std::uint8_t>(0x80 + kind));
+            bytes.push_back(static_cast<std::uint8_t>(code));
         } else {
             bytes.push_back(playingKey(rng));
         }

@@ -135,7 +135,8 @@ TEST(RunAimingTurn, ReadsKeysThatWaitedBeforeTheTurn) {
 }
 
 // On every pass the marker stands complete at its height and nothing else is on its line;
-// every movement key erases it first, also when the height does not change.
+// every movement key erases it first, also when the height does not change; every pass but
+// the fire pass shimmers once.
 TEST(RunAimingTurn, MarkerIsRedrawnEveryPassAndErasedByEveryMovementKey) {
     struct Line {
         Side side;
@@ -157,15 +158,18 @@ TEST(RunAimingTurn, MarkerIsRedrawnEveryPassAndErasedByEveryMovementKey) {
         const int markerX = static_cast<int>(battleProfile(line.side).markerX);
         std::size_t key = 0;
         int failures = 0;
+        std::vector<int> shimmersAfterPoll;
         m.platform.onCall = [&](PlatformCall call) {
             const Screen& screen = m.platform.screen();
             if (call == PlatformCall::PollKey) {
+                shimmersAfterPoll.push_back(0);
                 const auto result = markerOf(screen, m.state, line.side);
                 if (!result && ++failures < 3) ADD_FAILURE() << "poll " << key << ": " << result.message();
                 const int others = countPixels(screen, markerX - 1, 21, markerX + 1, 149, 0);
                 if (others != 3 * 129 - 5 && ++failures < 3) ADD_FAILURE() << "poll " << key << ": a marker trail";
                 ++key;
             } else if (call == PlatformCall::SetPaletteEntry) {
+                ++shimmersAfterPoll.back();
                 const std::string& last = line.keys[key - 1];
                 const bool moved = std::find(line.movementKeys.begin(), line.movementKeys.end(), last) !=
                                    line.movementKeys.end();
@@ -178,6 +182,9 @@ TEST(RunAimingTurn, MarkerIsRedrawnEveryPassAndErasedByEveryMovementKey) {
         runAimingTurn(m.platform, m.state, line.side);
         EXPECT_EQ(key, line.keys.size());
         EXPECT_EQ(failures, 0);
+        std::vector<int> expectedShimmers(line.keys.size() - 1, 1);  // every pass but the fire pass
+        expectedShimmers.push_back(0);
+        EXPECT_EQ(shimmersAfterPoll, expectedShimmers);
         EXPECT_EQ(m.state.side(line.side).aimY, 140.0f);
     }
 }

@@ -58,7 +58,7 @@ TEST(AccountShot, MendsTheBoardCountsTheShootersMissAndEndsAtTen) {
             EXPECT_EQ(m.pixel(10 * k + 105, 170), lit) << "segment " << k << " with " << c.missesAfter << " misses";
         }
         EXPECT_EQ(m.platform.polls(), 0u);
-        EXPECT_EQ(m.platform.tones().size(), 0u) << "no pause or sound after the tenth miss";
+        EXPECT_EQ(m.platform.tones().size(), 0u) << "the accounting makes no sound and no pause";
     }
 }
 

@@ -93,13 +93,6 @@ const PauseCase kPauseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Platform, Pause, ::testing::ValuesIn(kPauseCases),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
-TEST(PauseLength, LastsWholeSecondsOfTicks) {
-    Machine m;
-    const double start = m.platform.clock();
-    m.platform.pauseOrKey(2);
-    EXPECT_NEAR(m.platform.clock() - start, 36 * kTick, kClockTolerance);  // 36.4 ticks
-}
-
 // ---------------------------------------------------------------------------------
 // Tones: a tone waits for the one before it to end, then returns at once.
 

@@ -22,6 +22,10 @@ const std::string kCursorDownKey{'\0', 'P'};
 
 enum class VisitEnd { Returned, Escape, KeysUsedUp };
 
+void PrintTo(VisitEnd end, std::ostream* os) {
+    *os << (end == VisitEnd::Returned ? "returned" : end == VisitEnd::Escape ? "ended by Escape" : "keys used up");
+}
+
 // One shop visit on a recording machine. At each pass's shimmer the screen and the state
 // are kept: by then the pass's key has been handled and the next pass has drawn nothing.
 struct ShopVisit {

@@ -78,10 +78,39 @@ TEST_P(ShellPath, CrossesEveryColumnAtTheAccumulatedHeight) {
 
 INSTANTIATE_TEST_SUITE_P(Flight, ShellPath,
                          testing::Values(PathCase{Side::Yellow, 30, false}, PathCase{Side::Yellow, 140, true},
-                                         PathCase{Side::Yellow, 85, false}, PathCase{Side::Yellow, 57, true},
-                                         PathCase{Side::Yellow, 139, false}, PathCase{Side::Green, 30, true},
-                                         PathCase{Side::Green, 140, false}, PathCase{Side::Green, 113, true},
-                                         PathCase{Side::Green, 86, false}, PathCase{Side::Green, 31, false}));
+                                         PathCase{Side::Yellow, 85, false}, PathCase{Side::Green, 30, true},
+                                         PathCase{Side::Green, 140, false}, PathCase{Side::Green, 86, false}));
+
+// For every aim of both sides: the single-precision path, and the HeavyShell ring exactly
+// around the core pixel, with nothing else lit around it, at every column.
+TEST(FlyShot, EveryAimFollowsItsPathWithTheRingAroundTheCore) {
+    for (Side side : kSides) {
+        for (int aim = 30; aim <= 140; ++aim) {
+            ScriptedMachine m;
+            m.state.side(side).hasHeavyShell = 1.0f;
+            fireAt(m.state, side, static_cast<float>(aim));
+            const std::vector<float> heights = floatPath(slopeFor(static_cast<float>(aim)), 275);
+            std::size_t column = 0;
+            int failures = 0;
+            m.platform.onCall = [&](PlatformCall call) {
+                if (call != PlatformCall::SetPaletteEntry) return;
+                if (column < heights.size() && m.state.shotY != heights[column] && ++failures <= 2) {
+                    ADD_FAILURE() << "aim " << aim << ": height " << m.state.shotY << " at column " << m.state.shotX;
+                }
+                ++column;
+                const int x = static_cast<int>(m.state.shotX), y = roundToPixel(m.state.shotY);
+                const auto shell = shellAt(m.platform.screen(), m.state, true);
+                const int lit = 25 - countPixels(m.platform.screen(), x - 2, y - 2, x + 2, y + 2, 0);
+                if ((!shell || lit != 9) && ++failures <= 2) {
+                    ADD_FAILURE() << "aim " << aim << " column " << x << ": " << shell.message() << ", " << lit;
+                }
+            };
+            flyShot(m.platform, m.state, side);
+            ASSERT_EQ(column, 275u);
+            ASSERT_EQ(failures, 0);
+        }
+    }
+}
 
 // The heights the extreme aims must reach: single precision leaves the shell just inside
 // the bound one column before the marker and just beyond it from the marker column on.

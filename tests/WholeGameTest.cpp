@@ -72,18 +72,22 @@ Screen bannerText(Side winner) {
 
 // Yellow spends its 50 on a Tiny unit, drops all four units on its start point and shoots
 // high; Green's level shell destroys all four, and Yellow, without units and with 0 money,
-// has lost.
+// has lost. Escape on the way changes nothing.
 TEST(WholeGame, GreenWinsWhenYellowIsWipedOutWithoutMoney) {
     std::vector<std::string> keys = {"x", "x", "x", "a", "x", "x", "x"};  // Yellow buys a Tiny, goes to Ready
     append(keys, "2", 6);
     append(keys, "a");
-    append(keys, "s", 4);  // Tiny, Medium, Large, Large on (60, 85)
+    append(keys, "s", 2);  // Tiny, Medium, Large, Large on (60, 85); Escape means nothing here
+    append(keys, "\x1b");
+    append(keys, "s", 2);
     for (int unit = 0; unit < 3; ++unit) {
         append(keys, "8", 20);  // Green's Medium and Larges to (260, 65)
         append(keys, "5");
     }
     append(keys, "q", 5);
+    append(keys, "\x1b");  // nor in a battle
     append(keys, "d");  // Yellow fires from 35: over everything
+    append(keys, "\x1b");
     append(keys, "4");  // Green fires level along y 85
     append(keys, " ");
     ScriptedGame game(keys);

@@ -1,10 +1,113 @@
 #include "platform/sdl/SdlAudio.h"
 
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "platform/ToneSynth.h"
+#include "platform/sdl/SteadyClock.h"
+
 namespace tarven {
 
+namespace {
+
+// 256 frames at 48 kHz is 5.3 ms a buffer: with the device's usual two buffers queued
+// and the scheduling margin, a tone sounds about 20 ms after the game asks for it.
+constexpr int kRequestedRate = 48000;
+constexpr Uint16 kRequestedFrames = 256;
+// Beyond one buffer, the margin covers a callback that comes a little early and the
+// game's wait for a tone's end overrunning by a scheduler slice.
+constexpr double kExtraMarginSeconds = 0.004;
+
+}  // namespace
+
+struct SdlAudio::Device {
+    SDL_AudioDeviceID id = 0;
+    bool startedSubsystem = false;
+    int channels = 1;
+    double margin = 0.0;
+    std::optional<ToneSynth> synth;  // made once the device's rate is known
+    ToneQueue queue;
+    std::array<std::int16_t, 512> mono{};
+
+    static void SDLCALL fill(void* userdata, Uint8* stream, int length);
+};
+
+// The audio thread: never waits on the game, allocates nothing.
+void SDLCALL SdlAudio::Device::fill(void* userdata, Uint8* stream, int length) {
+    Device& d = *static_cast<Device*>(userdata);
+    auto* out = reinterpret_cast<std::int16_t*>(stream);
+    const auto frames = static_cast<std::size_t>(length) / (sizeof(std::int16_t) * static_cast<std::size_t>(d.channels));
+    if (!d.synth) {
+        std::fill(out, out + frames * static_cast<std::size_t>(d.channels), std::int16_t{0});
+        return;
+    }
+    // This buffer's first sample stands for `margin` before now: every tone the game
+    // asked for since the last callback still lies ahead of what is rendered.
+    d.synth->syncClock(steadySeconds() - d.margin);
+    ToneEvent tone;
+    while (d.queue.pop(tone)) d.synth->schedule(tone);
+
+    if (d.channels == 1) {
+        d.synth->render(out, frames);
+        return;
+    }
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t n = std::min(frames - done, d.mono.size());
+        d.synth->render(d.mono.data(), n);
+        for (std::size_t i = 0; i < n; ++i) std::fill_n(out + (done + i) * static_cast<std::size_t>(d.channels), d.channels, d.mono[i]);
+        done += n;
+    }
+}
+
+SdlAudio::SdlAudio() = default;
 SdlAudio::~SdlAudio() { close(); }
-bool SdlAudio::open() { return false; }
-void SdlAudio::close() {}
-void SdlAudio::scheduleTone(float, double, double) {}
+
+bool SdlAudio::open() {
+    if (device_) return true;
+    auto device = std::make_unique<Device>();
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+        device->startedSubsystem = true;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kRequestedRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kRequestedFrames;
+    want.callback = &Device::fill;
+    want.userdata = device.get();
+    SDL_AudioSpec have{};
+    // The rate, channels and buffer size may be the device's own; the samples stay
+    // 16-bit, converted by SDL if the device wants another format.
+    device->id = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                     SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE |
+                                         SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (device->id == 0 || have.freq <= 0 || have.channels == 0) {
+        if (device->id != 0) SDL_CloseAudioDevice(device->id);
+        if (device->startedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    device->channels = have.channels;
+    device->margin = static_cast<double>(have.samples) / have.freq + kExtraMarginSeconds;
+    device->synth.emplace(static_cast<double>(have.freq));  // the callback is still paused
+    device_ = std::move(device);
+    SDL_PauseAudioDevice(device_->id, 0);
+    return true;
+}
+
+void SdlAudio::close() {
+    if (!device_) return;
+    SDL_CloseAudioDevice(device_->id);  // returns once the callback has stopped for good
+    if (device_->startedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_.reset();
+}
+
+void SdlAudio::scheduleTone(float frequencyHz, double start, double end) {
+    if (device_) device_->queue.push({frequencyHz, start, end});
+}
 
 }  // namespace tarven

@@ -120,6 +120,7 @@ void SdlPlatform::openDisplay() {
 
     chooseRenderer();
     readRefreshRate();
+    connection_.attach(window_);
 
     // No audio device is no error: the game then plays silent, at the same pace.
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audioOpen_ = audio_.open();
@@ -161,22 +162,39 @@ double SdlPlatform::now() { return steadySeconds(); }
 void SdlPlatform::waitForInput(double until) {
     if (stopRequested) quit(0);
     if (!videoStarted_) return;
-    // Looking at the window system costs a dozen system calls, and this runs twice in
-    // every pass: look once per call, and not at all right after a wait that just did.
-    SDL_Event event;
+    // Taking in the window system's events costs a dozen system calls, and this runs
+    // twice in every pass: not again when the last look was just now.
     const double start = now();
-    const double left = std::min(until - start, kLongestWaitSeconds);
-    if (left > 0.0) {
-        // Whole milliseconds, rounded up: waking early would only mean waiting again.
-        const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
-        if (SDL_WaitEventTimeout(&event, ms)) handle(event);
-        lastLook_ = now();
-    } else if (start - lastLook_ >= kFreshLookSeconds) {
+    if (start - lastLook_ >= kFreshLookSeconds) {
         SDL_PumpEvents();
         lastLook_ = start;
     }
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
+    const std::uint64_t before = handledEvents_;
+    takeQueuedEvents();
+    const double left = std::min(until - start, kLongestWaitSeconds);
+    if (handledEvents_ == before && left > 0.0) {
+        // Whole milliseconds, rounded up: waking early would only mean waiting again.
+        const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
+        if (connection_.usable()) {
+            // Everything already read from the connection was taken in above, so only
+            // the connection itself can bring news.
+            if (connection_.wait(ms)) {
+                SDL_PumpEvents();
+                takeQueuedEvents();
+            }
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, ms)) handle(event);
+            takeQueuedEvents();
+        }
+        lastLook_ = now();
+    }
     if (stopRequested) quit(0);
+}
+
+void SdlPlatform::takeQueuedEvents() {
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(event);
 }
 
 void SdlPlatform::present(const Screen& screen) {
@@ -190,6 +208,9 @@ void SdlPlatform::present(const Screen& screen) {
         const std::vector<SDL_Rect>& changed = surface_->draw(screen, SDL_GetWindowSurface(window_));
         if (!changed.empty()) SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
     }
+    // Showing the frame talked to the window system, whose answers may have brought
+    // events along: the next wait looks for them first.
+    lastLook_ = -1.0;
 }
 
 void SdlPlatform::startTone(float frequencyHz, double start, double end) {
@@ -197,6 +218,7 @@ void SdlPlatform::startTone(float frequencyHz, double start, double end) {
 }
 
 void SdlPlatform::handle(const SDL_Event& event) {
+    ++handledEvents_;
     switch (event.type) {
         case SDL_QUIT:
             quit(0);

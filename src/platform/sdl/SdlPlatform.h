@@ -3,6 +3,7 @@
 
 #include "platform/FramebufferPlatform.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/WindowConnection.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -38,6 +39,7 @@ private:
     [[noreturn]] void quit(int status);
     void release();
     void handle(const SDL_Event& event);
+    void takeQueuedEvents();
     void toggleFullscreen();
     void readRefreshRate();
     void chooseRenderer();
@@ -48,11 +50,13 @@ private:
     // CPU when the only renderers would rasterize in software anyway.
     std::unique_ptr<TexturePresenter> textures_;
     std::unique_ptr<SurfacePresenter> surface_;
+    WindowConnection connection_;
     SdlAudio audio_;
     bool audioOpen_ = false;
     bool videoStarted_ = false;
     bool hidden_ = false;          // minimised or otherwise not on screen
-    double lastLook_ = 0.0;         // when the window system's events were last taken in
+    double lastLook_ = -1.0;        // when the window system's events were last taken in
+    std::uint64_t handledEvents_ = 0;
     double resizeSettlesAt_ = 0.0;  // the upscale texture is remade only after this
     double frameInterval_ = 1.0 / kDefaultFrameRate;
 };

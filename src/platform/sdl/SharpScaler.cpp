@@ -89,18 +89,12 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int outSize, int sourceSize, int
         const auto b = static_cast<std::uint16_t>(std::min(left + 1, big - 1) / factor);
         const auto weight = static_cast<std::uint16_t>((remainder * 256 + denominator / 2) / denominator);
         if (a == b || weight == 0) {
-            result[x] = {a, a, 0, 0};
+            result[x] = {a, a, 0};
         } else if (weight >= 256) {
-            result[x] = {b, b, 0, 0};
+            result[x] = {b, b, 0};
         } else {
-            result[x] = {a, b, weight, 0};
+            result[x] = {a, b, weight};
         }
-    }
-    for (int x = outSize - 1; x >= 0; --x) {
-        Tap& tap = result[x];
-        if (tap.weight != 0) continue;
-        const bool continues = x + 1 < outSize && result[x + 1].weight == 0 && result[x + 1].a == tap.a;
-        tap.run = static_cast<std::uint16_t>(continues ? result[x + 1].run + 1 : 1);
     }
     return result;
 }
@@ -116,6 +110,17 @@ void SharpScaler::resize(PixelSize area) {
     columns_ = taps(area.width, kScreenWidth, big.width / kScreenWidth);
     rows_ = taps(area.height, kScreenHeight, big.height / kScreenHeight);
     reach(columns_, kScreenWidth, firstX_, lastX_);
+    columnSource_.resize(columns_.size());
+    mixedColumns_.clear();
+    firstMixedFrom_.assign(columns_.size() + 1, 0);
+    for (std::size_t x = 0; x < columns_.size(); ++x) {
+        columnSource_[x] = columns_[x].a;
+        if (columns_[x].weight != 0) mixedColumns_.push_back(static_cast<int>(x));
+    }
+    for (int x = static_cast<int>(columns_.size()), next = static_cast<int>(mixedColumns_.size()); x >= 0; --x) {
+        while (next > 0 && mixedColumns_[next - 1] >= x) --next;
+        firstMixedFrom_[x] = next;
+    }
     reach(rows_, kScreenHeight, firstY_, lastY_);
 }
 
@@ -125,22 +130,25 @@ void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::
     if (x0 > x1 || y0 > y1) return;
     const int width = x1 - x0 + 1;
     const int sourceTop = rows_[y0].a, sourceBottom = rows_[y1].b;
+    const int left = columns_[x0].a, right = columns_[x1].b;
     scratch_.resize(static_cast<std::size_t>(sourceBottom - sourceTop + 1) * width);
+    rowColours_.resize(kScreenWidth);
 
-    // Each source row the region needs, stretched across once...
+    // Each source row the region needs, stretched across once: every output pixel takes
+    // its source pixel's colour (a gather with no step depending on the one before),
+    // then the few that mix two are put right.
+    const std::uint16_t* sourceOf = columnSource_.data() + x0;
+    const int mixedBegin = firstMixedFrom_[x0], mixedEnd = firstMixedFrom_[x1 + 1];
     for (int s = sourceTop; s <= sourceBottom; ++s) {
         const std::uint8_t* source = indices_.data() + static_cast<std::size_t>(s) * kScreenWidth;
+        std::uint32_t* colour = rowColours_.data();
+        for (int c = left; c <= right; ++c) colour[c] = colours_[source[c]];
         std::uint32_t* out = scratch_.data() + static_cast<std::size_t>(s - sourceTop) * width;
-        for (int i = 0; i < width;) {
-            const Tap& tap = columns_[x0 + i];
-            if (tap.weight == 0) {
-                const int run = std::min<int>(tap.run, width - i);
-                std::fill_n(out + i, run, colours_[source[tap.a]]);
-                i += run;
-            } else {
-                out[i] = mix(colours_[source[tap.a]], colours_[source[tap.b]], tap.weight);
-                ++i;
-            }
+        for (int i = 0; i < width; ++i) out[i] = colour[sourceOf[i]];
+        for (int m = mixedBegin; m < mixedEnd; ++m) {
+            const int x = mixedColumns_[m];
+            const Tap& tap = columns_[x];
+            out[x - x0] = mix(colour[tap.a], colour[tap.b], tap.weight);
         }
     }
     // ...then every output row is one of them, or two mixed.
@@ -166,12 +174,15 @@ void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32
     colours_ = colours;
     const std::uint8_t* now = screen.pixels().data();
     for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
+        const std::size_t top = static_cast<std::size_t>(blockRow) * kBlockHeight * kScreenWidth;
+        // Most frames repaint nothing: one comparison settles a whole row of blocks.
+        const bool rowRepainted =
+            std::memcmp(now + top, indices_.data() + top, static_cast<std::size_t>(kBlockHeight) * kScreenWidth) != 0;
         for (int blockColumn = 0; blockColumn < kBlockColumns; ++blockColumn) {
             const int block = blockRow * kBlockColumns + blockColumn;
-            const std::size_t corner =
-                static_cast<std::size_t>(blockRow) * kBlockHeight * kScreenWidth + blockColumn * kBlockWidth;
+            const std::size_t corner = top + static_cast<std::size_t>(blockColumn) * kBlockWidth;
             bool repainted = false;
-            for (int y = 0; y < kBlockHeight; ++y) {
+            for (int y = 0; rowRepainted && y < kBlockHeight; ++y) {
                 const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
                 repainted = repainted || blockRowBits(now + at) != blockRowBits(indices_.data() + at);
             }

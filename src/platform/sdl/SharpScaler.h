@@ -19,7 +19,7 @@ namespace tarven {
 class SharpScaler {
 public:
     static constexpr int kBlockWidth = 8;
-    static constexpr int kBlockHeight = 8;
+    static constexpr int kBlockHeight = 2;
 
     // Sets the size of the 4:3 area; the next render draws everything.
     void resize(PixelSize area);
@@ -40,13 +40,12 @@ private:
     static constexpr int kBlockRows = kScreenHeight / kBlockHeight;
     using EntrySet = std::array<std::uint64_t, 4>;  // one bit per palette entry
 
-    // One output pixel on one axis: source pixels a and b, b's weight out of 256, and
-    // how many pixels from here on show a alone (0 where a and b mix).
+    // One output pixel on one axis: source pixels a and b, b's weight out of 256 (0 where
+    // the pixel shows a alone).
     struct Tap {
         std::uint16_t a;
         std::uint16_t b;
         std::uint16_t weight;
-        std::uint16_t run;
     };
     static std::vector<Tap> taps(int outSize, int sourceSize, int factor);
     void drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch);
@@ -55,6 +54,11 @@ private:
     PixelSize area_{};
     bool valid_ = false;
     std::vector<Tap> columns_, rows_;
+    // The columns again, for stretching a row: the source pixel of every output pixel,
+    // the output pixels that mix two, and for each output pixel the first of those at
+    // or after it.
+    std::vector<std::uint16_t> columnSource_;
+    std::vector<int> mixedColumns_, firstMixedFrom_;
     // The first and last output pixel that each source column (row) reaches.
     std::vector<int> firstX_, lastX_, firstY_, lastY_;
 
@@ -62,7 +66,8 @@ private:
     std::array<std::uint32_t, 256> colours_{};  // the palette as colours, as last drawn
     std::array<EntrySet, kBlockColumns * kBlockRows> blockEntries_{};
     std::array<bool, kBlockColumns * kBlockRows> changed_{};
-    std::vector<std::uint32_t> scratch_;    // source rows, stretched across
+    std::vector<std::uint32_t> rowColours_;  // one source row as colours
+    std::vector<std::uint32_t> scratch_;     // source rows, stretched across
     std::vector<PixelRect> drawn_;
     long long drawnPixels_ = 0;
 };

@@ -1,0 +1,36 @@
+#include "platform/sdl/WindowConnection.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#if defined(__unix__)
+#include <poll.h>
+#endif
+
+namespace tarven {
+
+void WindowConnection::attach(SDL_Window* window) {
+    descriptor_ = -1;
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(__unix__)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        descriptor_ = ConnectionNumber(info.info.x11.display);
+    }
+#else
+    (void)window;
+#endif
+}
+
+bool WindowConnection::wait(int milliseconds) const {
+#if defined(__unix__)
+    if (descriptor_ < 0) return false;
+    pollfd connection{descriptor_, POLLIN, 0};
+    return poll(&connection, 1, milliseconds) != 0;
+#else
+    (void)milliseconds;
+    return false;
+#endif
+}
+
+}  // namespace tarven
