@@ -27,8 +27,9 @@ cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
+# Every executable script there is a test; the others are libraries they source.
 for script in tests/e2e/*.sh; do
-  [ -e "$script" ] || continue
+  [ -x "$script" ] || continue
   echo "== $script"
   "$script" build/test/tarven
 done
