@@ -96,19 +96,30 @@ void BM_SharpScaleShimmer(benchmark::State& state) {
     scaler.resize(area);
     scaler.render(screen, target.data(), area.width);
     Shimmer shimmer;
-    std::int64_t drawnPixels = 0, reportedPixels = 0;
+    std::int64_t drawnPixels = 0, reportedPixels = 0, rectangles = 0;
     for (auto _ : state) {
         shimmer.apply(screen);
-        for (const tarven::PixelRect& r : scaler.render(screen, target.data(), area.width)) {
-            reportedPixels += static_cast<std::int64_t>(r.width) * r.height;
-        }
+        const std::vector<tarven::PixelRect>& reported = scaler.render(screen, target.data(), area.width);
+        rectangles += static_cast<std::int64_t>(reported.size());
+        for (const tarven::PixelRect& r : reported) reportedPixels += static_cast<std::int64_t>(r.width) * r.height;
         drawnPixels += scaler.drawnPixels();
         benchmark::ClobberMemory();
     }
     const double frames = static_cast<double>(state.iterations()) * static_cast<double>(target.size());
-    // The shares of the area drawn anew and reported to the window per frame.
+    // The shares of the area drawn anew and reported to the window per frame, and (over
+    // a few frames, outside the timing) the share that really changed colour.
     state.counters["drawn"] = static_cast<double>(drawnPixels) / frames;
     state.counters["reported"] = static_cast<double>(reportedPixels) / frames;
+    state.counters["rectangles"] = static_cast<double>(rectangles) / static_cast<double>(state.iterations());
+    std::int64_t changedPixels = 0;
+    constexpr int kSampleFrames = 50;
+    for (int i = 0; i < kSampleFrames; ++i) {
+        const std::vector<std::uint32_t> before = target;
+        shimmer.apply(screen);
+        scaler.render(screen, target.data(), area.width);
+        for (std::size_t p = 0; p < target.size(); ++p) changedPixels += target[p] != before[p];
+    }
+    state.counters["changed"] = static_cast<double>(changedPixels) / (kSampleFrames * static_cast<double>(target.size()));
 }
 BENCHMARK(BM_SharpScaleShimmer)->Apply(windowSizes);
 

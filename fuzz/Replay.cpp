@@ -1,8 +1,9 @@
 // Replays key-stream inputs (files or directories of them) through the same checked run as
 // the fuzzer, without libFuzzer: the seed corpus and every kept crash input stay tests.
-//   tarven_fuzz_replay PATH...          runs every input; fails at a broken invariant
-//   tarven_fuzz_replay --check-seeds    plays the seed games and checks how each ends
-//   tarven_fuzz_replay --write-seeds D  writes the seed games into directory D
+//   tarven_fuzz_replay PATH...            runs every input; fails at a broken invariant
+//   tarven_fuzz_replay --check-seeds [D]  plays the seed games and checks how each ends
+//                                         (and that directory D holds them as they are)
+//   tarven_fuzz_replay --write-seeds D    writes the seed games into directory D
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,9 +24,13 @@ namespace {
 
 const char* endName(RunEnd end) { return end == RunEnd::EndProgram ? "endProgram" : "input used up"; }
 
-bool replayFile(const fs::path& path) {
+std::vector<std::uint8_t> readBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool replayFile(const fs::path& path) {
+    const std::vector<std::uint8_t> bytes = readBytes(path);
     try {
         const KeyRunResult result = runKeyStream(bytes.data(), bytes.size());
         std::printf("%s: %zu bytes, %s, %llu polls, %llu shots%s\n", path.filename().c_str(), bytes.size(),
@@ -38,9 +43,14 @@ bool replayFile(const fs::path& path) {
     }
 }
 
-bool checkSeeds() {
+bool checkSeeds(const std::string& corpus) {
     bool ok = true;
     for (const SeedGame& seed : seedGames()) {
+        if (!corpus.empty() && readBytes(fs::path(corpus) / seed.name) != seed.bytes) {
+            std::printf("%s: the corpus file differs from the seed game; rewrite it with --write-seeds\n",
+                        seed.name.c_str());
+            ok = false;
+        }
         std::string problem;
         try {
             const KeyRunResult result = runKeyStream(seed.bytes.data(), seed.bytes.size());
@@ -76,10 +86,12 @@ bool writeSeeds(const fs::path& directory) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 1 && args[0] == "--check-seeds") return checkSeeds() ? 0 : 1;
+    if (!args.empty() && args.size() <= 2 && args[0] == "--check-seeds") {
+        return checkSeeds(args.size() == 2 ? args[1] : "") ? 0 : 1;
+    }
     if (args.size() == 2 && args[0] == "--write-seeds") return writeSeeds(args[1]) ? 0 : 1;
     if (args.empty()) {
-        std::fprintf(stderr, "usage: tarven_fuzz_replay PATH... | --check-seeds | --write-seeds DIR\n");
+        std::fprintf(stderr, "usage: tarven_fuzz_replay PATH... | --check-seeds [DIR] | --write-seeds DIR\n");
         return 2;
     }
     bool ok = true;
@@ -88,7 +100,8 @@ int main(int argc, char** argv) {
         std::vector<fs::path> files;
         if (fs::is_directory(arg)) {
             for (const auto& entry : fs::directory_iterator(arg)) {
-                if (entry.is_regular_file() && entry.path().filename().string()[0] != '.') files.push_back(entry.path());
+                const bool hidden = entry.path().filename().string()[0] == '.';
+                if (entry.is_regular_file() && !hidden) files.push_back(entry.path());
             }
             std::sort(files.begin(), files.end());
         } else if (fs::is_regular_file(arg)) {

@@ -4,6 +4,8 @@
 # crash inputs. Fails on any crash, sanitizer report, broken invariant or hang.
 #   FUZZ_SECONDS  how long to fuzz (default 60)
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
+#   FUZZ_KEEP_CORPUS=1  go on from the working corpus of earlier runs instead of starting
+#                 afresh from the seeds (a grown corpus takes long to load)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${FUZZ_SECONDS:-60}"
@@ -30,6 +32,7 @@ cmake --build "$build" -j "$(nproc)" --target tarven_fuzz_keys
 # crash inputs are only read. The fuzzer runs in the build directory, where -jobs leaves
 # its logs.
 root="$PWD"
+[ "${FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$build/corpus"
 mkdir -p "$build/corpus" "$build/artifacts"
 inputs=("$root/fuzz/corpus")
 [ -d fuzz/regressions ] && inputs+=("$root/fuzz/regressions")
@@ -42,6 +45,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 echo "fuzz: $seconds s with $jobs process(es)"
 cd "$build"
+rm -f fuzz-*.log
 status=0
 ./fuzz/tarven_fuzz_keys "${options[@]}" corpus "${inputs[@]}" || status=$?
 if [ "$jobs" -gt 1 ]; then

@@ -52,8 +52,8 @@ std::uint8_t playingKey(Rng& rng) {
 }
 
 // One game's keys in the KeyDriver's format: mostly single presses of the game's keys,
-// with idle polls, bursts, presses during pauses, odd keys and, rarely (about once in
-// 50 000 operations), Escape, so that most games go on to the banner.
+// with held keys, idle polls, bursts, presses during pauses, odd keys and, rarely (about
+// once in 50 000 operations), Escape, so that most games go on to the banner.
 std::vector<std::uint8_t> randomGame(Rng& rng, long operations) {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(static_cast<std::size_t>(operations) * 2);
@@ -72,7 +72,14 @@ std::vector<std::uint8_t> randomGame(Rng& rng, long operations) {
         } else if (roll < 100) {
             bytes.push_back(static_cast<std::uint8_t>(0xE0 + rng.below(32)));  // during the next pause
             bytes.push_back(playingKey(rng));
-        } else if (roll < 110) {
+        } else if (roll < 130) {
+            // A held key: its repeats, one per poll, drive the cursors, units and aims
+            // against their bounds.
+            const std::uint8_t key = playingKey(rng);
+            const int repeats = 5 + rng.below(60);
+            bytes.insert(bytes.end(), static_cast<std::size_t>(repeats), key);
+            op += repeats - 1;
+        } else if (roll < 140) {
             // Any character but Escape, or any key without a character.
             const int kind = rng.below(2);
             int code = rng.below(256);
@@ -123,7 +130,8 @@ int main(int argc, char** argv) {
         try {
             result = runKeyStream(keys.data(), keys.size(), rng.next());
         } catch (const InvariantBroken& broken) {
-            const std::string file = "soak-failure-" + std::to_string(options.seed) + "-" + std::to_string(game) + ".keys";
+            const std::string file =
+                "soak-failure-" + std::to_string(options.seed) + "-" + std::to_string(game) + ".keys";
             std::ofstream(file, std::ios::binary)
                 .write(reinterpret_cast<const char*>(keys.data()), static_cast<std::streamsize>(keys.size()));
             std::printf("game %ld (seed %llu): invariant broken: %s\nits keys are in %s\n", game,
@@ -142,11 +150,11 @@ int main(int argc, char** argv) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double perSecond = seconds > 0.0 ? 1.0 / seconds : 0.0;
-    std::printf("soak: %ld games (seed %llu, at most %ld key operations each) in %.2f s on %u hardware threads, one used\n",
+    std::printf("soak: %ld games (seed %llu, at most %ld key operations each) in %.2f s, one thread of %u\n",
                 options.games, static_cast<unsigned long long>(options.seed), options.maxKeys, seconds,
                 std::thread::hardware_concurrency());
-    std::printf("  reached the banner: %ld (closed by Space: %ld); quit by Escape: %ld; stopped at the key bound: %ld\n",
-                banner, closed, escaped, bounded);
+    std::printf("  reached the banner: %ld (closed by Space: %ld); quit by Escape: %ld; key bound: %ld\n", banner,
+                closed, escaped, bounded);
     std::printf("  games per second: %.1f; shots: %llu, %.0f per second\n", options.games * perSecond,
                 static_cast<unsigned long long>(shots), static_cast<double>(shots) * perSecond);
     std::printf("  key polls: %llu; platform calls checked: %llu, %.1f million per second\n",

@@ -3,8 +3,9 @@
 namespace tarven {
 
 void KeyBuffer::press(const std::string& key) {
+    if (key.empty()) return;
     ++presses_;
-    if (key.empty() || full()) return;
+    if (full()) return;
     keys_[(head_ + count_) % kCapacity] = key;
     ++count_;
 }

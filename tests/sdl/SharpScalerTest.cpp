@@ -190,6 +190,35 @@ TEST(SharpScaler, RedrawingWhatChangedGivesTheWholePicture) {
     }
 }
 
+TEST(SharpScaler, ARecolouredTileReportsOneRectangleAroundIt) {
+    // Tiles as the backdrop draws them: a ring and a centre, here all in entries of their
+    // own but one, whose ring then changes colour.
+    Screen screen;
+    screen.reset();
+    for (int i = 0; i < 8; ++i) {
+        const float x = 1.0f + 5.0f * static_cast<float>(i * 7), y = 1.0f + 5.0f * static_cast<float>(i * 4);
+        screen.setColor(100 + 2 * i);
+        screen.box(x, y, x + 3, y + 3);
+        screen.setColor(101 + 2 * i);
+        screen.box(x + 1, y + 1, x + 2, y + 2);
+    }
+    const PixelSize area{960, 720};
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(area.width) * area.height);
+    SharpScaler scaler;
+    scaler.resize(area);
+    scaler.render(screen, out.data(), area.width);
+    screen.setPaletteEntry(106, 40);  // the ring of the tile at (106, 61)... i = 3: x = 106, y = 61
+    const std::vector<PixelRect> drawn = scaler.render(screen, out.data(), area.width);
+    ASSERT_EQ(drawn.size(), 1u);
+    // Source columns 106-109 are output 318-329, rows 61-64 are 219.6-234: with the
+    // soft seams around them, no more than a pixel beyond.
+    EXPECT_GE(drawn[0].x, 317);
+    EXPECT_LE(drawn[0].x + drawn[0].width, 331);
+    EXPECT_GE(drawn[0].y, 218);
+    EXPECT_LE(drawn[0].y + drawn[0].height, 236);
+    EXPECT_EQ(out, renderWhole(screen, area));
+}
+
 TEST(SharpScaler, ANewSizeOrInvalidateDrawsEverything) {
     std::mt19937 random(5);
     const Screen screen = randomScreen(random);

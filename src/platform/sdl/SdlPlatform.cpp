@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/PresentLayout.h"
@@ -80,6 +81,38 @@ bool rasterizesInSoftware(SDL_Renderer* renderer) {
     return false;
 }
 
+// Starts SDL's video on a real display. SDL would fall back to drawing off screen when
+// there is none; the game instead says so and stops, unless that was asked for by name.
+bool startVideo(std::string& reasons) {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        reasons = SDL_GetError();
+        return false;
+    }
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const std::string driver = SDL_GetVideoDriver(i);
+        if (driver == "offscreen" || driver == "dummy" || driver == "evdev") continue;
+        std::string reason;
+        // Without a runtime directory libwayland cannot connect, and would say so on
+        // stderr itself.
+        const char* waylandDisplay = SDL_getenv("WAYLAND_DISPLAY");
+        if (driver == "wayland" && SDL_getenv("XDG_RUNTIME_DIR") == nullptr &&
+            (waylandDisplay == nullptr || waylandDisplay[0] != '/')) {
+            reason = "XDG_RUNTIME_DIR is not set";
+        } else {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, driver.c_str());
+            const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, nullptr);
+            if (started) return true;
+            reason = SDL_GetError();
+            if (driver == "x11" && SDL_getenv("DISPLAY") == nullptr) reason += ", DISPLAY is not set";
+        }
+        reasons += (reasons.empty() ? "" : "; ") + driver + ": " + reason;
+    }
+    if (reasons.empty()) reasons = "SDL has no video driver for a display";
+    return false;
+}
+
 }  // namespace
 
 SdlPlatform::SdlPlatform() {
@@ -99,7 +132,8 @@ void SdlPlatform::openDisplay() {
     // The window surface, when used, is X11's shared memory image as it is; SDL would
     // otherwise open a test OpenGL context to decide.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) fail("cannot start the video (SDL_Init)");
+    std::string reasons;
+    if (!startVideo(reasons)) failWith("cannot open a window, no display answered", reasons.c_str());
     videoStarted_ = true;
 
     PixelSize usable{640, 480};
@@ -267,8 +301,10 @@ void SdlPlatform::toggleFullscreen() {
 
 void SdlPlatform::endProgram() { quit(0); }
 
-void SdlPlatform::fail(const char* what) {
-    std::fprintf(stderr, "tarven: %s: %s\n", what, SDL_GetError());
+void SdlPlatform::fail(const char* what) { failWith(what, SDL_GetError()); }
+
+void SdlPlatform::failWith(const char* what, const char* reason) {
+    std::fprintf(stderr, "tarven: %s: %s\n", what, reason);
     quit(1);
 }
 

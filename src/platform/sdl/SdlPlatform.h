@@ -35,7 +35,9 @@ protected:
     void startTone(float frequencyHz, double start, double end) override;
 
 private:
+    // One line on stderr, everything released, exit status 1.
     [[noreturn]] void fail(const char* what);
+    [[noreturn]] void failWith(const char* what, const char* reason);
     [[noreturn]] void quit(int status);
     void release();
     void handle(const SDL_Event& event);

@@ -14,6 +14,12 @@ namespace {
 static_assert(kScreenWidth % SharpScaler::kBlockWidth == 0 && kScreenHeight % SharpScaler::kBlockHeight == 0);
 static_assert(SharpScaler::kBlockWidth == 8, "a block row is compared as one 64-bit word");
 
+// Changed pixels this close are drawn as one run: drawing the few between costs less
+// than starting another region.
+constexpr int kRunJoin = 4;
+// More rectangles than this are reported as their bounds.
+constexpr std::size_t kMostRectangles = 400;
+
 // a and b mixed, b by weight / 256, each channel on its own.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
     const std::uint32_t keep = 256 - weight;
@@ -40,6 +46,18 @@ void mixRows(const std::uint32_t* a, const std::uint32_t* b, std::uint32_t* out,
     }
 #endif
     for (; i < count; ++i) out[i] = mix(a[i], b[i], weight);
+}
+
+// `count` copies of a colour, four at a time where SSE2 is there: up to three pixels
+// past the span are written too.
+constexpr int kSpanStore = 4;
+inline void storeSpan(std::uint32_t* out, int count, std::uint32_t colour) {
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(colour));
+    for (int i = 0; i < count; i += kSpanStore) _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), four);
+#else
+    std::fill_n(out, count, colour);
+#endif
 }
 
 std::uint8_t level6To8(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
@@ -99,10 +117,25 @@ std::vector<SharpScaler::Tap> SharpScaler::taps(int outSize, int sourceSize, int
     return result;
 }
 
+void SharpScaler::report(const PixelRect& rect) {
+    if (rect.width <= 0 || rect.height <= 0) return;
+    int& last = lastRectAt_[rect.x];
+    if (last >= 0) {
+        PixelRect& above = drawn_[last];
+        if (above.width == rect.width && above.y + above.height >= rect.y) {
+            above.height = std::max(above.height, rect.y + rect.height - above.y);
+            return;
+        }
+    }
+    last = static_cast<int>(drawn_.size());
+    drawn_.push_back(rect);
+}
+
 void SharpScaler::resize(PixelSize area) {
     if (area == area_) return;
     valid_ = false;
     area_ = area;
+    lastRectAt_.assign(area.width > 0 ? area.width : 0, -1);
     columns_.clear();
     rows_.clear();
     if (area.width <= 0 || area.height <= 0) return;
@@ -110,12 +143,17 @@ void SharpScaler::resize(PixelSize area) {
     columns_ = taps(area.width, kScreenWidth, big.width / kScreenWidth);
     rows_ = taps(area.height, kScreenHeight, big.height / kScreenHeight);
     reach(columns_, kScreenWidth, firstX_, lastX_);
-    columnSource_.resize(columns_.size());
+    spanStart_.assign(kScreenWidth, 0);
+    spanLength_.assign(kScreenWidth, 0);
     mixedColumns_.clear();
     firstMixedFrom_.assign(columns_.size() + 1, 0);
     for (std::size_t x = 0; x < columns_.size(); ++x) {
-        columnSource_[x] = columns_[x].a;
-        if (columns_[x].weight != 0) mixedColumns_.push_back(static_cast<int>(x));
+        const Tap& tap = columns_[x];
+        if (tap.weight != 0) {
+            mixedColumns_.push_back(static_cast<int>(x));
+        } else if (spanLength_[tap.a]++ == 0) {
+            spanStart_[tap.a] = static_cast<int>(x);
+        }
     }
     for (int x = static_cast<int>(columns_.size()), next = static_cast<int>(mixedColumns_.size()); x >= 0; --x) {
         while (next > 0 && mixedColumns_[next - 1] >= x) --next;
@@ -131,35 +169,39 @@ void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::
     const int width = x1 - x0 + 1;
     const int sourceTop = rows_[y0].a, sourceBottom = rows_[y1].b;
     const int left = columns_[x0].a, right = columns_[x1].b;
-    scratch_.resize(static_cast<std::size_t>(sourceBottom - sourceTop + 1) * width);
-    rowColours_.resize(kScreenWidth);
+    // Rows of the scratch have room past their end: spans are stored four pixels at once.
+    const std::size_t stride = static_cast<std::size_t>(width) + kSpanStore;
+    // Only ever grown: a resize that shrinks and grows again would clear it each time.
+    const std::size_t needed = static_cast<std::size_t>(sourceBottom - sourceTop + 1) * stride;
+    if (scratch_.size() < needed) scratch_.resize(needed);
 
-    // Each source row the region needs, stretched across once: every output pixel takes
-    // its source pixel's colour (a gather with no step depending on the one before),
-    // then the few that mix two are put right.
-    const std::uint16_t* sourceOf = columnSource_.data() + x0;
+    // Each source row the region needs, stretched across once: every source pixel fills
+    // its span, then the few output pixels that mix two are put right. Spans go left to
+    // right, so what a store writes past its span the next span or a mix overwrites.
     const int mixedBegin = firstMixedFrom_[x0], mixedEnd = firstMixedFrom_[x1 + 1];
     for (int s = sourceTop; s <= sourceBottom; ++s) {
         const std::uint8_t* source = indices_.data() + static_cast<std::size_t>(s) * kScreenWidth;
-        std::uint32_t* colour = rowColours_.data();
-        for (int c = left; c <= right; ++c) colour[c] = colours_[source[c]];
-        std::uint32_t* out = scratch_.data() + static_cast<std::size_t>(s - sourceTop) * width;
-        for (int i = 0; i < width; ++i) out[i] = colour[sourceOf[i]];
+        std::uint32_t* out = scratch_.data() + static_cast<std::size_t>(s - sourceTop) * stride;
+        for (int c = left; c <= right; ++c) {
+            const int begin = std::max(spanStart_[c], x0);
+            const int end = std::min(spanStart_[c] + spanLength_[c], x1 + 1);
+            if (begin < end) storeSpan(out + (begin - x0), end - begin, colours_[source[c]]);
+        }
         for (int m = mixedBegin; m < mixedEnd; ++m) {
             const int x = mixedColumns_[m];
             const Tap& tap = columns_[x];
-            out[x - x0] = mix(colour[tap.a], colour[tap.b], tap.weight);
+            out[x - x0] = mix(colours_[source[tap.a]], colours_[source[tap.b]], tap.weight);
         }
     }
     // ...then every output row is one of them, or two mixed.
     for (int y = y0; y <= y1; ++y) {
         const Tap& tap = rows_[y];
         std::uint32_t* out = target + static_cast<std::ptrdiff_t>(y) * pitch + x0;
-        const std::uint32_t* upper = scratch_.data() + static_cast<std::size_t>(tap.a - sourceTop) * width;
+        const std::uint32_t* upper = scratch_.data() + static_cast<std::size_t>(tap.a - sourceTop) * stride;
         if (tap.weight == 0) {
             std::memcpy(out, upper, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
         } else {
-            const std::uint32_t* lower = scratch_.data() + static_cast<std::size_t>(tap.b - sourceTop) * width;
+            const std::uint32_t* lower = scratch_.data() + static_cast<std::size_t>(tap.b - sourceTop) * stride;
             mixRows(upper, lower, out, width, tap.weight);
         }
     }
@@ -169,7 +211,8 @@ void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::
 void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours) {
     EntrySet recoloured{};
     for (int i = 0; i < 256; ++i) {
-        if (colours[i] != colours_[i]) recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
+        recoloured_[i] = colours[i] != colours_[i];
+        if (recoloured_[i]) recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
     }
     colours_ = colours;
     const std::uint8_t* now = screen.pixels().data();
@@ -198,8 +241,11 @@ void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32
                     }
                 }
             }
-            changed_[block] = repainted || ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
-                                            (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
+            const bool holdsRecoloured = ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
+                                          (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
+            changed_[block] = repainted         ? BlockChange::Repainted
+                              : holdsRecoloured ? BlockChange::Recoloured
+                                                : BlockChange::None;
         }
     }
 }
@@ -235,27 +281,51 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
     findChangedBlocks(screen, colours);
     for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
         const int row0 = blockRow * kBlockHeight, row1 = row0 + kBlockHeight - 1;
-        const bool* changed = changed_.data() + blockRow * kBlockColumns;
-        // Runs of changed blocks are drawn; the band that holds them is reported, so
-        // that the window gets a few large updates rather than many small ones.
-        int bandLeft = area_.width, bandRight = -1;
-        for (int block = 0; block < kBlockColumns;) {
-            if (!changed[block]) {
-                ++block;
-                continue;
+        const BlockChange* changed = changed_.data() + blockRow * kBlockColumns;
+        if (std::all_of(changed, changed + kBlockColumns, [](BlockChange c) { return c == BlockChange::None; })) {
+            continue;
+        }
+        // Each source row's runs of changed pixels are drawn, runs a few pixels apart as
+        // one, and reported: a run below one with the same columns extends its
+        // rectangle, so that a tile's rows make one.
+        for (int row = row0; row <= row1; ++row) {
+            const std::uint8_t* indices = indices_.data() + static_cast<std::size_t>(row) * kScreenWidth;
+            int runFirst = -1, runLast = -1;
+            auto drawRun = [&] {
+                if (runFirst < 0) return;
+                drawRegion(runFirst, runLast, row, row, target, pitch);
+                report({firstX_[runFirst], firstY_[row], lastX_[runLast] - firstX_[runFirst] + 1,
+                        lastY_[row] - firstY_[row] + 1});
+            };
+            for (int block = 0; block < kBlockColumns; ++block) {
+                if (changed[block] == BlockChange::None) continue;
+                const bool whole = changed[block] == BlockChange::Repainted;
+                for (int x = block * kBlockWidth; x < (block + 1) * kBlockWidth; ++x) {
+                    if (!whole && !recoloured_[indices[x]]) continue;
+                    if (runFirst >= 0 && x - runLast <= kRunJoin) {
+                        runLast = x;
+                    } else {
+                        drawRun();
+                        runFirst = runLast = x;
+                    }
+                }
             }
-            int end = block;
-            while (end + 1 < kBlockColumns && changed[end + 1]) ++end;
-            const int column0 = block * kBlockWidth, column1 = (end + 1) * kBlockWidth - 1;
-            drawRegion(column0, column1, row0, row1, target, pitch);
-            bandLeft = std::min(bandLeft, firstX_[column0]);
-            bandRight = std::max(bandRight, lastX_[column1]);
-            block = end + 1;
+            drawRun();
         }
-        const int top = firstY_[row0], bottom = lastY_[row1];
-        if (bandLeft <= bandRight && top <= bottom) {
-            drawn_.push_back({bandLeft, top, bandRight - bandLeft + 1, bottom - top + 1});
+    }
+    for (const PixelRect& r : drawn_) lastRectAt_[r.x] = -1;
+    if (drawn_.size() > kMostRectangles) {
+        // Changes all over: one update of their bounds beats a flood of small ones.
+        PixelRect bounds = drawn_.front();
+        for (const PixelRect& r : drawn_) {
+            const int right = std::max(bounds.x + bounds.width, r.x + r.width);
+            const int bottom = std::max(bounds.y + bounds.height, r.y + r.height);
+            bounds.x = std::min(bounds.x, r.x);
+            bounds.y = std::min(bounds.y, r.y);
+            bounds.width = right - bounds.x;
+            bounds.height = bottom - bounds.y;
         }
+        drawn_.assign(1, bounds);
     }
     return drawn_;
 }

@@ -13,9 +13,10 @@ namespace tarven {
 // linear filtering into the 4:3 area, computed in one go.
 //
 // Only what changed is redrawn. The picture is kept in blocks, each knowing which
-// palette entries it holds; a block is redrawn when one of its pixels got another index
-// or one of its entries another colour. The shimmer changes a few entries per frame, so
-// most blocks stay as they are.
+// palette entries it holds, so that finding what changed costs a few words per block: a
+// block with new pixels is redrawn whole, and in a block whose entries changed colour
+// only the runs of pixels in those entries. The shimmer changes a few entries per
+// frame, a few percent of the picture.
 class SharpScaler {
 public:
     static constexpr int kBlockWidth = 8;
@@ -28,9 +29,9 @@ public:
     void invalidate() { valid_ = false; }
 
     // Draws the picture into `target` (the area's top-left pixel, `pitch` pixels to a
-    // row, 0xAARRGGBB words): all of it, or the blocks that changed since the last call.
-    // Returns the rectangles of the area it drew, a few bands rather than many small
-    // pieces.
+    // row, 0xAARRGGBB words): all of it, or what changed since the last call.
+    // Returns rectangles of the area that cover what it drew, tight ones (a tile's
+    // rows make one), or past a few hundred their bounds.
     const std::vector<PixelRect>& render(const Screen& screen, std::uint32_t* target, int pitch);
     // How many output pixels the last render drew.
     long long drawnPixels() const { return drawnPixels_; }
@@ -50,14 +51,15 @@ private:
     static std::vector<Tap> taps(int outSize, int sourceSize, int factor);
     void drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch);
     void findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours);
+    void report(const PixelRect& rect);
 
     PixelSize area_{};
     bool valid_ = false;
     std::vector<Tap> columns_, rows_;
-    // The columns again, for stretching a row: the source pixel of every output pixel,
-    // the output pixels that mix two, and for each output pixel the first of those at
-    // or after it.
-    std::vector<std::uint16_t> columnSource_;
+    // The columns again, for stretching a row: the output pixels that show each source
+    // column alone (from spanStart_, spanLength_ of them), the output pixels that mix
+    // two, and for each output pixel the first of those at or after it.
+    std::vector<int> spanStart_, spanLength_;
     std::vector<int> mixedColumns_, firstMixedFrom_;
     // The first and last output pixel that each source column (row) reaches.
     std::vector<int> firstX_, lastX_, firstY_, lastY_;
@@ -65,10 +67,14 @@ private:
     IndexPixels indices_{};                 // as last drawn
     std::array<std::uint32_t, 256> colours_{};  // the palette as colours, as last drawn
     std::array<EntrySet, kBlockColumns * kBlockRows> blockEntries_{};
-    std::array<bool, kBlockColumns * kBlockRows> changed_{};
-    std::vector<std::uint32_t> rowColours_;  // one source row as colours
+    // What happened to each block since the last render: nothing, only some of its
+    // entries got another colour (then just their pixels are drawn), or new pixels.
+    enum class BlockChange : std::uint8_t { None, Recoloured, Repainted };
+    std::array<BlockChange, kBlockColumns * kBlockRows> changed_{};
+    std::array<bool, 256> recoloured_{};  // the entries that got another colour
     std::vector<std::uint32_t> scratch_;     // source rows, stretched across
     std::vector<PixelRect> drawn_;
+    std::vector<int> lastRectAt_;  // by left edge: the latest rectangle there, or -1
     long long drawnPixels_ = 0;
 };
 
