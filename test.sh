@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 jobs="$(nproc)"
 
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
-  libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick sox clang libclang-rt-dev
+  libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

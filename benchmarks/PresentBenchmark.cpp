@@ -123,6 +123,28 @@ void BM_SharpScaleShimmer(benchmark::State& state) {
 }
 BENCHMARK(BM_SharpScaleShimmer)->Apply(windowSizes);
 
+// The same with every cache emptied first, as in the game, where 16 ms of other work
+// pass between two frames: the figure that shows in its CPU time.
+void BM_SharpScaleShimmerCold(benchmark::State& state) {
+    Screen screen = shopScreen();
+    const PixelSize area = areaOf(state);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height);
+    tarven::SharpScaler scaler;
+    scaler.resize(area);
+    scaler.render(screen, target.data(), area.width);
+    Shimmer shimmer;
+    std::vector<char> sweep(std::size_t{64} << 20);  // larger than any last-level cache
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (std::size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
+        shimmer.apply(screen);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(scaler.render(screen, target.data(), area.width).data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_SharpScaleShimmerCold)->Args({960, 720})->Args({1920, 1080});
+
 // The CPU path as the window uses it, into a 32-bit surface like X11's.
 void BM_SurfacePresenterShimmer(benchmark::State& state) {
     Screen screen = shopScreen();

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,21 @@ bool rasterizesInSoftware(SDL_Renderer* renderer) {
         if (std::strstr(text, software) != nullptr) return true;
     }
     return false;
+}
+
+// Whether the machine has a graphics device a GPU renderer could use. Without one, OpenGL
+// could only rasterize in software, and merely trying it takes a tenth of a second (the
+// driver is loaded and its threads started) before it is found wanting.
+bool mayHaveGpu() {
+#if defined(__linux__)
+    std::error_code error;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/dxg"}) {
+        if (std::filesystem::exists(device, error)) return true;
+    }
+    return false;
+#else
+    return true;
+#endif
 }
 
 // Starts SDL's video on a real display. SDL would fall back to drawing off screen when
@@ -161,8 +177,10 @@ void SdlPlatform::openDisplay() {
 }
 
 void SdlPlatform::chooseRenderer() {
-    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    if (mayHaveGpu()) {
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+    }
     if (renderer_ != nullptr && rasterizesInSoftware(renderer_)) {
         SDL_DestroyRenderer(renderer_);
         renderer_ = nullptr;

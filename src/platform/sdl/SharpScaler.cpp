@@ -209,10 +209,10 @@ void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::
 }
 
 void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours) {
-    EntrySet recoloured{};
+    EntrySet recoloured = 0;
     for (int i = 0; i < 256; ++i) {
         recoloured_[i] = colours[i] != colours_[i];
-        if (recoloured_[i]) recoloured[i >> 6] |= std::uint64_t{1} << (i & 63);
+        if (recoloured_[i]) recoloured |= entryBit(i);
     }
     colours_ = colours;
     const std::uint8_t* now = screen.pixels().data();
@@ -231,18 +231,17 @@ void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32
             }
             EntrySet& entries = blockEntries_[block];
             if (repainted) {
-                entries = {};
+                entries = 0;
                 for (int y = 0; y < kBlockHeight; ++y) {
                     const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
                     std::memcpy(indices_.data() + at, now + at, kBlockWidth);
                     for (int x = 0; x < kBlockWidth; ++x) {
                         const int index = now[at + x];
-                        entries[index >> 6] |= std::uint64_t{1} << (index & 63);
+                        entries |= entryBit(index);
                     }
                 }
             }
-            const bool holdsRecoloured = ((entries[0] & recoloured[0]) | (entries[1] & recoloured[1]) |
-                                          (entries[2] & recoloured[2]) | (entries[3] & recoloured[3])) != 0;
+            const bool holdsRecoloured = (entries & recoloured) != 0;
             changed_[block] = repainted         ? BlockChange::Repainted
                               : holdsRecoloured ? BlockChange::Recoloured
                                                 : BlockChange::None;
@@ -264,12 +263,11 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
     if (!valid_) {
         colours_ = colours;
         indices_ = screen.pixels();
-        blockEntries_.fill({});
+        blockEntries_.fill(0);
         for (int y = 0; y < kScreenHeight; ++y) {
             for (int x = 0; x < kScreenWidth; ++x) {
                 const int index = indices_[static_cast<std::size_t>(y) * kScreenWidth + x];
-                blockEntries_[(y / kBlockHeight) * kBlockColumns + x / kBlockWidth][index >> 6] |= std::uint64_t{1}
-                                                                                                 << (index & 63);
+                blockEntries_[(y / kBlockHeight) * kBlockColumns + x / kBlockWidth] |= entryBit(index);
             }
         }
         drawRegion(0, kScreenWidth - 1, 0, kScreenHeight - 1, target, pitch);

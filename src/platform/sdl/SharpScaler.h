@@ -13,7 +13,7 @@ namespace tarven {
 // linear filtering into the 4:3 area, computed in one go.
 //
 // Only what changed is redrawn. The picture is kept in blocks, each knowing which
-// palette entries it holds, so that finding what changed costs a few words per block: a
+// palette entries it holds, so that finding what changed costs a word per block: a
 // block with new pixels is redrawn whole, and in a block whose entries changed colour
 // only the runs of pixels in those entries. The shimmer changes a few entries per
 // frame, a few percent of the picture.
@@ -39,7 +39,11 @@ public:
 private:
     static constexpr int kBlockColumns = kScreenWidth / kBlockWidth;
     static constexpr int kBlockRows = kScreenHeight / kBlockHeight;
-    using EntrySet = std::array<std::uint64_t, 4>;  // one bit per palette entry
+    // The entries a block holds, folded onto 64 bits (entry i sets bit i mod 64): small
+    // enough to test every block each frame, and never missing an entry. A false match
+    // only costs a look at the block's pixels, which are checked entry by entry.
+    using EntrySet = std::uint64_t;
+    static EntrySet entryBit(int index) { return EntrySet{1} << (index & 63); }
 
     // One output pixel on one axis: source pixels a and b, b's weight out of 256 (0 where
     // the pixel shows a alone).
