@@ -115,8 +115,8 @@ SeedGame burstsAndTypeAhead() {
     // pause finds one more key pressed as it begins (the buffer is then full) and ends at a
     // press the full buffer drops.
     w.duringNextPause("S", 0).duringNextPause("8", 10);
-    std::vector<std::string> held(16, "9");
-    held.front() = "d";
+    std::vector<std::string> held{"d"};
+    held.resize(16, "9");
     w.burst(held);
     // Green reads the held keys (aim 30), then fires: both sides are wiped out.
     w.idle(20).key("4");

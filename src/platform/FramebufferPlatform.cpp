@@ -50,6 +50,7 @@ void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
     double start = now();
     if (start < toneEnd_) {
         waitUntil(toneEnd_, false);
+        resumePacing();
         start = toneEnd_;  // back to back, even if the wait overslept a little
     }
     toneEnd_ = start + ticks * kTickSeconds;
@@ -60,6 +61,7 @@ void FramebufferPlatform::pauseOrKey(int seconds) {
     if (seconds <= 0) return;
     const int ticks = static_cast<int>(std::floor(18.2 * std::min(seconds, kLongestPauseSeconds)));
     waitUntil(now() + ticks * kTickSeconds, true);
+    resumePacing();
 }
 
 void FramebufferPlatform::seedRandom() { random_.seed(randomSeed()); }
@@ -70,6 +72,8 @@ void FramebufferPlatform::endPass() {
     nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
     waitUntil(nextPass_, false);
 }
+
+void FramebufferPlatform::resumePacing() { nextPass_ = std::max(nextPass_, now()); }
 
 void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
     waitForInput(now());

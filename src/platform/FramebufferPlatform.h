@@ -67,6 +67,9 @@ protected:
 
 private:
     void endPass();
+    // A wait the game makes is no pass: the passes after it keep their pace instead of
+    // making up for the time it took.
+    void resumePacing();
     // Waits until `deadline`, showing frames as they fall due; with endOnPress, a key
     // pressed during the wait ends it early.
     void waitUntil(double deadline, bool endOnPress);
