@@ -173,7 +173,7 @@ void SdlPlatform::openDisplay() {
     connection_.attach(window_);
 
     // No audio device is no error: the game then plays silent, at the same pace.
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) audioOpen_ = audio_.open();
+    audioOpen_ = audio_.open();
 }
 
 void SdlPlatform::chooseRenderer() {
