@@ -1,6 +1,7 @@
 #include "platform/sdl/SharpScaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -13,6 +14,7 @@ namespace {
 
 static_assert(kScreenWidth % SharpScaler::kBlockWidth == 0 && kScreenHeight % SharpScaler::kBlockHeight == 0);
 static_assert(SharpScaler::kBlockWidth == 8, "a block row is compared as one 64-bit word");
+static_assert(kScreenWidth % 64 == 0, "a row's changed pixels are kept in 64-bit words");
 
 // Changed pixels this close are drawn as one run: drawing the few between costs less
 // than starting another region.
@@ -129,6 +131,20 @@ void SharpScaler::report(const PixelRect& rect) {
     }
     last = static_cast<int>(drawn_.size());
     drawn_.push_back(rect);
+}
+
+void SharpScaler::addRun(int first, int last, int row) {
+    if (first < 0) return;
+    int& open = openRegionAt_[first];
+    if (open >= 0) {
+        Region& above = regions_[open];
+        if (above.last == last && above.bottom == row - 1) {
+            above.bottom = row;
+            return;
+        }
+    }
+    open = static_cast<int>(regions_.size());
+    regions_.push_back({first, last, row, row});
 }
 
 void SharpScaler::resize(PixelSize area) {
@@ -277,39 +293,50 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
     }
 
     findChangedBlocks(screen, colours);
+    // Each source row's runs of changed pixels, runs a few pixels apart taken as one; a
+    // run right below one with the same columns extends its region, so that a tile's
+    // rows make one region, stretched and drawn in one go.
+    regions_.clear();
     for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
         const int row0 = blockRow * kBlockHeight, row1 = row0 + kBlockHeight - 1;
         const BlockChange* changed = changed_.data() + blockRow * kBlockColumns;
         if (std::all_of(changed, changed + kBlockColumns, [](BlockChange c) { return c == BlockChange::None; })) {
             continue;
         }
-        // Each source row's runs of changed pixels are drawn, runs a few pixels apart as
-        // one, and reported: a run below one with the same columns extends its
-        // rectangle, so that a tile's rows make one.
         for (int row = row0; row <= row1; ++row) {
             const std::uint8_t* indices = indices_.data() + static_cast<std::size_t>(row) * kScreenWidth;
-            int runFirst = -1, runLast = -1;
-            auto drawRun = [&] {
-                if (runFirst < 0) return;
-                drawRegion(runFirst, runLast, row, row, target, pitch);
-                report({firstX_[runFirst], firstY_[row], lastX_[runLast] - firstX_[runFirst] + 1,
-                        lastY_[row] - firstY_[row] + 1});
-            };
+            // The row's changed pixels as bits, found without a branch per pixel.
+            std::array<std::uint64_t, kScreenWidth / 64> bits{};
             for (int block = 0; block < kBlockColumns; ++block) {
                 if (changed[block] == BlockChange::None) continue;
-                const bool whole = changed[block] == BlockChange::Repainted;
-                for (int x = block * kBlockWidth; x < (block + 1) * kBlockWidth; ++x) {
-                    if (!whole && !recoloured_[indices[x]]) continue;
+                std::uint64_t mask = 0xFF;
+                if (changed[block] == BlockChange::Recoloured) {
+                    mask = 0;
+                    const std::uint8_t* pixels = indices + block * kBlockWidth;
+                    for (int x = 0; x < kBlockWidth; ++x) mask |= std::uint64_t{recoloured_[pixels[x]]} << x;
+                }
+                bits[block / 8] |= mask << (block % 8 * kBlockWidth);
+            }
+            int runFirst = -1, runLast = -1;
+            for (std::size_t word = 0; word < bits.size(); ++word) {
+                for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
+                    const int x = static_cast<int>(word) * 64 + std::countr_zero(w);
                     if (runFirst >= 0 && x - runLast <= kRunJoin) {
                         runLast = x;
                     } else {
-                        drawRun();
+                        addRun(runFirst, runLast, row);
                         runFirst = runLast = x;
                     }
                 }
             }
-            drawRun();
+            addRun(runFirst, runLast, row);
         }
+    }
+    for (const Region& r : regions_) {
+        openRegionAt_[r.first] = -1;
+        drawRegion(r.first, r.last, r.top, r.bottom, target, pitch);
+        report({firstX_[r.first], firstY_[r.top], lastX_[r.last] - firstX_[r.first] + 1,
+                lastY_[r.bottom] - firstY_[r.top] + 1});
     }
     for (const PixelRect& r : drawn_) lastRectAt_[r.x] = -1;
     if (drawn_.size() > kMostRectangles) {

@@ -45,6 +45,7 @@ private:
     using EntrySet = std::uint64_t;
     static EntrySet entryBit(int index) { return EntrySet{1} << (index & 63); }
 
+
     // One output pixel on one axis: source pixels a and b, b's weight out of 256 (0 where
     // the pixel shows a alone).
     struct Tap {
@@ -56,6 +57,8 @@ private:
     void drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch);
     void findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours);
     void report(const PixelRect& rect);
+    // Takes in a run of changed pixels, source columns first to last of one row.
+    void addRun(int first, int last, int row);
 
     PixelSize area_{};
     bool valid_ = false;
@@ -77,6 +80,12 @@ private:
     std::array<BlockChange, kBlockColumns * kBlockRows> changed_{};
     std::array<bool, 256> recoloured_{};  // the entries that got another colour
     std::vector<std::uint32_t> scratch_;     // source rows, stretched across
+    // Changed source pixels, columns first to last of rows top to bottom.
+    struct Region {
+        int first, last, top, bottom;
+    };
+    std::vector<Region> regions_;
+    std::vector<int> openRegionAt_ = std::vector<int>(kScreenWidth, -1);  // by first column: the latest region there
     std::vector<PixelRect> drawn_;
     std::vector<int> lastRectAt_;  // by left edge: the latest rectangle there, or -1
     long long drawnPixels_ = 0;
