@@ -94,6 +94,40 @@ INSTANTIATE_TEST_SUITE_P(Platform, Pause, ::testing::ValuesIn(kPauseCases),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------
+// Pacing: passes keep their pace, but while nobody presses a key the program sleeps
+// once a frame and runs the passes that fell due in one go.
+
+constexpr double kPass = 1.0 / kPassesPerSecond;
+
+TEST(Pacing, IdlePassesKeepThePaceAndSleepOncePerFrame) {
+    Machine m;
+    (void)m.platform.pollKey();
+    const double start = m.platform.clock();
+    const std::uint64_t sleeps = m.platform.sleeps(), frames = m.platform.framesShown();
+    int passes = 0;
+    while (m.platform.clock() < start + 1.0) {
+        (void)m.platform.pollKey();
+        ++passes;
+    }
+    EXPECT_NEAR(passes, kPassesPerSecond, 2);
+    EXPECT_NEAR(static_cast<double>(m.platform.framesShown() - frames), kDefaultFrameRate, 1);
+    EXPECT_LE(m.platform.sleeps() - sleeps, static_cast<std::uint64_t>(kDefaultFrameRate) + 1);
+}
+
+TEST(Pacing, KeysAreReadAsSoonAsTheyArePressedNotAtTheNextFrame) {
+    Machine m;
+    (void)m.platform.pollKey();
+    const double pressedAt = m.platform.clock() + 0.1003;
+    m.platform.pressAfter(0.1003, "a");
+    m.platform.pressAfter(0.1003, "b");
+    while (m.platform.pollKey() != "a") ASSERT_LT(m.platform.clock(), pressedAt + 1.0);
+    EXPECT_NEAR(m.platform.clock(), pressedAt, kClockTolerance);
+    // The second waits for the next pass, not for the frame.
+    EXPECT_EQ(m.platform.pollKey(), "b");
+    EXPECT_LE(m.platform.clock(), pressedAt + kPass + kClockTolerance);
+}
+
+// ---------------------------------------------------------------------------------
 // Tones: a tone waits for the one before it to end, then returns at once.
 
 TEST(Tones, EachWaitsForTheOneBeforeAndReturnsWithoutWaitingForItself) {

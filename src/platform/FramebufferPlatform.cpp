@@ -70,21 +70,39 @@ float FramebufferPlatform::randomUnit() { return random_.unit(); }
 void FramebufferPlatform::endPass() {
     const double t = now();
     nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
+    // The passes put off until now run back to back.
+    if (nextPass_ <= catchUpTo_) return;
+    catchUpTo_ = -1.0;
+    if (t >= nextFrame_) showFrame(t);
+    if (nextPass_ > t && nextPass_ < nextFrame_ && keys_.size() == 0) {
+        // Nothing the next passes draw can be seen before the frame is due, and no key
+        // waits: sleep until then, or until a key comes, and run them then. The program
+        // wakes once a frame instead of once a pass.
+        const std::uint64_t pressesBefore = keys_.pressCount();
+        while (now() < nextFrame_ && keys_.pressCount() == pressesBefore) waitForInput(nextFrame_);
+        catchUpTo_ = std::min(now(), nextFrame_);
+        return;
+    }
     waitUntil(nextPass_, false);
 }
 
-void FramebufferPlatform::resumePacing() { nextPass_ = std::max(nextPass_, now()); }
+void FramebufferPlatform::showFrame(double t) {
+    present(screen_);
+    nextFrame_ += frameInterval();
+    if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
+}
+
+void FramebufferPlatform::resumePacing() {
+    nextPass_ = std::max(nextPass_, now());
+    catchUpTo_ = -1.0;
+}
 
 void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
     waitForInput(now());
     const std::uint64_t pressesBefore = keys_.pressCount();
     for (;;) {
         const double t = now();
-        if (t >= nextFrame_) {
-            present(screen_);
-            nextFrame_ += frameInterval();
-            if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
-        }
+        if (t >= nextFrame_) showFrame(t);
         if (endOnPress && keys_.pressCount() != pressesBefore) return;
         if (t >= deadline) return;
         waitForInput(std::min(deadline, nextFrame_));

@@ -67,6 +67,7 @@ protected:
 
 private:
     void endPass();
+    void showFrame(double t);
     // A wait the game makes is no pass: the passes after it keep their pace instead of
     // making up for the time it took.
     void resumePacing();
@@ -79,6 +80,7 @@ private:
     Random random_;
     double nextPass_ = 0.0;
     double nextFrame_ = 0.0;
+    double catchUpTo_ = -1.0;  // passes due by then run without waiting
     double toneEnd_ = 0.0;
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;

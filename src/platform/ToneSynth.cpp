@@ -111,7 +111,21 @@ void ToneSynth::schedule(float frequencyHz, double start, double end) {
     lastEndSample_ = tone.end;
 }
 
+bool ToneSynth::skipSilence(std::size_t frames) {
+    if (!idle()) return false;
+    // Nothing is pending in the delta buffer and the filters rest at zero: the samples
+    // would all be 0, and the audio thread wakes for them hundreds of times a second.
+    const auto next = position_ + static_cast<std::int64_t>(frames);
+    frontier_ = std::max(frontier_, static_cast<double>(next) + reach_);
+    position_ = next;
+    return true;
+}
+
 void ToneSynth::render(float* out, std::size_t frames) {
+    if (skipSilence(frames)) {
+        std::fill_n(out, frames, 0.0f);
+        return;
+    }
     double buffer[kChunk];
     while (frames > 0) {
         const std::size_t n = std::min(frames, kChunk);
@@ -123,6 +137,10 @@ void ToneSynth::render(float* out, std::size_t frames) {
 }
 
 void ToneSynth::render(std::int16_t* out, std::size_t frames) {
+    if (skipSilence(frames)) {
+        std::fill_n(out, frames, std::int16_t{0});
+        return;
+    }
     double buffer[kChunk];
     while (frames > 0) {
         const std::size_t n = std::min(frames, kChunk);

@@ -94,6 +94,8 @@ private:
     static constexpr std::size_t kChunk = 512;
 
     void renderChunk(double* out, std::size_t frames);
+    // Renders `frames` samples of rest without computing them, when nothing sounds.
+    bool skipSilence(std::size_t frames);
     // Puts every step before `horizon` into the delta buffer.
     void emitUntil(double horizon);
     void beginTone(const Tone& tone, bool joined);

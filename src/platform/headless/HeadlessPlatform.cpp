@@ -23,11 +23,13 @@ void HeadlessPlatform::typeText(const std::string& text) {
 
 void HeadlessPlatform::waitForInput(double until) {
     if (!timed_.empty() && timed_.front().at <= std::max(until, clock_)) {
+        if (timed_.front().at > clock_) ++sleeps_;
         clock_ = std::max(clock_, timed_.front().at);
         keyPressed(timed_.front().key);
         timed_.pop_front();
         return;
     }
+    if (until > clock_) ++sleeps_;
     clock_ = std::max(clock_, until);
 }
 

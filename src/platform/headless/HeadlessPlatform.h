@@ -55,6 +55,8 @@ public:
     double clock() const { return clock_; }
     std::uint64_t framesShown() const { return frames_; }
     std::uint64_t polls() const { return polls_; }
+    // How often the program slept: waits that moved the clock on.
+    std::uint64_t sleeps() const { return sleeps_; }
     bool ended() const { return ended_; }
 
     void setGraphicsMode() override;
@@ -98,6 +100,7 @@ private:
     std::vector<ToneRecord> tones_;
     std::uint64_t frames_ = 0;
     std::uint64_t polls_ = 0;
+    std::uint64_t sleeps_ = 0;
     bool ended_ = false;
 };
 
