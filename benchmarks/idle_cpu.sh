@@ -4,7 +4,8 @@
 #
 # usage: benchmarks/idle_cpu.sh PATH_TO_TARVEN [SECONDS] [WINDOW_WxH]
 # Runs under a private Xvfb (1920x1080) with SDL's dummy audio driver, idling in the
-# shop; MINIMISE=1 also measures the window iconified under openbox, when installed.
+# shop; BANNER=1 also plays a short game to the game-over banner and idles there;
+# MINIMISE=1 also measures the window iconified under openbox, when installed.
 set -uo pipefail
 
 bin="${1:?usage: idle_cpu.sh PATH_TO_TARVEN [SECONDS] [WINDOW_WxH]}"
@@ -48,6 +49,18 @@ game_wait_window 20 || exit 1
 window_resize "${size%x*}" "${size#*x}" || exit 1
 sleep 2
 measure "shop, $size window, ${span} s"
+if [ "${BANNER:-0}" = 1 ]; then
+  # Yellow spends all on a Tiny unit, drops its four units on one point and fires level
+  # through them; Green misses; Yellow is wiped out without money.
+  game_keys 60 x x x a x x x 2 2 2 2 2 2 a s s s s
+  for _ in 1 2 3; do game_keys 30 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 8 5; done
+  game_keys 60 d
+  sleep 8
+  game_keys 60 4
+  sleep 4
+  [ -n "${BANNER_SHOT:-}" ] && screenshot_window "$BANNER_SHOT"
+  measure "game-over banner, ${span} s"
+fi
 if [ "${MINIMISE:-0}" = 1 ]; then
   xdotool windowminimize "$GAME_WIN"
   sleep 1

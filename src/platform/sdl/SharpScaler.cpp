@@ -12,15 +12,16 @@ namespace tarven {
 
 namespace {
 
-static_assert(kScreenWidth % SharpScaler::kBlockWidth == 0 && kScreenHeight % SharpScaler::kBlockHeight == 0);
-static_assert(SharpScaler::kBlockWidth == 8, "a block row is compared as one 64-bit word");
-static_assert(kScreenWidth % 64 == 0, "a row's changed pixels are kept in 64-bit words");
+static_assert(kScreenWidth % 64 == 0, "a row's pixels are kept as whole 64-bit words of bits");
 
 // Changed pixels this close are drawn as one run: drawing the few between costs less
 // than starting another region.
 constexpr int kRunJoin = 4;
 // More rectangles than this are reported as their bounds.
 constexpr std::size_t kMostRectangles = 400;
+// With more entries than this changed at once (a palette loaded anew), drawing all of
+// the picture costs less than finding what changed.
+constexpr int kMostRecolouredEntries = 32;
 
 // a and b mixed, b by weight / 256, each channel on its own.
 inline std::uint32_t mix(std::uint32_t a, std::uint32_t b, std::uint32_t weight) {
@@ -64,7 +65,7 @@ inline void storeSpan(std::uint32_t* out, int count, std::uint32_t colour) {
 
 std::uint8_t level6To8(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
 
-std::uint64_t blockRowBits(const std::uint8_t* pixels) {
+std::uint64_t eightPixels(const std::uint8_t* pixels) {
     std::uint64_t bits;
     std::memcpy(&bits, pixels, sizeof bits);
     return bits;
@@ -224,43 +225,40 @@ void SharpScaler::drawRegion(int column0, int column1, int row0, int row1, std::
     drawnPixels_ += static_cast<long long>(width) * (y1 - y0 + 1);
 }
 
-void SharpScaler::findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours) {
-    EntrySet recoloured = 0;
-    for (int i = 0; i < 256; ++i) {
-        recoloured_[i] = colours[i] != colours_[i];
-        if (recoloured_[i]) recoloured |= entryBit(i);
+void SharpScaler::rebuildMasks() {
+    for (auto& mask : masks_) {
+        if (mask) mask->fill(0);
     }
-    colours_ = colours;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) maskOf(indices_[static_cast<std::size_t>(y) * kScreenWidth + x])[wordOf(x, y)] |= bitOf(x);
+    }
+}
+
+SharpScaler::RowBits& SharpScaler::maskOf(int entry) {
+    auto& mask = masks_[static_cast<std::size_t>(entry)];
+    if (!mask) mask = std::make_unique<RowBits>();  // zeroed
+    return *mask;
+}
+
+void SharpScaler::findRepainted(const Screen& screen) {
     const std::uint8_t* now = screen.pixels().data();
-    for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
-        const std::size_t top = static_cast<std::size_t>(blockRow) * kBlockHeight * kScreenWidth;
-        // Most frames repaint nothing: one comparison settles a whole row of blocks.
-        const bool rowRepainted =
-            std::memcmp(now + top, indices_.data() + top, static_cast<std::size_t>(kBlockHeight) * kScreenWidth) != 0;
-        for (int blockColumn = 0; blockColumn < kBlockColumns; ++blockColumn) {
-            const int block = blockRow * kBlockColumns + blockColumn;
-            const std::size_t corner = top + static_cast<std::size_t>(blockColumn) * kBlockWidth;
-            bool repainted = false;
-            for (int y = 0; rowRepainted && y < kBlockHeight; ++y) {
-                const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
-                repainted = repainted || blockRowBits(now + at) != blockRowBits(indices_.data() + at);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        const std::size_t top = static_cast<std::size_t>(y) * kScreenWidth;
+        // Most frames repaint nothing: one comparison settles a whole row.
+        if (std::memcmp(now + top, indices_.data() + top, kScreenWidth) == 0) continue;
+        for (int x0 = 0; x0 < kScreenWidth; x0 += 8) {
+            if (eightPixels(now + top + x0) == eightPixels(indices_.data() + top + x0)) continue;
+            for (int x = x0; x < x0 + 8; ++x) {
+                std::uint8_t& was = indices_[top + x];
+                const std::uint8_t is = now[top + x];
+                if (was == is) continue;
+                const std::size_t word = wordOf(x, y);
+                const std::uint64_t bit = bitOf(x);
+                maskOf(was)[word] &= ~bit;
+                maskOf(is)[word] |= bit;
+                was = is;
+                changed_[word] |= bit;
             }
-            EntrySet& entries = blockEntries_[block];
-            if (repainted) {
-                entries = 0;
-                for (int y = 0; y < kBlockHeight; ++y) {
-                    const std::size_t at = corner + static_cast<std::size_t>(y) * kScreenWidth;
-                    std::memcpy(indices_.data() + at, now + at, kBlockWidth);
-                    for (int x = 0; x < kBlockWidth; ++x) {
-                        const int index = now[at + x];
-                        entries |= entryBit(index);
-                    }
-                }
-            }
-            const bool holdsRecoloured = (entries & recoloured) != 0;
-            changed_[block] = repainted         ? BlockChange::Repainted
-                              : holdsRecoloured ? BlockChange::Recoloured
-                                                : BlockChange::None;
         }
     }
 }
@@ -276,61 +274,48 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
                      level6To8(c.blue);
     }
 
-    if (!valid_) {
-        colours_ = colours;
+    int recoloured = 0;
+    std::array<std::uint8_t, 256> recolouredEntries;
+    for (int i = 0; i < 256; ++i) {
+        if (colours[i] != colours_[i]) recolouredEntries[static_cast<std::size_t>(recoloured++)] = static_cast<std::uint8_t>(i);
+    }
+    colours_ = colours;
+    if (!valid_ || recoloured > kMostRecolouredEntries) {
         indices_ = screen.pixels();
-        blockEntries_.fill(0);
-        for (int y = 0; y < kScreenHeight; ++y) {
-            for (int x = 0; x < kScreenWidth; ++x) {
-                const int index = indices_[static_cast<std::size_t>(y) * kScreenWidth + x];
-                blockEntries_[(y / kBlockHeight) * kBlockColumns + x / kBlockWidth] |= entryBit(index);
-            }
-        }
+        rebuildMasks();
         drawRegion(0, kScreenWidth - 1, 0, kScreenHeight - 1, target, pitch);
         drawn_.push_back({0, 0, area_.width, area_.height});
         valid_ = true;
         return drawn_;
     }
 
-    findChangedBlocks(screen, colours);
-    // Each source row's runs of changed pixels, runs a few pixels apart taken as one; a
-    // run right below one with the same columns extends its region, so that a tile's
-    // rows make one region, stretched and drawn in one go.
+    // The pixels to draw: those painted anew, and those in entries that changed colour.
+    changed_.fill(0);
+    findRepainted(screen);
+    for (int i = 0; i < recoloured; ++i) {
+        const auto& mask = masks_[recolouredEntries[static_cast<std::size_t>(i)]];
+        if (!mask) continue;
+        for (std::size_t w = 0; w < changed_.size(); ++w) changed_[w] |= (*mask)[w];
+    }
+
+    // Each row's runs of changed pixels, runs a few pixels apart taken as one; a run
+    // right below one with the same columns extends its region, so that a tile's rows
+    // make one region, stretched and drawn in one go.
     regions_.clear();
-    for (int blockRow = 0; blockRow < kBlockRows; ++blockRow) {
-        const int row0 = blockRow * kBlockHeight, row1 = row0 + kBlockHeight - 1;
-        const BlockChange* changed = changed_.data() + blockRow * kBlockColumns;
-        if (std::all_of(changed, changed + kBlockColumns, [](BlockChange c) { return c == BlockChange::None; })) {
-            continue;
-        }
-        for (int row = row0; row <= row1; ++row) {
-            const std::uint8_t* indices = indices_.data() + static_cast<std::size_t>(row) * kScreenWidth;
-            // The row's changed pixels as bits, found without a branch per pixel.
-            std::array<std::uint64_t, kScreenWidth / 64> bits{};
-            for (int block = 0; block < kBlockColumns; ++block) {
-                if (changed[block] == BlockChange::None) continue;
-                std::uint64_t mask = 0xFF;
-                if (changed[block] == BlockChange::Recoloured) {
-                    mask = 0;
-                    const std::uint8_t* pixels = indices + block * kBlockWidth;
-                    for (int x = 0; x < kBlockWidth; ++x) mask |= std::uint64_t{recoloured_[pixels[x]]} << x;
-                }
-                bits[block / 8] |= mask << (block % 8 * kBlockWidth);
-            }
-            int runFirst = -1, runLast = -1;
-            for (std::size_t word = 0; word < bits.size(); ++word) {
-                for (std::uint64_t w = bits[word]; w != 0; w &= w - 1) {
-                    const int x = static_cast<int>(word) * 64 + std::countr_zero(w);
-                    if (runFirst >= 0 && x - runLast <= kRunJoin) {
-                        runLast = x;
-                    } else {
-                        addRun(runFirst, runLast, row);
-                        runFirst = runLast = x;
-                    }
+    for (int row = 0; row < kScreenHeight; ++row) {
+        int runFirst = -1, runLast = -1;
+        for (int word = 0; word < kRowWords; ++word) {
+            for (std::uint64_t w = changed_[wordOf(word * 64, row)]; w != 0; w &= w - 1) {
+                const int x = word * 64 + std::countr_zero(w);
+                if (runFirst >= 0 && x - runLast <= kRunJoin) {
+                    runLast = x;
+                } else {
+                    addRun(runFirst, runLast, row);
+                    runFirst = runLast = x;
                 }
             }
-            addRun(runFirst, runLast, row);
         }
+        addRun(runFirst, runLast, row);
     }
     for (const Region& r : regions_) {
         openRegionAt_[r.first] = -1;

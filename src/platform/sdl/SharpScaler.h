@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/Screen.h"
@@ -12,16 +13,12 @@ namespace tarven {
 // the result a GPU gives from a nearest-neighbour blow-up by whole factors, shrunk with
 // linear filtering into the 4:3 area, computed in one go.
 //
-// Only what changed is redrawn. The picture is kept in blocks, each knowing which
-// palette entries it holds, so that finding what changed costs a word per block: a
-// block with new pixels is redrawn whole, and in a block whose entries changed colour
-// only the runs of pixels in those entries. The shimmer changes a few entries per
-// frame, a few percent of the picture.
+// Only what changed is redrawn. For every palette entry in the picture the scaler keeps
+// a bit per pixel that shows it: the pixels an entry's new colour touches are then read
+// from 8 KB of bits, wherever they lie, with no look at the picture. The shimmer changes
+// a few entries per frame, a few percent of the picture.
 class SharpScaler {
 public:
-    static constexpr int kBlockWidth = 8;
-    static constexpr int kBlockHeight = 2;
-
     // Sets the size of the 4:3 area; the next render draws everything.
     void resize(PixelSize area);
     PixelSize area() const { return area_; }
@@ -37,14 +34,11 @@ public:
     long long drawnPixels() const { return drawnPixels_; }
 
 private:
-    static constexpr int kBlockColumns = kScreenWidth / kBlockWidth;
-    static constexpr int kBlockRows = kScreenHeight / kBlockHeight;
-    // The entries a block holds, folded onto 64 bits (entry i sets bit i mod 64): small
-    // enough to test every block each frame, and never missing an entry. A false match
-    // only costs a look at the block's pixels, which are checked entry by entry.
-    using EntrySet = std::uint64_t;
-    static EntrySet entryBit(int index) { return EntrySet{1} << (index & 63); }
-
+    // One bit per pixel of the picture, row by row.
+    static constexpr int kRowWords = kScreenWidth / 64;
+    using RowBits = std::array<std::uint64_t, static_cast<std::size_t>(kRowWords) * kScreenHeight>;
+    static std::size_t wordOf(int x, int y) { return static_cast<std::size_t>(y) * kRowWords + x / 64; }
+    static std::uint64_t bitOf(int x) { return std::uint64_t{1} << (x % 64); }
 
     // One output pixel on one axis: source pixels a and b, b's weight out of 256 (0 where
     // the pixel shows a alone).
@@ -55,7 +49,10 @@ private:
     };
     static std::vector<Tap> taps(int outSize, int sourceSize, int factor);
     void drawRegion(int column0, int column1, int row0, int row1, std::uint32_t* target, int pitch);
-    void findChangedBlocks(const Screen& screen, std::array<std::uint32_t, 256>& colours);
+    // Takes in the pixels painted since the last render: into indices_, the masks and changed_.
+    void findRepainted(const Screen& screen);
+    void rebuildMasks();
+    RowBits& maskOf(int entry);  // made on first use
     void report(const PixelRect& rect);
     // Takes in a run of changed pixels, source columns first to last of one row.
     void addRun(int first, int last, int row);
@@ -73,12 +70,9 @@ private:
 
     IndexPixels indices_{};                 // as last drawn
     std::array<std::uint32_t, 256> colours_{};  // the palette as colours, as last drawn
-    std::array<EntrySet, kBlockColumns * kBlockRows> blockEntries_{};
-    // What happened to each block since the last render: nothing, only some of its
-    // entries got another colour (then just their pixels are drawn), or new pixels.
-    enum class BlockChange : std::uint8_t { None, Recoloured, Repainted };
-    std::array<BlockChange, kBlockColumns * kBlockRows> changed_{};
-    std::array<bool, 256> recoloured_{};  // the entries that got another colour
+    // By entry, the pixels that show it (none where there is no mask yet).
+    std::array<std::unique_ptr<RowBits>, 256> masks_{};
+    RowBits changed_{};  // the pixels to draw this render
     std::vector<std::uint32_t> scratch_;     // source rows, stretched across
     // Changed source pixels, columns first to last of rows top to bottom.
     struct Region {
