@@ -15,26 +15,32 @@ here="$(cd "$(dirname "$0")" && pwd)"
 # shellcheck source=tests/e2e/xvfb-lib.sh
 . "$here/../tests/e2e/xvfb-lib.sh"
 
-hz="$(getconf CLK_TCK)"
+# cpu_ns DIR: nanoseconds a process or thread has run, from its schedstat (the scheduler's
+# own count, finer than the 10 ms ticks of its stat file).
+cpu_ns() { awk '{print $1}' "$1/schedstat"; }
 
-# ticks FILE: user plus system time of a /proc stat file (the name in field 2 may hold spaces).
-ticks() { sed -e 's/^.*) //' "$1" | awk '{print $12 + $13}'; }
+# The whole process: its threads' times summed (threads that ended are not counted).
+process_ns() {
+  local total=0 task
+  for task in /proc/"$GAME_PID"/task/*; do total=$((total + $(cpu_ns "$task" 2>/dev/null || echo 0))); done
+  echo "$total"
+}
 
 measure() {
   local label="$1" task before=() names=() i=0 total_before total_after
-  total_before="$(ticks "/proc/$GAME_PID/stat")"
+  total_before="$(process_ns)"
   for task in /proc/"$GAME_PID"/task/*; do
     names+=("$(cat "$task/comm")")
-    before+=("$(ticks "$task/stat")")
+    before+=("$(cpu_ns "$task")")
   done
   sleep "$span"
-  total_after="$(ticks "/proc/$GAME_PID/stat")"
-  awk -v a="$total_before" -v b="$total_after" -v s="$span" -v hz="$hz" -v l="$label" \
-    'BEGIN { printf "%s: %.1f %% of one core\n", l, 100 * (b - a) / hz / s }'
+  total_after="$(process_ns)"
+  awk -v a="$total_before" -v b="$total_after" -v s="$span" -v l="$label" \
+    'BEGIN { printf "%s: %.2f %% of one core\n", l, (b - a) / 1e7 / s }'
   for task in /proc/"$GAME_PID"/task/*; do
-    [ -r "$task/stat" ] || continue
-    awk -v n="${names[$i]}" -v a="${before[$i]}" -v b="$(ticks "$task/stat")" -v s="$span" -v hz="$hz" \
-      'BEGIN { printf "  thread %-16s %.1f %%\n", n, 100 * (b - a) / hz / s }'
+    [ -r "$task/schedstat" ] || continue
+    awk -v n="${names[$i]}" -v a="${before[$i]}" -v b="$(cpu_ns "$task")" -v s="$span" \
+      'BEGIN { printf "  thread %-16s %.2f %%\n", n, (b - a) / 1e7 / s }'
     i=$((i + 1))
   done
 }

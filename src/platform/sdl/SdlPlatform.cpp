@@ -261,8 +261,8 @@ void SdlPlatform::present(const Screen& screen) {
         if (!changed.empty()) SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size()));
     }
     // Showing the frame talked to the window system, whose answers may have brought
-    // events along: the next wait looks for them first.
-    lastLook_ = -1.0;
+    // events along: then the next wait takes them in first.
+    if (!connection_.usable() || connection_.holdsEvents()) lastLook_ = -1.0;
 }
 
 void SdlPlatform::startTone(float frequencyHz, double start, double end) {

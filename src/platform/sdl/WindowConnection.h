@@ -15,9 +15,14 @@ public:
     // Blocks until the connection has data to read or `milliseconds` have passed; true
     // when there is data (or a signal cut the wait short).
     bool wait(int milliseconds) const;
+    // Whether the connection's library already holds events read along with a reply:
+    // they are not on the connection any more, so waiting on it would miss them.
+    bool holdsEvents() const;
 
 private:
     int descriptor_ = -1;
+    void* display_ = nullptr;
+    void* eventsQueued_ = nullptr;  // Xlib's XEventsQueued
 };
 
 }  // namespace tarven
