@@ -25,7 +25,9 @@ constexpr double kDefaultFrameRate = 60.0;
 // previous one (the shell's flight polls nothing). Passes are paced to
 // kPassesPerSecond; a frame, when one is due, shows the screen as it stands at the end
 // of a pass or during a wait the game makes (a tone's or a pause's), never halfway
-// through a pass's drawing.
+// through a pass's drawing. While no key waits, the passes that would start before the
+// next frame is due are put off until then (or until a key comes) and run back to back:
+// the frame shows what it would have shown, and the program wakes once a frame.
 class FramebufferPlatform : public Platform {
 public:
     void setGraphicsMode() override;
