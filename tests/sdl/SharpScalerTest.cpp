@@ -156,9 +156,9 @@ TEST(SharpScaler, RedrawingWhatChangedGivesTheWholePicture) {
         EXPECT_EQ(first[0], (PixelRect{0, 0, area.width, area.height}));
 
         for (int round = 0; round < 6; ++round) {
-            // A shimmer's worth of palette changes, sometimes pixels drawn too, sometimes
-            // nothing at all.
-            const int recolours = round == 5 ? 0 : static_cast<int>(random() % 6);
+            // A shimmer's worth of palette changes, sometimes pixels drawn too, once most
+            // of the palette anew, sometimes nothing at all.
+            const int recolours = round == 5 ? 0 : round == 4 ? 200 : static_cast<int>(random() % 6);
             for (int i = 0; i < recolours; ++i) {
                 screen.setPaletteEntry(static_cast<int>(random() % 256), static_cast<int>(random() % 64));
             }
