@@ -87,25 +87,35 @@ void BM_SharpScaleWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_SharpScaleWhole)->Apply(windowSizes);
 
-// One frame of the idle shop: a few entries twinkled, only their blocks redrawn.
-void BM_SharpScaleShimmer(benchmark::State& state) {
-    Screen screen = shopScreen();
-    const PixelSize area = areaOf(state);
-    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height);
+// The shop drawn once at the benchmark's window size, ready for frames of twinkling.
+struct ShopScaled {
+    explicit ShopScaled(const benchmark::State& state)
+        : screen(shopScreen()), area(areaOf(state)), target(static_cast<std::size_t>(area.width) * area.height) {
+        scaler.resize(area);
+        scaler.render(screen, target.data(), area.width);
+    }
+    const std::vector<tarven::PixelRect>& render() { return scaler.render(screen, target.data(), area.width); }
+
+    Screen screen;
+    PixelSize area;
+    std::vector<std::uint32_t> target;
     tarven::SharpScaler scaler;
-    scaler.resize(area);
-    scaler.render(screen, target.data(), area.width);
     Shimmer shimmer;
+};
+
+// One frame of the idle shop: a few entries twinkled, only their pixels redrawn.
+void BM_SharpScaleShimmer(benchmark::State& state) {
+    ShopScaled shop(state);
     std::int64_t drawnPixels = 0, reportedPixels = 0, rectangles = 0;
     for (auto _ : state) {
-        shimmer.apply(screen);
-        const std::vector<tarven::PixelRect>& reported = scaler.render(screen, target.data(), area.width);
+        shop.shimmer.apply(shop.screen);
+        const std::vector<tarven::PixelRect>& reported = shop.render();
         rectangles += static_cast<std::int64_t>(reported.size());
         for (const tarven::PixelRect& r : reported) reportedPixels += static_cast<std::int64_t>(r.width) * r.height;
-        drawnPixels += scaler.drawnPixels();
+        drawnPixels += shop.scaler.drawnPixels();
         benchmark::ClobberMemory();
     }
-    const double frames = static_cast<double>(state.iterations()) * static_cast<double>(target.size());
+    const double frames = static_cast<double>(state.iterations()) * static_cast<double>(shop.target.size());
     // The shares of the area drawn anew and reported to the window per frame, and (over
     // a few frames, outside the timing) the share that really changed colour.
     state.counters["drawn"] = static_cast<double>(drawnPixels) / frames;
@@ -114,32 +124,26 @@ void BM_SharpScaleShimmer(benchmark::State& state) {
     std::int64_t changedPixels = 0;
     constexpr int kSampleFrames = 50;
     for (int i = 0; i < kSampleFrames; ++i) {
-        const std::vector<std::uint32_t> before = target;
-        shimmer.apply(screen);
-        scaler.render(screen, target.data(), area.width);
-        for (std::size_t p = 0; p < target.size(); ++p) changedPixels += target[p] != before[p];
+        const std::vector<std::uint32_t> before = shop.target;
+        shop.shimmer.apply(shop.screen);
+        shop.render();
+        for (std::size_t p = 0; p < before.size(); ++p) changedPixels += shop.target[p] != before[p];
     }
-    state.counters["changed"] = static_cast<double>(changedPixels) / (kSampleFrames * static_cast<double>(target.size()));
+    state.counters["changed"] = static_cast<double>(changedPixels) / (kSampleFrames * static_cast<double>(shop.target.size()));
 }
 BENCHMARK(BM_SharpScaleShimmer)->Apply(windowSizes);
 
 // The same with every cache emptied first, as in the game, where 16 ms of other work
 // pass between two frames: the figure that shows in its CPU time.
 void BM_SharpScaleShimmerCold(benchmark::State& state) {
-    Screen screen = shopScreen();
-    const PixelSize area = areaOf(state);
-    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height);
-    tarven::SharpScaler scaler;
-    scaler.resize(area);
-    scaler.render(screen, target.data(), area.width);
-    Shimmer shimmer;
+    ShopScaled shop(state);
     std::vector<char> sweep(std::size_t{64} << 20);  // larger than any last-level cache
     for (auto _ : state) {
         state.PauseTiming();
         for (std::size_t i = 0; i < sweep.size(); i += 64) ++sweep[i];
-        shimmer.apply(screen);
+        shop.shimmer.apply(shop.screen);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(scaler.render(screen, target.data(), area.width).data());
+        benchmark::DoNotOptimize(shop.render().data());
         benchmark::ClobberMemory();
     }
 }
