@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/ToneSynth.h"
-#include "platform/sdl/SteadyClock.h"
+#include "platform/ToneStream.h"
+#include "platform/SteadyClock.h"
 
 namespace tarven {
 
@@ -28,9 +28,8 @@ struct SdlAudio::Device {
     SDL_AudioDeviceID id = 0;
     bool startedSubsystem = false;
     int channels = 1;
-    double margin = 0.0;
-    std::optional<ToneSynth> synth;  // made once the device's rate is known
-    ToneQueue queue;
+    double rate = 0.0;
+    std::optional<ToneStream> stream;  // made once the device's rate is known
     std::array<std::int16_t, 512> mono{};
 
     static void SDLCALL fill(void* userdata, Uint8* stream, int length);
@@ -41,23 +40,18 @@ void SDLCALL SdlAudio::Device::fill(void* userdata, Uint8* stream, int length) {
     Device& d = *static_cast<Device*>(userdata);
     auto* out = reinterpret_cast<std::int16_t*>(stream);
     const auto frames = static_cast<std::size_t>(length) / (sizeof(std::int16_t) * static_cast<std::size_t>(d.channels));
-    if (!d.synth) {
+    if (!d.stream) {
         std::fill(out, out + frames * static_cast<std::size_t>(d.channels), std::int16_t{0});
         return;
     }
-    // This buffer's first sample stands for `margin` before now: every tone the game
-    // asked for since the last callback still lies ahead of what is rendered.
-    d.synth->syncClock(steadySeconds() - d.margin);
-    ToneEvent tone;
-    while (d.queue.pop(tone)) d.synth->schedule(tone);
-
+    const double now = steadySeconds();
     if (d.channels == 1) {
-        d.synth->render(out, frames);
+        d.stream->render(out, frames, now);
         return;
     }
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(frames - done, d.mono.size());
-        d.synth->render(d.mono.data(), n);
+        d.stream->render(d.mono.data(), n, now + static_cast<double>(done) / d.rate);
         for (std::size_t i = 0; i < n; ++i) std::fill_n(out + (done + i) * static_cast<std::size_t>(d.channels), d.channels, d.mono[i]);
         done += n;
     }
@@ -92,8 +86,9 @@ bool SdlAudio::open() {
         return false;
     }
     device->channels = have.channels;
-    device->margin = static_cast<double>(have.samples) / have.freq + kExtraMarginSeconds;
-    device->synth.emplace(static_cast<double>(have.freq));  // the callback is still paused
+    device->rate = have.freq;
+    // The callback is still paused.
+    device->stream.emplace(static_cast<double>(have.freq), static_cast<double>(have.samples) / have.freq + kExtraMarginSeconds);
     device_ = std::move(device);
     SDL_PauseAudioDevice(device_->id, 0);
     return true;
@@ -107,7 +102,7 @@ void SdlAudio::close() {
 }
 
 void SdlAudio::scheduleTone(float frequencyHz, double start, double end) {
-    if (device_) device_->queue.push({frequencyHz, start, end});
+    if (device_) device_->stream->schedule({frequencyHz, start, end});
 }
 
 }  // namespace tarven

@@ -8,7 +8,7 @@ namespace tarven {
 // The game thread hands tones over through a lock-free queue; the device's callback
 // takes them, maps their times onto its sample timeline a fixed margin ahead (one
 // device buffer plus a few milliseconds, so that a tone asked for just after a callback
-// still starts on time) and renders them with ToneSynth.
+// still starts on time) and renders them: a ToneStream, as on every backend.
 class SdlAudio {
 public:
     SdlAudio();

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/PresentLayout.h"
+#include "platform/PresentLayout.h"
 #include "platform/sdl/SdlKeys.h"
-#include "platform/sdl/SteadyClock.h"
+#include "platform/SteadyClock.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/TexturePresenter.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/Screen.h"
-#include "platform/sdl/PresentLayout.h"
+#include "platform/PresentLayout.h"
 
 namespace tarven {
 

@@ -1,4 +1,4 @@
-#include "platform/sdl/PresentLayout.h"
+#include "platform/PresentLayout.h"
 
 #include <gtest/gtest.h>
 

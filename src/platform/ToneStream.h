@@ -1,0 +1,36 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/ToneSynth.h"
+
+namespace tarven {
+
+// The speaker as an audio device's callback plays it, the same on every backend.
+//
+// The game hands tones over (from its own thread, if it has one); each callback takes
+// them and renders its buffer as the stretch of time that begins `margin` before the
+// clock reading it is given. With a margin of at least one buffer, every tone asked for
+// since the last callback still lies ahead of what is rendered, so it starts on time.
+class ToneStream {
+public:
+    ToneStream(double sampleRate, double marginSeconds) : synth_(sampleRate), margin_(marginSeconds) {}
+
+    // The game's side: never blocks; a tone that finds the queue full is dropped.
+    void schedule(const ToneEvent& tone) { queue_.push(tone); }
+
+    // The device's side: the next `frames` samples, `now` being the clock of the tones.
+    void render(std::int16_t* out, std::size_t frames, double now);
+    void render(float* out, std::size_t frames, double now);
+
+    double margin() const { return margin_; }
+
+private:
+    void takeTones(double now);
+
+    ToneSynth synth_;
+    ToneQueue queue_;
+    double margin_;
+};
+
+}  // namespace tarven
