@@ -1,0 +1,190 @@
+#include "platform/web/WebPage.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+
+#include "platform/PresentLayout.h"
+
+namespace tarven {
+
+namespace {
+
+// The page's sleep: a timer, ended early by the page's wake (a key, a click, the page
+// coming back in front). The wake only resolves the promise: the game goes on after the
+// event handler that woke it has returned.
+EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
+    await new Promise(function(resolve) {
+        var timer = 0;
+        var done = function() {
+            clearTimeout(timer);
+            if (Module.tarvenWake === done) Module.tarvenWake = null;
+            resolve();
+        };
+        timer = setTimeout(done, ms);
+        Module.tarvenWake = done;
+    });
+});
+
+// Long enough to mean "until woken": the wake always comes first.
+constexpr double kUntilWokenMs = 60000.0;
+// Beyond one buffer, the callbacks of an audio node on the page's own thread come late
+// by as much as a busy frame; the margin covers that.
+constexpr double kSpeakerExtraMarginSeconds = 0.025;
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    const BrowserKey key{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
+                         event->metaKey != 0};
+    return WebPage::instance().keyDown(key, event->repeat != 0) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onClick(int, const EmscriptenMouseEvent*, void*) {
+    WebPage::instance().clicked();
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    WebPage::instance().visibilityChanged(event->hidden != 0);
+    return EM_FALSE;
+}
+
+bool pageIsFullscreen() { return EM_ASM_INT({ return TarvenPage.isFullscreen() ? 1 : 0; }) != 0; }
+
+}  // namespace
+
+WebPage& WebPage::instance() {
+    static WebPage page;
+    return page;
+}
+
+void WebPage::install() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
+    emscripten_set_click_callback("#screen", nullptr, EM_FALSE, onClick);
+    emscripten_set_click_callback("#message", nullptr, EM_FALSE, onClick);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) {
+        clock_.hide(pageSeconds());
+    }
+}
+
+double WebPage::pageSeconds() const { return emscripten_get_now() / 1000.0; }
+
+double WebPage::now() const { return clock_.now(pageSeconds()); }
+
+void WebPage::wait(double until) {
+    if (clock_.hidden()) {
+        while (clock_.hidden()) tarven_page_sleep(kUntilWokenMs);
+        return;
+    }
+    const double ms = (until - now()) * 1000.0;
+    if (ms > 0.0) tarven_page_sleep(ms);
+}
+
+void WebPage::wake() {
+    EM_ASM({
+        if (Module.tarvenWake) Module.tarvenWake();
+    });
+}
+
+void WebPage::present(const Screen& screen) {
+    if (shown_ && screen.pixels() == shownPixels_ && screen.palette() == shownPalette_) return;
+    shown_ = true;
+    shownPixels_ = screen.pixels();
+    shownPalette_ = screen.palette();
+    screen.toRgba(rgba_.data());
+    EM_ASM({ TarvenPage.present($0); }, rgba_.data());
+}
+
+void WebPage::schedule(const ToneEvent& tone) {
+    if (speaker_) speaker_->schedule(tone);
+}
+
+void WebPage::offerNewGame() {
+    offeringNewGame_ = true;
+    newGameAsked_ = false;
+    EM_ASM({ TarvenPage.showMessage("The game is over. Press a key or click for a new game."); });
+    while (!newGameAsked_) tarven_page_sleep(kUntilWokenMs);
+    offeringNewGame_ = false;
+    EM_ASM({ TarvenPage.hideMessage(); });
+}
+
+bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
+    if (isFullscreenToggle(key)) {
+        if (!repeat) EM_ASM({ TarvenPage.toggleFullscreen(); });
+        return true;
+    }
+    const std::string pc = pcKey(key);
+    if (pc == "\x1b" && pageIsFullscreen()) {
+        // The browser keeps Escape for leaving fullscreen; the game never sees that press.
+        EM_ASM({ TarvenPage.leaveFullscreen(); });
+        return true;
+    }
+    if (!pc.empty()) {
+        if (offeringNewGame_) {
+            if (!repeat) newGameAsked_ = true;
+        } else if (sink_) {
+            sink_(pc);
+        }
+        wake();
+    }
+    return keepFromBrowser(key);
+}
+
+void WebPage::clicked() {
+    if (!offeringNewGame_) return;
+    newGameAsked_ = true;
+    wake();
+}
+
+void WebPage::visibilityChanged(bool hidden) {
+    if (hidden) {
+        clock_.hide(pageSeconds());
+    } else {
+        clock_.show(pageSeconds());
+        wake();
+    }
+}
+
+float* WebPage::startSpeaker(double sampleRate, int bufferFrames) {
+    if (sampleRate <= 0.0 || bufferFrames <= 0) return nullptr;
+    speaker_.emplace(sampleRate, bufferFrames / sampleRate + kSpeakerExtraMarginSeconds);
+    samples_.assign(static_cast<std::size_t>(bufferFrames), 0.0f);
+    return samples_.data();
+}
+
+float* WebPage::renderSpeaker(int frames) {
+    if (!speaker_ || frames <= 0) return nullptr;
+    if (samples_.size() < static_cast<std::size_t>(frames)) samples_.resize(static_cast<std::size_t>(frames));
+    speaker_->render(samples_.data(), static_cast<std::size_t>(frames), now());
+    return samples_.data();
+}
+
+}  // namespace tarven
+
+// Called by the page's script.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE float* tarven_speaker_start(double sampleRate, int bufferFrames) {
+    return tarven::WebPage::instance().startSpeaker(sampleRate, bufferFrames);
+}
+
+EMSCRIPTEN_KEEPALIVE float* tarven_speaker_render(int frames) {
+    return tarven::WebPage::instance().renderSpeaker(frames);
+}
+
+// Where the picture goes on a canvas of that many device pixels: the 4:3 area (x, y,
+// width, height) and the whole-number upscale before the smooth stage (width, height).
+EMSCRIPTEN_KEEPALIVE const int* tarven_layout(int width, int height) {
+    static std::array<int, 6> result;
+    // Canvases of every browser take at least this much on a side.
+    constexpr tarven::PixelSize kLargestCanvas{16384, 16384};
+    const tarven::PixelRect area = tarven::pictureArea({width, height});
+    const tarven::PixelSize upscale = tarven::upscaleSize({area.width, area.height}, kLargestCanvas);
+    result = {area.x, area.y, area.width, area.height, upscale.width, upscale.height};
+    return result.data();
+}
+
+}  // extern "C"

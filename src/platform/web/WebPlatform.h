@@ -1,0 +1,33 @@
+#pragma once
+#include "platform/FramebufferPlatform.h"
+#include "platform/web/WebPage.h"
+
+namespace tarven {
+
+// Thrown where the desktop program would end (Escape in the shop, Space on the banner):
+// in a page the game ends, not the program, and a new one can follow.
+struct ProgramEnded {};
+
+// The machine in a browser page: the page's canvas, keyboard and speaker, paced by the
+// page's clock, which stands still while the page is hidden.
+class WebPlatform : public FramebufferPlatform {
+public:
+    explicit WebPlatform(WebPage& page);
+    WebPlatform(const WebPlatform&) = delete;
+    WebPlatform& operator=(const WebPlatform&) = delete;
+    ~WebPlatform() override;
+
+    [[noreturn]] void endProgram() override;
+
+protected:
+    double now() override { return page_.now(); }
+    void waitForInput(double until) override { page_.wait(until); }
+    void present(const Screen& screen) override { page_.present(screen); }
+    void startTone(float frequencyHz, double start, double end) override { page_.schedule({frequencyHz, start, end}); }
+    std::uint64_t randomSeed() override;
+
+private:
+    WebPage& page_;
+};
+
+}  // namespace tarven

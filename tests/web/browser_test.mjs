@@ -1,0 +1,268 @@
+// The web build in a real browser: Debian's chromium, headless, driven by puppeteer-core.
+// It serves the built folder on 127.0.0.1 and checks what a player sees, hears and does:
+// the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a buy,
+// its beep as the page hands it to Web Audio, Escape and a new game, and a scripted game
+// to the battle and a shell in flight.
+//
+// usage: node browser_test.mjs SITE_DIR
+// BROWSER_TEST_KEEP=DIR keeps the screenshots there.
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+import { findChromium, chromiumArgs, serve } from './harness.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const checkPicture = path.join(here, '..', 'e2e', 'check_picture.py');
+const checkSound = path.join(here, '..', 'e2e', 'check_sound.py');
+const site = process.argv[2];
+if (!site) throw new Error('usage: node browser_test.mjs SITE_DIR');
+
+const shots = process.env.BROWSER_TEST_KEEP || fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-web-'));
+fs.mkdirSync(shots, { recursive: true });
+let failures = 0;
+
+function fail(what) {
+  console.error(`browser_test: FAIL: ${what}`);
+  failures += 1;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// Screenshots the page until check_picture.py accepts it as the scene.
+async function waitForScene(page, scene, timeoutMs, units = []) {
+  const deadline = Date.now() + timeoutMs;
+  const viewport = page.viewport();
+  const file = path.join(shots, `${scene}-${viewport.width}x${viewport.height}@${viewport.deviceScaleFactor}.png`);
+  let report = '';
+  for (;;) {
+    await page.screenshot({ path: file });
+    try {
+      report = execFileSync('python3', [checkPicture, scene, file, ...units], { encoding: 'utf8', stdio: 'pipe' });
+      console.log(`  ${scene} at ${viewport.width}x${viewport.height}, pixel ratio ${viewport.deviceScaleFactor}: as it must be`);
+      return true;
+    } catch (error) {
+      report = `${error.stdout}${error.stderr}`;
+    }
+    if (Date.now() > deadline) break;
+    await sleep(250);
+  }
+  fail(`the ${scene} screen at ${viewport.width}x${viewport.height}:\n    ${report.trim().replace(/\n/g, '\n    ')}`);
+  return false;
+}
+
+async function press(page, keys, delayMs = 40) {
+  for (const key of keys) {
+    await page.keyboard.press(key);
+    await sleep(delayMs);
+  }
+}
+const times = (key, n) => Array(n).fill(key);
+
+// The game's 320 x 200 picture as the canvas shows it: each game pixel read under its
+// centre, as [r, g, b].
+function readGamePixels(page) {
+  return page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const { width, height } = canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    let pw = width, ph = height;
+    if (width * 3 > height * 4) pw = (height * 4) / 3; else ph = (width * 3) / 4;
+    const ox = (width - pw) / 2, oy = (height - ph) / 2;
+    const out = [];
+    for (let gy = 0; gy < 200; gy++) {
+      for (let gx = 0; gx < 320; gx++) {
+        const wx = Math.floor(ox + ((gx + 0.5) * pw) / 320), wy = Math.floor(oy + ((gy + 0.5) * ph) / 200);
+        const i = 4 * (wy * width + wx);
+        out.push([data[i], data[i + 1], data[i + 2]]);
+      }
+    }
+    return out;
+  });
+}
+const at = (pixels, x, y) => pixels[y * 320 + x];
+
+// The shop's white frames, and what they enclose.
+const kShopBoxes = [[20, 20, 100, 150], [20, 160, 100, 180], [110, 20, 120, 180],
+  [200, 20, 210, 180], [220, 20, 300, 150], [220, 160, 300, 180]];
+const onFrame = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) =>
+  ((x === x0 || x === x1) && y >= y0 && y <= y1) || ((y === y0 || y === y1) && x >= x0 && x <= x1));
+const inBox = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1);
+
+// Rows of the Yellow money bar (column 113) that show its yellow.
+function moneyBarHeight(pixels) {
+  let rows = 0;
+  for (let y = 20; y <= 178; y++) {
+    const [r, g, b] = at(pixels, 113, y);
+    if (r > 200 && g > 200 && b < 140) rows += 1;
+  }
+  return rows;
+}
+
+// The captured Web Audio samples as 16-bit mono for check_sound.py.
+function writeRaw(samples, file) {
+  const raw = Buffer.alloc(samples.length * 2);
+  samples.forEach((v, i) => raw.writeInt16LE(Math.round(Math.max(-1, Math.min(1, v)) * 32767), 2 * i));
+  fs.writeFileSync(file, raw);
+}
+
+// Before the page's own script: every buffer the page's audio node fills is kept.
+function captureAudio() {
+  window.__tarvenAudio = { rate: 0, samples: [] };
+  const make = AudioContext.prototype.createScriptProcessor;
+  AudioContext.prototype.createScriptProcessor = function (...args) {
+    const node = make.apply(this, args);
+    window.__tarvenAudio.rate = this.sampleRate;
+    Object.defineProperty(node, 'onaudioprocess', {
+      set(handler) {
+        node.addEventListener('audioprocess', (event) => {
+          handler(event);
+          window.__tarvenAudio.samples.push(Array.from(event.outputBuffer.getChannelData(0)));
+        });
+      },
+    });
+    return node;
+  };
+}
+
+const server = await serve(site);
+const browser = await puppeteer.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: chromiumArgs(),
+});
+
+try {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
+  page.on('console', (msg) => { if (msg.type() === 'error') console.error(`  page console: ${msg.text()}`); });
+  await page.evaluateOnNewDocument(captureAudio);
+  await page.setViewport({ width: 1200, height: 600, deviceScaleFactor: 1 });
+  await page.goto(`${server.url}/`, { waitUntil: 'load' });
+
+  console.log('shop: 4:3 with black bars, wide, tall and at pixel ratio 2');
+  await waitForScene(page, 'shop', 20000);
+  await page.setViewport({ width: 700, height: 900, deviceScaleFactor: 1 });
+  await waitForScene(page, 'shop', 10000);
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 2 });
+  await waitForScene(page, 'shop', 10000);
+  const backing = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    return [c.width, c.height, c.clientWidth, c.clientHeight];
+  });
+  if (backing[0] !== 2 * backing[2] || backing[1] !== 2 * backing[3]) {
+    fail(`at pixel ratio 2 the canvas holds ${backing[0]}x${backing[1]} pixels for ${backing[2]}x${backing[3]} on the page`);
+  }
+  await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+  await waitForScene(page, 'shop', 10000);
+
+  console.log('shop: the mosaic twinkles, the frames stand still');
+  {
+    const first = await readGamePixels(page);
+    await sleep(300);
+    const second = await readGamePixels(page);
+    let tiles = 0, frame = 0;
+    for (let y = 0; y < 200; y++) {
+      for (let x = 0; x < 320; x++) {
+        const a = at(first, x, y), b = at(second, x, y);
+        const differs = a.some((v, i) => Math.abs(v - b[i]) > 8);
+        if (differs && onFrame(x, y)) frame += 1;
+        else if (differs && !inBox(x, y)) tiles += 1;
+      }
+    }
+    if (tiles < 50) fail(`only ${tiles} backdrop pixels changed in 0.3 s: the mosaic does not twinkle`);
+    else console.log(`  ${tiles} backdrop pixels changed in 0.3 s`);
+    if (frame > 0) fail(`${frame} pixels of the shop's frames changed while nobody pressed a key`);
+  }
+
+  console.log('shop: a buy shrinks the money bar and beeps at 1700 Hz, then 1000 Hz');
+  {
+    await press(page, ['KeyQ']);  // no shop key: only starts the page's sound
+    await sleep(500);
+    const before = moneyBarHeight(await readGamePixels(page));
+    await page.evaluate(() => { window.__tarvenAudio.samples = []; });
+    await press(page, ['KeyA']);
+    await sleep(600);
+    const after = moneyBarHeight(await readGamePixels(page));
+    if (!(before === 51 && after === 41)) fail(`the money bar went from ${before} to ${after} rows, expected 51 to 41`);
+    else console.log(`  the money bar went from ${before} to ${after} rows`);
+    const audio = await page.evaluate(() => ({ rate: window.__tarvenAudio.rate, samples: window.__tarvenAudio.samples.flat() }));
+    if (audio.rate !== 48000) {
+      fail(`the page's audio runs at ${audio.rate} Hz, expected 48000`);
+    } else {
+      const raw = path.join(shots, 'buy.raw');
+      writeRaw(audio.samples, raw);
+      try {
+        execFileSync('python3', [checkSound, raw, '1', '0', '0'], { encoding: 'utf8', stdio: 'pipe' });
+        console.log(`  one buy beep in ${audio.samples.length} samples`);
+      } catch (error) {
+        fail(`the buy's sound: ${`${error.stdout}${error.stderr}`.trim()}`);
+      }
+    }
+  }
+
+  console.log('Escape in the shop: the game is over, a key starts a new one');
+  {
+    await press(page, ['Escape']);
+    await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 5000 })
+      .catch(() => fail('no message after Escape in the shop'));
+    const text = await page.$eval('#message', (m) => m.textContent);
+    if (!/game is over/i.test(text)) fail(`the message says "${text}"`);
+    await press(page, ['Space']);
+    await page.waitForFunction(() => document.getElementById('message').hidden, { timeout: 5000 })
+      .catch(() => fail('the message stayed after a key'));
+    await waitForScene(page, 'shop', 10000);  // a fresh game: money 50 again
+  }
+
+  console.log('a scripted game: both to OK, three units placed a side, the battle, a shell flies');
+  {
+    await press(page, [...times('KeyX', 6), ...times('Digit2', 6)]);
+    await waitForScene(page, 'shop-ready', 10000);
+    await press(page, ['KeyA', ...times('KeyW', 20), 'KeyS', ...times('KeyD', 20), 'KeyS', ...times('KeyX', 20), 'KeyS',
+      ...times('Digit8', 20), 'Digit5', ...times('Digit4', 30), 'Digit5', ...times('Digit2', 25), 'Digit5']);
+    const units = ['yellow,medium,60,65', 'yellow,large,80,85', 'yellow,large,60,105',
+      'green,medium,260,65', 'green,large,230,85', 'green,large,260,110'];
+    await waitForScene(page, 'battle', 20000, units);
+    // The shell is light magenta; its column is read off the canvas at every frame.
+    const watch = page.evaluate(() => new Promise((resolve) => {
+      const canvas = document.getElementById('screen');
+      const context = canvas.getContext('2d');
+      const seen = [];
+      const end = performance.now() + 4000;
+      function look() {
+        const { width, height } = canvas;
+        let pw = width, ph = height;
+        if (width * 3 > height * 4) pw = (height * 4) / 3; else ph = (width * 3) / 4;
+        const ox = (width - pw) / 2, oy = (height - ph) / 2;
+        const row = Math.floor(oy + (85.5 * ph) / 200);
+        const data = context.getImageData(0, row, width, 1).data;
+        for (let gx = 21; gx < 300; gx++) {
+          const i = 4 * Math.floor(ox + ((gx + 0.5) * pw) / 320);
+          if (data[i] > 200 && data[i + 1] < 140 && data[i + 2] > 200) { seen.push(gx); break; }
+        }
+        if (performance.now() < end) requestAnimationFrame(look); else resolve(seen);
+      }
+      requestAnimationFrame(look);
+    }));
+    await press(page, ['KeyD']);
+    const columns = await watch;
+    const distinct = [...new Set(columns)];
+    const rising = distinct.length >= 10 && distinct.every((x, i) => i === 0 || x > distinct[i - 1]);
+    if (!rising) fail(`the shell was seen at columns ${distinct.join(', ') || 'none'}: expected it to cross the field`);
+    else console.log(`  the shell crossed the field, seen in ${distinct.length} frames from column ${distinct[0]} to ${distinct.at(-1)}`);
+  }
+} finally {
+  await browser.close();
+  server.close();
+}
+
+if (failures > 0) {
+  console.error(`browser_test: ${failures} check(s) failed; screenshots in ${shots}`);
+  process.exit(1);
+}
+if (!process.env.BROWSER_TEST_KEEP) fs.rmSync(shots, { recursive: true, force: true });
+console.log('browser_test: all checks passed');
