@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: the unit and game
 # tests, the same again under AddressSanitizer and UndefinedBehaviorSanitizer, the real
-# program in a real window under Xvfb, and a bounded fuzzing run when clang is there.
+# program in a real window under Xvfb, the web build in headless chromium, and a bounded
+# fuzzing run when clang is there.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs="$(nproc)"
 
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
-  libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev
+  libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
+  emscripten node-acorn nodejs chromium
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
@@ -32,6 +34,12 @@ for script in tests/e2e/*.sh; do
   echo "== $script"
   "$script" build/test/tarven
 done
+
+echo "== the web build in a real browser"
+./web.sh build
+command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+node tests/web/browser_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   echo "== fuzzing"
