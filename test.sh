@@ -36,7 +36,7 @@ for script in tests/e2e/*.sh; do
 done
 
 echo "== the web build in a real browser"
-./web.sh build
+TARVEN_WERROR="$werror" ./web.sh build
 command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web

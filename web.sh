@@ -14,7 +14,7 @@ esac
 scripts/ensure-packages.sh cmake make g++ console-setup-linux emscripten node-acorn python3
 # Debian's emscripten finds its JavaScript optimizer's parser (node-acorn) only there.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B build/emscripten -DCMAKE_BUILD_TYPE=Release -DTARVEN_WERROR="${TARVEN_WERROR:-OFF}" >/dev/null
 cmake --build build/emscripten -j "$(nproc)" >/dev/null
 rm -rf build/web
 cmake --install build/emscripten --prefix build/web >/dev/null
