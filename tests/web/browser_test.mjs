@@ -179,6 +179,30 @@ try {
     if (frame > 0) fail(`${frame} pixels of the shop's frames changed while nobody pressed a key`);
   }
 
+  console.log('a page in the background: the game stands still, and goes on back in front');
+  {
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const changedWithin = async (ms) => {
+      const first = await readGamePixels(page);
+      await sleep(ms);
+      const second = await readGamePixels(page);
+      return first.filter((p, i) => p.some((v, k) => Math.abs(v - second[i][k]) > 8)).length;
+    };
+    await setHidden(true);
+    await sleep(100);
+    const whileHidden = await changedWithin(500);
+    await setHidden(false);
+    await sleep(100);
+    const afterwards = await changedWithin(300);
+    if (whileHidden !== 0) fail(`${whileHidden} pixels changed while the page was hidden`);
+    if (afterwards < 50) fail(`only ${afterwards} pixels changed after the page came back: the game did not go on`);
+    if (whileHidden === 0 && afterwards >= 50) console.log('  still while hidden, twinkling again once back');
+  }
+
   console.log('shop: a buy shrinks the money bar and beeps at 1700 Hz, then 1000 Hz');
   {
     await press(page, ['KeyQ']);  // no shop key: only starts the page's sound
@@ -254,6 +278,17 @@ try {
     const rising = distinct.length >= 10 && distinct.every((x, i) => i === 0 || x > distinct[i - 1]);
     if (!rising) fail(`the shell was seen at columns ${distinct.join(', ') || 'none'}: expected it to cross the field`);
     else console.log(`  the shell crossed the field, seen in ${distinct.length} frames from column ${distinct[0]} to ${distinct.at(-1)}`);
+  }
+
+  console.log('a browser without WebAssembly: a sentence, not a blank page');
+  {
+    const bare = await browser.newPage();
+    await bare.evaluateOnNewDocument(() => { delete window.WebAssembly; });
+    await bare.goto(`${server.url}/`, { waitUntil: 'load' });
+    const text = await bare.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
+    if (!/needs a browser with WebAssembly/.test(text)) fail(`without WebAssembly the page says "${text}"`);
+    else console.log(`  "${text}"`);
+    await bare.close();
   }
 } finally {
   await browser.close();

@@ -1,0 +1,82 @@
+// The web build in headless chromium: the time from loading the page to its first frame,
+// and the CPU that chromium's processes spend while the shop idles.
+//
+// usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]
+// (puppeteer-core comes from tests/web: run `npm ci` there first)
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const webTests = path.join(here, '..', 'tests', 'web');
+const require = createRequire(path.join(webTests, 'package.json'));
+const { default: puppeteer } = await import(require.resolve('puppeteer-core'));
+const { findChromium, chromiumArgs, serve } = await import(path.join(webTests, 'harness.mjs'));
+
+const [site, loadsArg = '11', idleArg = '10'] = process.argv.slice(2);
+if (!site) throw new Error('usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]');
+const loads = Number(loadsArg), idleSeconds = Number(idleArg);
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+// Nanoseconds run by a process and every process below it, from the scheduler's counts.
+function treeNs(root) {
+  const children = new Map();
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (!children.has(ppid)) children.set(ppid, []);
+      children.get(ppid).push(Number(pid));
+    } catch {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const todo = [root];
+  while (todo.length) {
+    const pid = todo.pop();
+    try {
+      for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+        total += Number(fs.readFileSync(`/proc/${pid}/task/${task}/schedstat`, 'utf8').split(' ')[0]);
+      }
+    } catch {
+      // gone meanwhile
+    }
+    todo.push(...(children.get(pid) || []));
+  }
+  return total;
+}
+
+const server = await serve(site);
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
+try {
+  const firstFrames = [];
+  for (let i = 0; i < loads; i++) {
+    const context = await browser.createBrowserContext();  // nothing cached from the last load
+    const page = await context.newPage();
+    await page.setViewport({ width: 960, height: 720 });
+    await page.goto(`${server.url}/`);
+    await page.waitForFunction(() => window.TarvenPage && window.TarvenPage.firstFrameAt !== null, { timeout: 20000 });
+    firstFrames.push(await page.evaluate(() => window.TarvenPage.firstFrameAt));
+    await context.close();
+  }
+  console.log(`page load to first frame: ${median(firstFrames).toFixed(0)} ms median ` +
+    `(${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${loads} loads)`);
+
+  const page = await browser.newPage();
+  await page.setViewport({ width: 960, height: 720 });
+  await page.goto(`${server.url}/`);
+  await page.waitForFunction(() => window.TarvenPage && window.TarvenPage.firstFrameAt !== null, { timeout: 20000 });
+  await sleep(2000);
+  const pid = browser.process().pid;
+  const before = treeNs(pid);
+  await sleep(idleSeconds * 1000);
+  const after = treeNs(pid);
+  console.log(`chromium idling in the shop, 960x720 page, ${idleSeconds} s: ` +
+    `${((after - before) / 1e7 / idleSeconds).toFixed(2)} % of one core, all its processes`);
+} finally {
+  await browser.close();
+  server.close();
+}
