@@ -12,7 +12,7 @@
 #include "platform/Random.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/PresentLayout.h"
-#include "platform/sdl/SharpScaler.h"
+#include "platform/SharpScaler.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/TexturePresenter.h"
 

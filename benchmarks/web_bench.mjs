@@ -1,5 +1,6 @@
 // The web build in headless chromium: the time from loading the page to its first frame,
-// and the CPU that chromium's processes spend while the shop idles.
+// the CPU that chromium's processes spend while the shop idles, and how long a shell
+// takes to cross an empty field (the desktop's flight time is 1.10 s).
 //
 // usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]
 // (puppeteer-core comes from tests/web: run `npm ci` there first)
@@ -76,6 +77,44 @@ try {
   const after = treeNs(pid);
   console.log(`chromium idling in the shop, 960x720 page, ${idleSeconds} s: ` +
     `${((after - before) / 1e7 / idleSeconds).toFixed(2)} % of one core, all its processes`);
+
+  // Both to OK; every unit placed off the middle row; Yellow fires level along it.
+  const press = async (keys) => { for (const key of keys) { await page.keyboard.press(key); await sleep(40); } };
+  const times = (key, n) => Array(n).fill(key);
+  await press([...times('KeyX', 6), ...times('Digit2', 6), 'KeyA']);
+  await sleep(500);
+  await press([...times('KeyW', 20), 'KeyS', ...times('KeyW', 20), ...times('KeyD', 20), 'KeyS', ...times('KeyX', 20), 'KeyS',
+    ...times('Digit8', 20), 'Digit5', ...times('Digit8', 20), ...times('Digit4', 30), 'Digit5', ...times('Digit2', 25), 'Digit5']);
+  await sleep(1000);
+  const watch = page.evaluate(() => new Promise((resolve) => {
+    const canvas = document.getElementById('screen');
+    const context = canvas.getContext('2d');
+    const seen = [];
+    const end = performance.now() + 3000;
+    function look(now) {
+      const { width, height } = canvas;
+      const ph = Math.min(height, (width * 3) / 4), pw = (ph * 4) / 3;
+      const ox = (width - pw) / 2, oy = (height - ph) / 2;
+      const data = context.getImageData(0, Math.floor(oy + (85.5 * ph) / 200), width, 1).data;
+      for (let gx = 21; gx < 300; gx++) {
+        const i = 4 * Math.floor(ox + ((gx + 0.5) * pw) / 320);
+        if (data[i] > 200 && data[i + 1] < 140 && data[i + 2] > 200) { seen.push([now, gx]); break; }
+      }
+      if (performance.now() < end) requestAnimationFrame(look); else resolve(seen);
+    }
+    requestAnimationFrame(look);
+  }));
+  await press(['KeyD']);
+  const seen = await watch;
+  if (seen.length > 1) {
+    const [t0, x0] = seen[0], [t1, x1] = seen.at(-1);
+    // Scaled to the whole flight: 275 columns (the shell moves one a pass).
+    const flight = ((t1 - t0) / (x1 - x0)) * 275 / 1000;
+    console.log(`a shell across the empty field: ${flight.toFixed(2)} s for 275 columns ` +
+      `(seen in ${seen.length} frames, columns ${x0} to ${x1} in ${(t1 - t0).toFixed(0)} ms)`);
+  } else {
+    console.log('a shell across the empty field: not seen');
+  }
 } finally {
   await browser.close();
   server.close();

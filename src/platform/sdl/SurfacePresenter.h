@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/Screen.h"
-#include "platform/sdl/SharpScaler.h"
+#include "platform/SharpScaler.h"
 
 namespace tarven {
 

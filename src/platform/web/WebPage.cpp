@@ -5,8 +5,7 @@
 
 #include <algorithm>
 #include <array>
-
-#include "platform/PresentLayout.h"
+#include <cstdint>
 
 namespace tarven {
 
@@ -30,6 +29,8 @@ EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
 
 // Long enough to mean "until woken": the wake always comes first.
 constexpr double kUntilWokenMs = 60000.0;
+// More rectangles than this waiting for the canvas are put as the whole picture.
+constexpr std::size_t kMostChanges = 800;
 // Beyond one buffer, the callbacks of an audio node on the page's own thread come late
 // by as much as a busy frame; the margin covers that.
 constexpr double kSpeakerExtraMarginSeconds = 0.025;
@@ -90,12 +91,44 @@ void WebPage::wake() {
 }
 
 void WebPage::present(const Screen& screen) {
-    if (shown_ && screen.pixels() == shownPixels_ && screen.palette() == shownPalette_) return;
-    shown_ = true;
-    shownPixels_ = screen.pixels();
-    shownPalette_ = screen.palette();
-    screen.toRgba(rgba_.data());
-    EM_ASM({ TarvenPage.present($0); }, rgba_.data());
+    if (shown_ && screen.pixels() == shown_->pixels() && screen.palette() == shown_->palette()) return;
+    shown_ = screen;
+    draw();
+}
+
+void WebPage::draw() {
+    if (!shown_ || canvasPixels_.empty()) return;
+    const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    if (drawn.empty()) return;
+    // Until the canvas takes them, the rectangles of several draws add up; past a few
+    // hundred the whole picture is put instead.
+    if (static_cast<std::size_t>(changes_[0]) + drawn.size() > kMostChanges) {
+        changes_ = {1, 0, 0, area_.width, area_.height};
+    } else {
+        for (const PixelRect& r : drawn) changes_.insert(changes_.end(), {r.x, r.y, r.width, r.height});
+        changes_[0] += static_cast<int>(drawn.size());
+    }
+    EM_ASM({ TarvenPage.pictureChanged(); });
+}
+
+WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
+    const PixelRect area = pictureArea({width, height});
+    if (area.width != area_.width || area.height != area_.height) {
+        scaler_.resize({area.width, area.height});
+        canvasPixels_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0xFF000000u);
+    }
+    area_ = area;
+    // A canvas of a new size starts blank: all of the picture goes on it again.
+    scaler_.invalidate();
+    changes_ = {0};
+    draw();
+    return {area_.x, area_.y, area_.width, area_.height, canvasPixels_.data()};
+}
+
+const std::vector<int>& WebPage::takeChanges() {
+    taken_.swap(changes_);
+    changes_ = {0};
+    return taken_;
 }
 
 void WebPage::schedule(const ToneEvent& tone) {
@@ -175,16 +208,16 @@ EMSCRIPTEN_KEEPALIVE float* tarven_speaker_render(int frames) {
     return tarven::WebPage::instance().renderSpeaker(frames);
 }
 
-// Where the picture goes on a canvas of that many device pixels: the 4:3 area (x, y,
-// width, height) and the whole-number upscale before the smooth stage (width, height).
-EMSCRIPTEN_KEEPALIVE const int* tarven_layout(int width, int height) {
-    static std::array<int, 6> result;
-    // Canvases of every browser take at least this much on a side.
-    constexpr tarven::PixelSize kLargestCanvas{16384, 16384};
-    const tarven::PixelRect area = tarven::pictureArea({width, height});
-    const tarven::PixelSize upscale = tarven::upscaleSize({area.width, area.height}, kLargestCanvas);
-    result = {area.x, area.y, area.width, area.height, upscale.width, upscale.height};
+// The canvas is that many device pixels now: x, y, width and height of the picture's 4:3
+// area on it, and where the area's pixels are.
+EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
+    static std::array<int, 5> result;
+    const tarven::WebPage::CanvasPicture picture = tarven::WebPage::instance().fitCanvas(width, height);
+    result = {picture.x, picture.y, picture.width, picture.height, static_cast<int>(reinterpret_cast<std::uintptr_t>(picture.pixels))};
     return result.data();
 }
+
+// What was drawn since the last call: a count, then x, y, width and height of each.
+EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
 
 }  // extern "C"

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/PresentLayout.h"
 #include "platform/Screen.h"
+#include "platform/SharpScaler.h"
 #include "platform/ToneStream.h"
 #include "platform/web/BrowserKeys.h"
 #include "platform/web/PageClock.h"
@@ -37,7 +39,8 @@ public:
     // Where the keys the game reads go; nothing while no game runs.
     void setKeySink(KeySink sink) { sink_ = std::move(sink); }
 
-    // Hands the picture to the canvas, when it differs from the one shown.
+    // Draws what changed of the picture, at 4:3 with sharp pixels, for the canvas to
+    // take at its next frame.
     void present(const Screen& screen);
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
@@ -51,6 +54,15 @@ public:
     void visibilityChanged(bool hidden);
     float* startSpeaker(double sampleRate, int bufferFrames);
     float* renderSpeaker(int frames);
+    // The canvas is now that many device pixels: where the picture goes, and its pixels.
+    struct CanvasPicture {
+        int x, y, width, height;
+        const std::uint32_t* pixels;
+    };
+    CanvasPicture fitCanvas(int width, int height);
+    // The rectangles of the picture drawn since the last call: a count, then x, y,
+    // width and height of each.
+    const std::vector<int>& takeChanges();
 
 private:
     WebPage() = default;
@@ -65,10 +77,15 @@ private:
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;
 
-    bool shown_ = false;  // a picture is on the canvas
-    IndexPixels shownPixels_{};
-    Palette shownPalette_{};
-    std::vector<std::uint8_t> rgba_ = std::vector<std::uint8_t>(std::size_t{kScreenWidth} * kScreenHeight * 4);
+    void draw();
+
+    // The last picture the game showed, and the canvas's copy of it, scaled.
+    std::optional<Screen> shown_;
+    PixelRect area_{};
+    SharpScaler scaler_{SharpScaler::Channels::Abgr};
+    std::vector<std::uint32_t> canvasPixels_;
+    std::vector<int> changes_{0};
+    std::vector<int> taken_{0};  // the last ones the canvas took
 };
 
 }  // namespace tarven

@@ -22,64 +22,51 @@
     return;
   }
 
-  // The picture goes through two stages, as on the desktop: a whole-number
-  // nearest-neighbour upscale, then a smooth scale into the 4:3 area. Every game pixel so
-  // comes out the same size, sharp but for a one-pixel seam.
-  const source = document.createElement('canvas');
-  source.width = 320;
-  source.height = 200;
-  const sourceContext = source.getContext('2d');
-  const upscale = document.createElement('canvas');
-  const upscaleContext = upscale.getContext('2d');
-
-  let picture = 0;       // the game's RGBA picture in its memory
-  let changed = false;   // a picture not drawn yet
-  let layout = null;     // [x, y, width, height, upscale width, upscale height]
+  // The game draws the picture at 4:3 with sharp pixels into its own memory, as the
+  // desktop's CPU path does (a whole-number nearest-neighbour upscale, then a smooth
+  // scale into the 4:3 area, computed in one go), and says which rectangles changed;
+  // only those are put on the canvas.
+  let picture = null;    // { x, y, width, height, address, image }
+  let changed = false;   // rectangles wait to be put
 
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
     const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (layout && canvas.width === width && canvas.height === height) return false;
+    if (picture && canvas.width === width && canvas.height === height) return false;
     canvas.width = width;
     canvas.height = height;
-    const at = Module._tarven_layout(width, height) >> 2;
-    layout = Array.from(Module.HEAP32.subarray(at, at + 6));
-    if (upscale.width !== layout[4] || upscale.height !== layout[5]) {
-      upscale.width = layout[4];
-      upscale.height = layout[5];
-    }
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, width, height);
+    const at = Module._tarven_fit_canvas(width, height) >> 2;
+    const [x, y, w, h, address] = Module.HEAP32.subarray(at, at + 5);
+    picture = { x, y, width: w, height: h, address, image: null };
     return true;
   }
 
-  function draw() {
-    const [x, y, width, height, upWidth, upHeight] = layout;
-    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, picture, 320 * 200 * 4);
-    sourceContext.putImageData(new ImageData(pixels, 320, 200), 0, 0);
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    if (upWidth === width && upHeight === height) {
-      context.imageSmoothingEnabled = false;
-      context.drawImage(source, x, y, width, height);
-    } else {
-      upscaleContext.imageSmoothingEnabled = false;
-      upscaleContext.drawImage(source, 0, 0, upWidth, upHeight);
-      context.imageSmoothingEnabled = true;
-      context.imageSmoothingQuality = 'high';
-      context.drawImage(upscale, x, y, width, height);
+  function putChanges() {
+    // A view of the game's memory, made anew when the memory has grown.
+    if (!picture.image || picture.image.data.buffer !== Module.HEAPU8.buffer) {
+      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, picture.address, picture.width * picture.height * 4);
+      picture.image = new ImageData(pixels, picture.width, picture.height);
     }
+    const at = Module._tarven_take_changes() >> 2;
+    const count = Module.HEAP32[at];
+    const rects = Module.HEAP32.subarray(at + 1, at + 1 + 4 * count);
+    for (let i = 0; i < rects.length; i += 4) {
+      context.putImageData(picture.image, picture.x, picture.y, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
+    }
+    return count > 0;
   }
 
-  // Frames follow the display; a picture is drawn again only when it changed or the
-  // canvas did.
+  // Frames follow the display: what changed since the last one is put on the canvas.
   function frame() {
     requestAnimationFrame(frame);
     if (!Module.calledRun) return;
     const resized = fitCanvas();
-    if (!picture || !(changed || resized)) return;
+    if (!(changed || resized)) return;
     changed = false;
-    draw();
-    if (TarvenPage.firstFrameAt === null) TarvenPage.firstFrameAt = performance.now();
+    if (putChanges() && TarvenPage.firstFrameAt === null) TarvenPage.firstFrameAt = performance.now();
   }
 
   function isFullscreen() { return Boolean(document.fullscreenElement || document.webkitFullscreenElement); }
@@ -157,8 +144,7 @@
 
   window.TarvenPage = {
     firstFrameAt: null,
-    present(address) {
-      picture = address;
+    pictureChanged() {
       changed = true;
     },
     showMessage: say,

@@ -19,6 +19,11 @@ namespace tarven {
 // a few entries per frame, a few percent of the picture.
 class SharpScaler {
 public:
+    // How a pixel's channels lie in its 32-bit word: 0xAARRGGBB (a window surface), or
+    // 0xAABBGGRR, which in memory is the bytes R, G, B, A of a canvas's ImageData.
+    enum class Channels { Argb, Abgr };
+    explicit SharpScaler(Channels channels = Channels::Argb) : channels_(channels) {}
+
     // Sets the size of the 4:3 area; the next render draws everything.
     void resize(PixelSize area);
     PixelSize area() const { return area_; }
@@ -26,7 +31,8 @@ public:
     void invalidate() { valid_ = false; }
 
     // Draws the picture into `target` (the area's top-left pixel, `pitch` pixels to a
-    // row, 0xAARRGGBB words): all of it, or what changed since the last call.
+    // row, 32-bit words in the scaler's channel order): all of it, or what changed since
+    // the last call.
     // Returns rectangles of the area that cover what it drew, tight ones (a tile's
     // rows make one), or past a few hundred their bounds.
     const std::vector<PixelRect>& render(const Screen& screen, std::uint32_t* target, int pitch);
@@ -57,6 +63,7 @@ private:
     // Takes in a run of changed pixels, source columns first to last of one row.
     void addRun(int first, int last, int row);
 
+    Channels channels_;
     PixelSize area_{};
     bool valid_ = false;
     std::vector<Tap> columns_, rows_;

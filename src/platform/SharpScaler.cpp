@@ -1,4 +1,4 @@
-#include "platform/sdl/SharpScaler.h"
+#include "platform/SharpScaler.h"
 
 #include <algorithm>
 #include <bit>
@@ -270,8 +270,9 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
     std::array<std::uint32_t, 256> colours;
     for (int i = 0; i < 256; ++i) {
         const Rgb6& c = screen.palette()[i];
-        colours[i] = 0xFF000000u | (std::uint32_t{level6To8(c.red)} << 16) | (std::uint32_t{level6To8(c.green)} << 8) |
-                     level6To8(c.blue);
+        const std::uint32_t red = level6To8(c.red), green = level6To8(c.green), blue = level6To8(c.blue);
+        colours[i] = channels_ == Channels::Argb ? 0xFF000000u | red << 16 | green << 8 | blue
+                                                 : 0xFF000000u | blue << 16 | green << 8 | red;
     }
 
     int recoloured = 0;

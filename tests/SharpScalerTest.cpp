@@ -1,4 +1,4 @@
-#include "platform/sdl/SharpScaler.h"
+#include "platform/SharpScaler.h"
 
 #include <gtest/gtest.h>
 
@@ -33,9 +33,10 @@ std::vector<std::uint32_t> argbOf(const Screen& screen) {
     return argb;
 }
 
-std::vector<std::uint32_t> renderWhole(const Screen& screen, PixelSize area) {
+std::vector<std::uint32_t> renderWhole(const Screen& screen, PixelSize area,
+                                       SharpScaler::Channels channels = SharpScaler::Channels::Argb) {
     std::vector<std::uint32_t> out(static_cast<std::size_t>(area.width) * area.height);
-    SharpScaler scaler;
+    SharpScaler scaler(channels);
     scaler.resize(area);
     scaler.render(screen, out.data(), area.width);
     return out;
@@ -94,6 +95,19 @@ TEST(SharpScaler, MatchesTheTwoStageGpuScale) {
         }
         // Weights in 256ths, rounded down twice.
         EXPECT_LE(worst, 2) << area.width << "x" << area.height;
+    }
+}
+
+TEST(SharpScaler, CanvasOrderIsTheSamePictureWithRedAndBlueSwapped) {
+    std::mt19937 random(11);
+    const Screen screen = randomScreen(random);
+    const std::vector<std::uint32_t> argb = renderWhole(screen, {700, 525});
+    const std::vector<std::uint32_t> abgr = renderWhole(screen, {700, 525}, SharpScaler::Channels::Abgr);
+    ASSERT_EQ(argb.size(), abgr.size());
+    for (std::size_t i = 0; i < argb.size(); ++i) {
+        const std::uint32_t p = argb[i];
+        const std::uint32_t swapped = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+        ASSERT_EQ(abgr[i], swapped) << "pixel " << i;
     }
 }
 
