@@ -144,13 +144,4 @@ void Screen::toArgb(std::uint32_t* out) const {
     for (std::size_t i = 0; i < pixels_.size(); ++i) out[i] = lookup[pixels_[i]];
 }
 
-void Screen::toRgba(std::uint8_t* out) const {
-    std::array<std::array<std::uint8_t, 4>, 256> lookup;
-    for (int i = 0; i < 256; ++i) {
-        const Rgb6& c = palette_[i];
-        lookup[i] = {level6To8(c.red), level6To8(c.green), level6To8(c.blue), 255};
-    }
-    for (std::size_t i = 0; i < pixels_.size(); ++i, out += 4) std::copy_n(lookup[pixels_[i]].data(), 4, out);
-}
-
 }  // namespace tarven

@@ -49,8 +49,6 @@ public:
 
     // The picture as 0xFFRRGGBB words, 8-bit levels, one per pixel.
     void toArgb(std::uint32_t* out) const;
-    // The picture as bytes R, G, B, 255 (a canvas's ImageData), one group per pixel.
-    void toRgba(std::uint8_t* out) const;
 
 private:
     IndexPixels pixels_{};

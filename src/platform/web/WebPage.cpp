@@ -91,15 +91,14 @@ void WebPage::wake() {
 }
 
 void WebPage::present(const Screen& screen) {
-    if (shown_ && screen.pixels() == shown_->pixels() && screen.palette() == shown_->palette()) return;
-    shown_ = screen;
+    shown_ = screen;  // kept to draw again on a canvas of a new size
     draw();
 }
 
 void WebPage::draw() {
     if (!shown_ || canvasPixels_.empty()) return;
     const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
-    if (drawn.empty()) return;
+    if (drawn.empty()) return;  // the same picture again
     // Until the canvas takes them, the rectangles of several draws add up; past a few
     // hundred the whole picture is put instead.
     if (static_cast<std::size_t>(changes_[0]) + drawn.size() > kMostChanges) {

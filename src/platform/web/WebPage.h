@@ -15,9 +15,9 @@
 namespace tarven {
 
 // The page the game runs in, one for the life of the page across its games: the clock,
-// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The drawing
-// and the audio node live in the page's script (page/tarven-page.js); this side decides
-// what they show and play.
+// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The picture
+// is scaled and the samples are made here; the page's script (page/tarven-page.js) puts
+// them on the canvas at each of the display's frames and hands them to Web Audio.
 //
 // The game's waits hand control back to the browser (ASYNCIFY): the browser delivers
 // keys, frames and audio requests only while the game waits, and a key ends the wait.
