@@ -48,7 +48,7 @@ public:
     // Says that the game is over and waits for a key or a click asking for a new one.
     void offerNewGame();
 
-    // The page script's side.
+    // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
     void clicked();
     void visibilityChanged(bool hidden);
@@ -68,6 +68,7 @@ private:
     WebPage() = default;
     double pageSeconds() const;
     void wake();
+    void draw();
 
     PageClock clock_;
     KeySink sink_;
@@ -76,8 +77,6 @@ private:
 
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;
-
-    void draw();
 
     // The last picture the game showed, and the canvas's copy of it, scaled.
     std::optional<Screen> shown_;
