@@ -1,8 +1,9 @@
 // The web build in a real browser: Debian's chromium, headless, driven by puppeteer-core.
 // It serves the built folder on 127.0.0.1 and checks what a player sees, hears and does:
-// the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a buy,
-// its beep as the page hands it to Web Audio, Escape and a new game, and a scripted game
-// to the battle and a shell in flight.
+// the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a hidden
+// page standing still, a buy and its beep as the page hands it to Web Audio, fullscreen
+// and Escape, the end of a game and a new one, a scripted game to the battle and a shell
+// in flight, and a browser without WebAssembly.
 //
 // usage: node browser_test.mjs SITE_DIR
 // BROWSER_TEST_KEEP=DIR keeps the screenshots there.
@@ -227,6 +228,31 @@ try {
         fail(`the buy's sound: ${`${error.stdout}${error.stderr}`.trim()}`);
       }
     }
+  }
+
+  console.log('fullscreen: F11, Alt+Enter and the button; Escape in fullscreen only leaves it');
+  {
+    const fullscreen = () => page.evaluate(() => Boolean(document.fullscreenElement));
+    const steps = [];
+    await press(page, ['F11']);
+    await sleep(300);
+    steps.push(['F11', await fullscreen(), true]);
+    await press(page, ['Escape']);
+    await sleep(300);
+    steps.push(['Escape', await fullscreen(), false]);
+    const over = await page.$eval('#message', (m) => !m.hidden);
+    if (over) fail('Escape in fullscreen ended the game');
+    await page.click('#fullscreen');  // the mouse moving there shows it
+    await sleep(300);
+    steps.push(['the button', await fullscreen(), true]);
+    await page.keyboard.down('Alt');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Alt');
+    await sleep(300);
+    steps.push(['Alt+Enter', await fullscreen(), false]);
+    const wrong = steps.filter(([, got, want]) => got !== want);
+    if (wrong.length) fail(`fullscreen after ${wrong.map(([what, got]) => `${what}: ${got}`).join(', ')}`);
+    else if (!over) console.log(`  ${steps.map(([what, got]) => `${what} ${got ? 'in' : 'out'}`).join(', ')}; the game went on`);
   }
 
   console.log('Escape in the shop: the game is over, a key starts a new one');
