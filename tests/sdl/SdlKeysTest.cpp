@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tarven {
@@ -22,6 +23,9 @@ struct KeyCase {
     SDL_Keysym key;
     std::string expected;
 };
+
+// Named in test listings by what they press.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.what; }
 
 class PcKeyTest : public ::testing::TestWithParam<KeyCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace tarven {
@@ -20,6 +21,9 @@ struct KeyCase {
     BrowserKey key;
     std::string expected;
 };
+
+// Named in test listings by what they press.
+void PrintTo(const KeyCase& c, std::ostream* out) { *out << c.what; }
 
 class BrowserPcKeyTest : public ::testing::TestWithParam<KeyCase> {};
 
