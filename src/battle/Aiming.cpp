@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "battle/BattleProfile.h"
-#include "core/Keys.h"
 #include "drawing/Backdrop.h"
 #include "drawing/UnitGlyphs.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -18,23 +18,17 @@ void paintMarker(Platform& platform, float x, float y, int ringColour, int centr
     platform.drawCircle(x, y, 0);
 }
 
-// Moves the aim for a movement key; returns false for any other key.
-bool moveAim(Platform& platform, GameState& state, Side side, const std::string& key) {
-    const BattleProfile& profile = battleProfile(side);
+// Moves the aim for a movement; returns false for any other action.
+bool moveAim(Platform& platform, GameState& state, Side side, Action action) {
     float& aimY = state.side(side).aimY;
     float target;
-    if (isKey(key, profile.recentreKey)) {
-        target = kAimCentre;
-    } else if (isKey(key, profile.up1Key)) {
-        target = std::max(aimY - 1.0f, kAimTop);
-    } else if (isKey(key, profile.down1Key)) {
-        target = std::min(aimY + 1.0f, kAimBottom);
-    } else if (isKey(key, profile.up10Key)) {
-        target = std::max(aimY - 10.0f, kAimTop);
-    } else if (isKey(key, profile.down10Key)) {
-        target = std::min(aimY + 10.0f, kAimBottom);
-    } else {
-        return false;
+    switch (action) {
+        case Action::Centre: target = kAimCentre; break;
+        case Action::Up: target = std::max(aimY - 1.0f, kAimTop); break;
+        case Action::Down: target = std::min(aimY + 1.0f, kAimBottom); break;
+        case Action::Up10: target = std::max(aimY - 10.0f, kAimTop); break;
+        case Action::Down10: target = std::min(aimY + 10.0f, kAimBottom); break;
+        default: return false;
     }
     eraseAimMarker(platform, state, side);
     aimY = target;
@@ -64,8 +58,9 @@ void runAimingTurn(Platform& platform, GameState& state, Side side) {
     if (s.hasSteadyAim == 0.0f) s.aimY = kAimCentre;
     for (;;) {
         drawAimMarker(platform, state, side);
-        const std::string key = platform.pollKey();
-        if (!moveAim(platform, state, side, key) && isKey(key, battleProfile(side).fireKey)) {
+        const std::optional<Command> command = commandFor(Phase::Battle, platform.pollKey());
+        if (command && command->side == side && !moveAim(platform, state, side, command->action) &&
+            command->action == Action::Fire) {
             fire(platform, state, side);
             return;
         }

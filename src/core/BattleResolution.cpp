@@ -1,9 +1,9 @@
 #include "core/BattleResolution.h"
 
-#include "core/Keys.h"
 #include "drawing/Backdrop.h"
 #include "drawing/UnitGlyphs.h"
 #include "drawing/Widgets.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -68,7 +68,8 @@ void showGameOver(Platform& platform, Side winner) {
     print(platform, banner.winner);
     print(platform, banner.reason);
     for (;;) {
-        if (isKey(platform.pollKey(), kSpace)) {
+        const std::optional<Command> command = commandFor(Phase::Banner, platform.pollKey());
+        if (command && command->action == Action::Continue) {
             platform.clearScreen();
             platform.endProgram();
         }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/Keys.h"
 #include "drawing/Backdrop.h"
 #include "drawing/UnitGlyphs.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -41,18 +41,18 @@ void placeUnit(Platform& platform, GameState& state, Side side, UnitSize size, i
     unit.y = kPlacementStartY;
     for (;;) {
         drawPlacementGlyph(platform, side, size, unit.x, unit.y);
-        const std::string key = platform.pollKey();
-        if (isKey(key, profile.leftKey)) {
-            unit.x = std::max(unit.x - 1.0f, profile.minX);
-        } else if (isKey(key, profile.upKey)) {
-            unit.y = std::max(unit.y - 1.0f, kPlacementMinY);
-        } else if (isKey(key, profile.rightKey)) {
-            unit.x = std::min(unit.x + 1.0f, profile.maxX);
-        } else if (isKey(key, profile.downKey)) {
-            unit.y = std::min(unit.y + 1.0f, kPlacementMaxY);
-        } else if (isKey(key, profile.dropKey)) {
-            unit.alive = 1.0f;
-            return;
+        const std::optional<Command> command = commandFor(Phase::Placement, platform.pollKey());
+        if (command && command->side == side) {
+            switch (command->action) {
+                case Action::Left: unit.x = std::max(unit.x - 1.0f, profile.minX); break;
+                case Action::Up: unit.y = std::max(unit.y - 1.0f, kPlacementMinY); break;
+                case Action::Right: unit.x = std::min(unit.x + 1.0f, profile.maxX); break;
+                case Action::Down: unit.y = std::min(unit.y + 1.0f, kPlacementMaxY); break;
+                case Action::Drop:
+                    unit.alive = 1.0f;
+                    return;
+                default: break;
+            }
         }
         shimmerPalette(platform);
     }

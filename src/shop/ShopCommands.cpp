@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/Keys.h"
 #include "drawing/Backdrop.h"
+#include "input/Bindings.h"
 #include "shop/ShopBoard.h"
 
 namespace tarven {
@@ -74,23 +74,18 @@ void runShop(Platform& platform, GameState& state) {
     for (Side side : kSides) state.side(side).shopRow = 1.0f;
     for (;;) {
         redrawShopBoard(platform, state);
-        const std::string key = platform.pollKey();
+        const std::optional<Command> command = commandFor(Phase::Shop, platform.pollKey());
         bool startBattle = false;
-        if (isKey(key, kYellowShop.upKey)) {
-            moveCursor(platform, state, Side::Yellow, -1.0f);
-        } else if (isKey(key, kYellowShop.downKey)) {
-            moveCursor(platform, state, Side::Yellow, 1.0f);
-        } else if (isKey(key, kGreenShop.upKey)) {
-            moveCursor(platform, state, Side::Green, -1.0f);
-        } else if (isKey(key, kGreenShop.downKey)) {
-            moveCursor(platform, state, Side::Green, 1.0f);
-        } else if (isKey(key, kYellowShop.buyKey)) {
-            startBattle = buyAtCursor(platform, state, Side::Yellow);
-        } else if (isKey(key, kGreenShop.buyKey)) {
-            startBattle = buyAtCursor(platform, state, Side::Green);
-        } else if (isKey(key, kEscape)) {
-            platform.clearScreen();
-            platform.endProgram();
+        if (command) {
+            switch (command->action) {
+                case Action::Up: moveCursor(platform, state, *command->side, -1.0f); break;
+                case Action::Down: moveCursor(platform, state, *command->side, 1.0f); break;
+                case Action::Buy: startBattle = buyAtCursor(platform, state, *command->side); break;
+                case Action::Quit:
+                    platform.clearScreen();
+                    platform.endProgram();
+                default: break;
+            }
         }
         if (startBattle) return;
         shimmerPalette(platform);
