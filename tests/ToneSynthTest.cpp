@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ToneStream.h"
 #include "platform/ToneSynth.h"
 
 namespace tarven {
@@ -607,6 +608,55 @@ TEST(ToneSynth, RunStaysWholeAcrossAClockCorrection) {
 }
 
 // --- the hand-over queue ---------------------------------------------------------------
+
+double peakOf(const std::vector<double>& y, std::size_t from, std::size_t to) {
+    double peak = 0.0;
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(y[i]));
+    return peak;
+}
+
+// The volume keys' steps: the wave's peak is the speaker's own times each step's level.
+TEST(ToneSynthLevel, EachVolumeStepScalesTheWave) {
+    ToneSynth full(48000.0);
+    full.schedule(1000.0f, 0.0, 0.5);
+    const std::vector<double> reference = render(full, 0.5);
+    const double fullPeak = peakOf(reference, 4800, 24000);
+    for (int volume = 0; volume <= 100; volume += 10) {
+        ToneSynth synth(48000.0);
+        synth.setLevel(speakerLevel(volume, false));
+        synth.schedule(1000.0f, 0.0, 0.5);
+        const std::vector<double> y = render(synth, 0.5);
+        EXPECT_NEAR(peakOf(y, 4800, 24000), fullPeak * speakerLevel(volume, false), 1e-6) << "volume " << volume;
+    }
+    EXPECT_EQ(speakerLevel(70, true), 0.0f);
+    EXPECT_GT(speakerLevel(10, false), 0.0f);
+    EXPECT_LT(speakerLevel(50, false), speakerLevel(60, false));
+}
+
+// A change of level in the middle of a tone moves no sample further from the last than
+// the wave's own edges do: no click.
+TEST(ToneSynthLevel, AChangeMidToneDoesNotClick) {
+    for (const auto& [from, to] : {std::pair{1.0, 0.0}, std::pair{0.0, 1.0}, std::pair{0.16, 0.81}}) {
+        ToneSynth synth(48000.0);
+        synth.setLevel(from);
+        synth.schedule(440.0f, 0.0, 1.0);
+        std::vector<double> y = render(synth, 0.3);
+        synth.setLevel(to);
+        const std::vector<double> after = render(synth, 0.3);
+        y.insert(y.end(), after.begin(), after.end());
+        const std::size_t change = 14400;
+        // The steady wave at the larger level, its edges included.
+        ToneSynth steady(48000.0);
+        steady.setLevel(std::max(from, to));
+        steady.schedule(440.0f, 0.0, 1.0);
+        const std::vector<double> reference = render(steady, 0.6);
+        const double edge = largestStep(reference, 4800, 28800);
+        EXPECT_LE(largestStep(y, change - 480, change + 2400), edge * 1.0001) << from << " to " << to;
+        // And the new level is reached within the ramp.
+        const double settled = peakOf(y, change + 1920, change + 14400);
+        EXPECT_NEAR(settled, peakOf(reference, 4800, 28800) * (to / std::max(from, to)), 1e-6) << from << " to " << to;
+    }
+}
 
 TEST(ToneQueue, KeepsOrderAndRefusesWhenFull) {
     ToneQueue queue;

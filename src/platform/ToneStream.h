@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 
 #include "platform/ToneSynth.h"
@@ -18,6 +19,8 @@ public:
 
     // The game's side: never blocks; a tone that finds the queue full is dropped.
     void schedule(const ToneEvent& tone) { queue_.push(tone); }
+    // How loud, 0 to 1; the device's side follows it smoothly.
+    void setLevel(float level) { level_.store(level, std::memory_order_relaxed); }
 
     // The device's side: the next `frames` samples, `now` being the clock of the tones.
     void render(std::int16_t* out, std::size_t frames, double now);
@@ -31,6 +34,10 @@ private:
     ToneSynth synth_;
     ToneQueue queue_;
     double margin_;
+    std::atomic<float> level_{1.0f};
 };
+
+// The speaker's level for a volume of 0 to 100 (the settings' and the keys' scale).
+float speakerLevel(int volume, bool mute);
 
 }  // namespace tarven

@@ -69,6 +69,12 @@ ToneSynth::ToneSynth(double sampleRate)
 
     // A step at the frontier only touches samples not yet rendered.
     frontier_ = reach_;
+    gainStep_ = 1.0 / (kLevelRampSeconds * rate_);
+}
+
+void ToneSynth::setLevel(double level) {
+    if (!std::isfinite(level)) return;
+    gainTarget_ = std::clamp(level, 0.0, 1.0);
 }
 
 void ToneSynth::syncClock(double seconds) {
@@ -113,6 +119,7 @@ void ToneSynth::schedule(float frequencyHz, double start, double end) {
 
 bool ToneSynth::skipSilence(std::size_t frames) {
     if (!idle()) return false;
+    gain_ = gainTarget_;  // silence sounds the same at every level
     // Nothing is pending in the delta buffer and the filters rest at zero: the samples
     // would all be 0, and the audio thread wakes for them hundreds of times a second.
     const auto next = position_ + static_cast<std::int64_t>(frames);
@@ -162,7 +169,10 @@ void ToneSynth::renderChunk(double* out, std::size_t frames) {
         hp_ = hpCoefficient_ * (hp_ + integrator_ - hpIn_);
         hpIn_ = integrator_;
         if (std::abs(hp_) < 1.0e-15) hp_ = 0.0;  // no denormals in the long silences
-        out[i] = hp_;
+        if (gain_ != gainTarget_) {
+            gain_ = gain_ < gainTarget_ ? std::min(gain_ + gainStep_, gainTarget_) : std::max(gain_ - gainStep_, gainTarget_);
+        }
+        out[i] = hp_ * gain_;
     }
     position_ += static_cast<std::int64_t>(frames);
     if (!sounding_ && level_ == 0.0 && static_cast<double>(position_) > lastReach_) {

@@ -80,6 +80,12 @@ public:
     void render(float* out, std::size_t frames);
     void render(std::int16_t* out, std::size_t frames);
 
+    // How loud it plays, 0 (silent) to 1 (the speaker's own level). The output follows a
+    // change within kLevelRampSeconds, sample by sample, so that it never clicks.
+    static constexpr double kLevelRampSeconds = 0.02;
+    void setLevel(double level);
+    double level() const { return gainTarget_; }
+
     // True when nothing sounds and nothing is scheduled.
     bool idle() const { return pending_ == 0 && level_ == 0.0 && position_ > lastReach_ && hp_ == 0.0; }
 
@@ -115,6 +121,9 @@ private:
     double integrator_ = 0.0;
     double hpIn_ = 0.0;
     double hp_ = 0.0;
+    double gain_ = 1.0;        // applied to the output, moving towards gainTarget_
+    double gainTarget_ = 1.0;
+    double gainStep_;          // the most the gain moves in a sample
 
     // Scheduled tones not yet finished, oldest first; the first is the one sounding.
     std::array<Tone, kMaxPending> tones_{};
