@@ -24,6 +24,11 @@ struct PixelRect {
 constexpr int kShownWidth = 320;
 constexpr int kShownHeight = 240;
 
+// The window sizes a player may ask for: from the 4:3 picture at its own size to beyond
+// any display, so that a typo cannot ask for a window of a billion pixels.
+constexpr PixelSize kSmallestWindow{kShownWidth, kShownHeight};
+constexpr int kLargestWindowSide = 16384;
+
 // The window to open: the largest whole multiple of 320 x 240 that fits in `share` of
 // the usable desktop, but never below 640 x 480.
 PixelSize initialWindowSize(PixelSize usable, double share = 0.8);

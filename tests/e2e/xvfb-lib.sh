@@ -74,7 +74,9 @@ xvfb_start() {
 }
 
 # game_start BINARY [ARGS...]: starts the game in the background with a quiet, predictable
-# environment (dummy audio unless SDL_AUDIODRIVER is set, no input method); sets GAME_PID, GAME_LOG.
+# environment (dummy audio unless SDL_AUDIODRIVER is set, no input method, settings in a
+# fresh folder of its own unless E2E_CONFIG names one, screenshots in E2E_TMP/pictures);
+# sets GAME_PID, GAME_LOG.
 game_start() {
   local bin="$1"; shift
   if [ ! -x "$bin" ]; then e2e_log "not an executable: $bin"; return 1; fi
@@ -82,6 +84,7 @@ game_start() {
   GAME_LOG="$E2E_TMP/game-$(date +%s%N).log"
   GAME_WIN=""
   GAME_STATUS=""
+  XDG_CONFIG_HOME="${E2E_CONFIG:-$E2E_TMP/config-$(date +%s%N)}" XDG_PICTURES_DIR="$E2E_TMP/pictures" \
   SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11 XMODIFIERS=@im=none \
     GTK_IM_MODULE='' QT_IM_MODULE='' SDL_IM_MODULE='' \
     "$bin" "$@" >"$GAME_LOG" 2>&1 </dev/null &

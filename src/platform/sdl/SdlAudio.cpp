@@ -89,6 +89,7 @@ bool SdlAudio::open() {
     device->rate = have.freq;
     // The callback is still paused.
     device->stream.emplace(static_cast<double>(have.freq), static_cast<double>(have.samples) / have.freq + kExtraMarginSeconds);
+    device->stream->setLevel(level_);
     device_ = std::move(device);
     SDL_PauseAudioDevice(device_->id, 0);
     return true;
@@ -99,6 +100,11 @@ void SdlAudio::close() {
     SDL_CloseAudioDevice(device_->id);  // returns once the callback has stopped for good
     if (device_->startedSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_.reset();
+}
+
+void SdlAudio::setLevel(float level) {
+    level_ = level;
+    if (device_) device_->stream->setLevel(level);
 }
 
 void SdlAudio::scheduleTone(float frequencyHz, double start, double end) {

@@ -23,10 +23,13 @@ public:
     // A square wave from `start` to `end`; a tone starting where the last one ended
     // follows it without a gap. Never blocks; does nothing while closed.
     void scheduleTone(float frequencyHz, double start, double end);
+    // How loud, 0 to 1 (speakerLevel); kept while closed, for the device opened next.
+    void setLevel(float level);
 
 private:
     struct Device;
     std::unique_ptr<Device> device_;
+    float level_ = 1.0f;
 };
 
 }  // namespace tarven

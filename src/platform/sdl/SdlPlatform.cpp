@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "platform/PresentLayout.h"
-#include "platform/sdl/SdlKeys.h"
 #include "platform/SteadyClock.h"
+#include "platform/ToneStream.h"
+#include "platform/sdl/SdlKeys.h"
 #include "platform/sdl/SurfacePresenter.h"
 #include "platform/sdl/TexturePresenter.h"
 
@@ -31,6 +32,9 @@ constexpr double kResizeSettleSeconds = 0.25;
 constexpr double kLongestWaitSeconds = 0.05;
 // Input that arrived less than this before a look is taken up by the next one.
 constexpr double kFreshLookSeconds = 0.001;
+constexpr double kNoticeSeconds = 2.0;
+constexpr int kVolumeStep = 10;
+constexpr char kTitle[] = "Tarven";
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -131,7 +135,7 @@ bool startVideo(std::string& reasons) {
 
 }  // namespace
 
-SdlPlatform::SdlPlatform() {
+SdlPlatform::SdlPlatform(DesktopSetup setup, SetupListener* listener) : setup_(setup), listener_(listener) {
     // SDL's own handlers would only queue a quit event; these end the program from
     // whichever wait the game is in.
     std::signal(SIGINT, requestStop);
@@ -155,9 +159,12 @@ void SdlPlatform::openDisplay() {
     PixelSize usable{640, 480};
     SDL_Rect bounds;
     if (SDL_GetDisplayUsableBounds(0, &bounds) == 0) usable = {bounds.w, bounds.h};
-    const PixelSize size = initialWindowSize(usable);
-    window_ = SDL_CreateWindow("Tarven", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
-                               SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    PixelSize size = setup_.windowSize.value_or(initialWindowSize(usable));
+    size = {std::max(size.width, kShownWidth), std::max(size.height, kShownHeight)};
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
+                         (setup_.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
+    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    windowedSize_ = size;
     if (window_ == nullptr) fail("cannot open the window (SDL_CreateWindow)");
     SDL_SetWindowMinimumSize(window_, kShownWidth, kShownHeight);
     if (SDL_Surface* icon = makeIcon()) {
@@ -168,12 +175,18 @@ void SdlPlatform::openDisplay() {
     // them back.
     SDL_StopTextInput();
 
+    if (setup_.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+
     chooseRenderer();
     readRefreshRate();
     connection_.attach(window_);
 
     // No audio device is no error: the game then plays silent, at the same pace.
+    applyLevel();
     audioOpen_ = audio_.open();
+    // Nor are missing gamepads: the keyboard plays.
+    pads_.setSwapped(setup_.swapPads);
+    pads_.open();
 }
 
 void SdlPlatform::chooseRenderer() {
@@ -223,7 +236,11 @@ void SdlPlatform::waitForInput(double until) {
     }
     const std::uint64_t before = handledEvents_;
     takeQueuedEvents();
-    const double left = std::min(until - start, kLongestWaitSeconds);
+    pads_.tick(start, padKeys_);
+    if (!padKeys_.empty()) ++handledEvents_;
+    takePadKeys();
+    // A held pad direction repeats at its own times.
+    const double left = std::min(std::min(until, pads_.nextDue()) - start, kLongestWaitSeconds);
     if (handledEvents_ == before && left > 0.0) {
         // Whole milliseconds, rounded up: waking early would only mean waiting again.
         const int ms = std::max(1, static_cast<int>(std::ceil(left * 1000.0)));
@@ -250,6 +267,7 @@ void SdlPlatform::takeQueuedEvents() {
 }
 
 void SdlPlatform::present(const Screen& screen) {
+    afterFrame();
     if (hidden_) return;
     if (textures_ != nullptr) {
         textures_->upload(screen);
@@ -269,14 +287,23 @@ void SdlPlatform::startTone(float frequencyHz, double start, double end) {
     if (audioOpen_) audio_.scheduleTone(frequencyHz, start, end);
 }
 
+void SdlPlatform::takePadKeys() {
+    for (const std::string& key : padKeys_) keyPressed(key);
+    padKeys_.clear();
+}
+
 void SdlPlatform::handle(const SDL_Event& event) {
     ++handledEvents_;
+    if (pads_.handle(event, now(), padKeys_)) {
+        takePadKeys();
+        return;
+    }
     switch (event.type) {
         case SDL_QUIT:
             quit(0);
         case SDL_KEYDOWN:
-            if (isFullscreenToggle(event.key.keysym)) {
-                if (event.key.repeat == 0) toggleFullscreen();
+            if (machineKey(event.key.keysym, event.key.repeat != 0)) {
+                // not the game's
             } else if (const std::string key = pcKey(event.key.keysym); !key.empty()) {
                 keyPressed(key);
             }
@@ -293,7 +320,20 @@ void SdlPlatform::handle(const SDL_Event& event) {
                     hidden_ = false;
                     if (surface_ != nullptr) surface_->invalidate();
                     break;
-                case SDL_WINDOWEVENT_SIZE_CHANGED: resizeSettlesAt_ = now() + kResizeSettleSeconds; break;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    resizeSettlesAt_ = now() + kResizeSettleSeconds;
+                    if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) == 0) {
+                        PixelSize size;
+                        SDL_GetWindowSize(window_, &size.width, &size.height);
+                        // Only what the player does: not the window's first size, nor
+                        // its return from fullscreen.
+                        if (size != windowedSize_) {
+                            windowedSize_ = size;
+                            setup_.windowSize = size;
+                            tell(SetupChange::WindowSize);
+                        }
+                    }
+                    break;
                 case SDL_WINDOWEVENT_DISPLAY_CHANGED: readRefreshRate(); break;
                 default: break;
             }
@@ -313,8 +353,79 @@ void SdlPlatform::toggleFullscreen() {
     const bool fullscreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     if (SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
         SDL_ShowCursor(fullscreen ? SDL_ENABLE : SDL_DISABLE);
+        setup_.fullscreen = !fullscreen;
+        tell(SetupChange::Fullscreen);
     }
     resizeSettlesAt_ = now() + kResizeSettleSeconds;
+}
+
+bool SdlPlatform::machineKey(const SDL_Keysym& key, bool repeat) {
+    if (isFullscreenToggle(key)) {
+        if (!repeat) toggleFullscreen();
+        return true;
+    }
+    switch (key.scancode) {
+        case SDL_SCANCODE_F8:
+            if (!repeat) toggleMute();
+            return true;
+        case SDL_SCANCODE_F9: changeVolume(-kVolumeStep); return true;
+        case SDL_SCANCODE_F10: changeVolume(kVolumeStep); return true;
+        case SDL_SCANCODE_F12:
+        case SDL_SCANCODE_PRINTSCREEN:
+            if (!repeat) screenshots_.take(screen());
+            return true;
+        default: return false;
+    }
+}
+
+void SdlPlatform::changeVolume(int step) {
+    const int volume = std::clamp(setup_.volume + step, 0, 100);
+    // A volume key speaks again after a mute.
+    if (setup_.mute) {
+        setup_.mute = false;
+        tell(SetupChange::Mute);
+    }
+    if (volume != setup_.volume) {
+        setup_.volume = volume;
+        tell(SetupChange::Volume);
+    }
+    applyLevel();
+    notice("volume " + std::to_string(setup_.volume) + " %");
+}
+
+void SdlPlatform::toggleMute() {
+    setup_.mute = !setup_.mute;
+    tell(SetupChange::Mute);
+    applyLevel();
+    notice(setup_.mute ? "sound off" : "volume " + std::to_string(setup_.volume) + " %");
+}
+
+void SdlPlatform::applyLevel() { audio_.setLevel(speakerLevel(setup_.volume, setup_.mute)); }
+
+void SdlPlatform::tell(SetupChange what) {
+    if (listener_ != nullptr) listener_->changed(what, setup_, now());
+}
+
+void SdlPlatform::notice(const std::string& text) {
+    if (window_ == nullptr) return;
+    SDL_SetWindowTitle(window_, (std::string(kTitle) + ": " + text).c_str());
+    noticeEnds_ = now() + kNoticeSeconds;
+}
+
+void SdlPlatform::afterFrame() {
+    const double t = now();
+    if (noticeEnds_ > 0.0 && t >= noticeEnds_) {
+        SDL_SetWindowTitle(window_, kTitle);
+        noticeEnds_ = 0.0;
+    }
+    if (const std::optional<ScreenshotResult> shot = screenshots_.poll()) {
+        if (shot->ok()) {
+            notice("screenshot " + shot->path.string());
+        } else {
+            std::fprintf(stderr, "tarven: %s\n", shot->error.c_str());
+        }
+    }
+    if (listener_ != nullptr) listener_->tick(t, false);
 }
 
 void SdlPlatform::endProgram() { quit(0); }
@@ -327,6 +438,7 @@ void SdlPlatform::failWith(const char* what, const char* reason) {
 }
 
 void SdlPlatform::quit(int status) {
+    if (listener_ != nullptr) listener_->tick(now(), true);
     release();
     std::fflush(stdout);
     std::exit(status);
@@ -335,6 +447,7 @@ void SdlPlatform::quit(int status) {
 void SdlPlatform::release() {
     textures_.reset();
     surface_.reset();
+    pads_.close();
     if (audioOpen_) audio_.close();
     audioOpen_ = false;
     if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);

@@ -1,13 +1,20 @@
 #pragma once
 #include <memory>
 
+#include <string>
+#include <vector>
+
 #include "platform/FramebufferPlatform.h"
+#include "platform/sdl/DesktopSetup.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlPads.h"
 #include "platform/sdl/WindowConnection.h"
+#include "screenshot/ScreenshotTaker.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
 union SDL_Event;
+struct SDL_Keysym;
 
 namespace tarven {
 
@@ -15,11 +22,15 @@ class SurfacePresenter;
 class TexturePresenter;
 
 // The real machine: a resizable window (or the whole desktop) showing the framebuffer
-// at 4:3, the keyboard, and the speaker on the default audio device. Closing the
-// window, SIGINT or SIGTERM end the program at once, with success, in every phase.
+// at 4:3, the keyboard, gamepads, and the speaker on the default audio device. Closing
+// the window, SIGINT or SIGTERM end the program at once, with success, in every phase.
+//
+// Keys no player uses are the machine's own: Alt+Enter and F11 fullscreen, F8 mute,
+// F9 and F10 the volume down and up, F12 and Print Screen a screenshot. What they
+// change is told to the listener, to be remembered.
 class SdlPlatform : public FramebufferPlatform {
 public:
-    SdlPlatform();
+    explicit SdlPlatform(DesktopSetup setup = {}, SetupListener* listener = nullptr);
     SdlPlatform(const SdlPlatform&) = delete;
     SdlPlatform& operator=(const SdlPlatform&) = delete;
     ~SdlPlatform() override;
@@ -43,6 +54,17 @@ private:
     void handle(const SDL_Event& event);
     void takeQueuedEvents();
     void toggleFullscreen();
+    // The machine's own keys; false for the game's.
+    bool machineKey(const SDL_Keysym& key, bool repeat);
+    void changeVolume(int step);
+    void toggleMute();
+    void applyLevel();
+    void tell(SetupChange what);
+    // Says something in the window's title for a couple of seconds.
+    void notice(const std::string& text);
+    // The notices, screenshots and settings' timings, after every frame.
+    void afterFrame();
+    void takePadKeys();
     void readRefreshRate();
     void chooseRenderer();
 
@@ -55,6 +77,13 @@ private:
     WindowConnection connection_;
     SdlAudio audio_;
     bool audioOpen_ = false;
+    SdlPads pads_;
+    std::vector<std::string> padKeys_;
+    ScreenshotTaker screenshots_;
+    DesktopSetup setup_;
+    SetupListener* listener_;
+    double noticeEnds_ = 0.0;  // 0: the title is the plain one
+    PixelSize windowedSize_{};  // the window's size out of fullscreen
     bool videoStarted_ = false;
     bool hidden_ = false;          // minimised or otherwise not on screen
     double lastLook_ = -1.0;        // when the window system's events were last taken in

@@ -1,0 +1,212 @@
+#include "options/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cstdio>
+#include <functional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#ifndef TARVEN_VERSION
+#error "TARVEN_VERSION comes from the CMake project's version"
+#endif
+
+namespace tarven {
+namespace {
+
+const std::string kProgram = "tarven";
+
+// Thrown from an option's callback. CLI11 runs each callback as it meets the option, so
+// the parse stops at the first argument that is wrong.
+struct BadArgument {
+    std::string what;
+};
+
+// An argument as the user typed it, in quotes and on one line whatever it holds.
+std::string inQuotes(std::string_view text) {
+    std::string out = "'";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "'";
+}
+
+// Digits only: no sign, no spaces. A number too big for an int reads as INT_MAX, which
+// every range here refuses as too big.
+std::optional<int> digits(std::string_view text) {
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    int value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    return result.ec == std::errc::result_out_of_range ? INT_MAX : value;
+}
+
+std::optional<PixelSize> windowSize(std::string_view text) {
+    const std::size_t x = text.find_first_of("xX");
+    if (x == std::string_view::npos) return std::nullopt;
+    const std::optional<int> width = digits(text.substr(0, x));
+    const std::optional<int> height = digits(text.substr(x + 1));
+    if (!width || !height) return std::nullopt;
+    return PixelSize{*width, *height};
+}
+
+// A flag: `apply` runs each time it is given.
+CLI::Option* flag(CLI::App& app, const std::string& name, const std::string& help, std::function<void()> apply) {
+    return app.add_flag_callback(name, std::move(apply), help)->trigger_on_parse();
+}
+
+// An option with a value: `apply` stores the value in the record, or says what is wrong
+// with it ("is not ...") and stores nothing.
+CLI::Option* valued(CLI::App& app, const std::string& name, const std::string& valueName, const std::string& help,
+                    std::function<std::string(const std::string&)> apply) {
+    auto read = [name, apply = std::move(apply)](const std::string& value) {
+        if (std::string fault = apply(value); !fault.empty()) {
+            throw BadArgument{name + ": " + inQuotes(value) + " " + fault};
+        }
+    };
+    return app.add_option_function<std::string>(name, std::move(read), help)->type_name(valueName)->trigger_on_parse();
+}
+
+// Every option of the program. A new one is a field in Options and a call here.
+void declare(CLI::App& app, Options& options) {
+    flag(app, "-h,--help", "Print this help and exit", [] { throw CLI::CallForHelp(); });
+    app.set_version_flag("--version", kProgram + " " + TARVEN_VERSION, "Print the version and exit")->trigger_on_parse();
+
+    const auto screen = [&options](bool fullscreen) {
+        return [&options, fullscreen] {
+            if (options.fullscreen && *options.fullscreen != fullscreen) {
+                throw BadArgument{"--fullscreen and --window cannot be used together"};
+            }
+            options.fullscreen = fullscreen;
+        };
+    };
+    flag(app, "--fullscreen", "Play fullscreen", screen(true));
+    flag(app, "--window", "Play in a window", screen(false));
+
+    const std::string sizes = std::to_string(kSmallestWindow.width) + "x" + std::to_string(kSmallestWindow.height) +
+                              " to " + std::to_string(kLargestWindowSide) + "x" +
+                              std::to_string(kLargestWindowSide);
+    valued(app, "--size", "WxH", "Window size in pixels, from " + sizes,
+           [&options, sizes](const std::string& value) -> std::string {
+               const std::optional<PixelSize> size = windowSize(value);
+               if (!size) return "is not a width and a height in pixels, such as 960x720";
+               if (size->width < kSmallestWindow.width || size->width > kLargestWindowSide ||
+                   size->height < kSmallestWindow.height || size->height > kLargestWindowSide) {
+                   return "is not a size from " + sizes;
+               }
+               options.windowSize = size;
+               return {};
+           });
+
+    valued(app, "--volume", "N", "Sound volume, from 0 (silent) to 100 (full)",
+           [&options](const std::string& value) -> std::string {
+               const std::optional<int> volume = digits(value);
+               if (!volume || *volume > 100) return "is not a whole number from 0 to 100";
+               options.volume = volume;
+               return {};
+           });
+    flag(app, "--mute", "Play without sound", [&options] { options.mute = true; });
+}
+
+Exit unusable(const std::string& what) {
+    return Exit{kUsageErrorStatus, OutputStream::Stderr,
+                kProgram + ": " + what + "; see '" + kProgram + " --help'\n"};
+}
+
+// CLI11 names the option at the start of its messages, with its dashes or without.
+const CLI::Option* namedIn(const CLI::App& app, std::string_view message) {
+    const CLI::Option* found = nullptr;
+    std::size_t foundLength = 0;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            for (const std::string& spelling : {"--" + name, name}) {
+                const bool starts = message.substr(0, spelling.size()) == spelling &&
+                                    (message.size() == spelling.size() || message[spelling.size()] == ':' ||
+                                     message[spelling.size()] == ' ');
+                if (starts && spelling.size() > foundLength) {
+                    found = option;
+                    foundLength = spelling.size();
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// What CLI11 itself refuses while reading the line: a value missing at its end, or a
+// value given to a flag ("--mute=yes"). Its own words, more than a line at times, are
+// the last resort.
+std::string describe(const CLI::App& app, const CLI::ParseError& error) {
+    const std::string_view message = error.what();
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        if (const CLI::Option* option = namedIn(app, message)) {
+            if (option->get_items_expected_max() == 0) return option->get_name() + " takes no value";
+            return option->get_name() + " needs a value (" + option->get_type_name() + ")";
+        }
+    }
+    const std::string_view firstLine = message.substr(0, message.find('\n'));
+    return std::string(firstLine.empty() ? std::string_view("cannot read the command line") : firstLine);
+}
+
+// What CLI11 could not place, in the order given: unknown options and stray arguments.
+// A "--" among them ends the options, so all after it are plain arguments, and alone it
+// asks for nothing.
+std::optional<std::string> describeStrays(const std::vector<std::string>& strays) {
+    if (strays.empty()) return std::nullopt;
+    const std::string& first = strays.front();
+    if (first == "--") {
+        if (strays.size() == 1) return std::nullopt;
+        return "unexpected argument " + inQuotes(strays[1]);
+    }
+    if (first.size() > 1 && first.front() == '-') {
+        return "unknown option " + inQuotes(first.substr(0, first.find('=')));
+    }
+    return "unexpected argument " + inQuotes(first);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+    Options options;
+    CLI::App app("Tarven: a two-player artillery game on one keyboard", kProgram);
+    app.set_help_flag();  // our own, which answers as soon as it is met, as --version does
+    app.allow_extras();   // reported here, in their turn on the line
+    app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
+    app.footer("Options hold for this run only: the settings file keeps what it has.");
+    declare(app, options);
+
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> args;
+    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
+
+    std::optional<Exit> stop;
+    try {
+        app.parse(std::move(args));
+    } catch (const CLI::CallForHelp&) {
+        stop = Exit{0, OutputStream::Stdout, app.help()};
+    } catch (const CLI::CallForVersion& version) {
+        stop = Exit{0, OutputStream::Stdout, std::string(version.what()) + "\n"};
+    } catch (const BadArgument& bad) {
+        stop = unusable(bad.what);
+    } catch (const CLI::ParseError& error) {
+        stop = unusable(describe(app, error));
+    }
+    // What CLI11 could not place came before wherever it stopped.
+    if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
+    if (stop) return *stop;
+    return options;
+}
+
+}  // namespace tarven

@@ -1,0 +1,46 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/PresentLayout.h"
+
+namespace tarven {
+
+// The desktop program's command line. It holds for one run only: whatever it gives
+// overrides the settings file for this run and is never written back, so every option
+// that was not given stays empty and the settings file's value holds.
+
+struct Options {
+    std::optional<bool> fullscreen;         // --fullscreen: true; --window: false
+    std::optional<PixelSize> windowSize;   // --size WxH
+    std::optional<int> volume;              // --volume N, 0 to 100
+    bool mute = false;                      // --mute
+    bool operator==(const Options&) const = default;
+};
+
+// The exit status for a command line that cannot be used, as the shells' builtins give.
+constexpr int kUsageErrorStatus = 2;
+
+enum class OutputStream { Stdout, Stderr };
+
+// The program ends before opening a window: print `text` (it ends with a newline) on
+// `stream`, then exit with `status`.
+struct Exit {
+    int status = 0;
+    OutputStream stream = OutputStream::Stdout;
+    std::string text;
+    bool operator==(const Exit&) const = default;
+};
+
+// Either the game runs with these options, or the program ends at once: --help and
+// --version on stdout with status 0, any fault as one line on stderr with
+// kUsageErrorStatus. Nothing is printed here, so that the caller decides.
+using CommandLine = std::variant<Options, Exit>;
+
+// Reads the arguments after argv[0] (the program calls itself "tarven" whatever its file
+// is called) from left to right: the first one that is wrong, or --help or --version,
+// decides.
+CommandLine parseCommandLine(int argc, const char* const* argv);
+
+}  // namespace tarven

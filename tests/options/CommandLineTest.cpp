@@ -1,0 +1,220 @@
+#include "options/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarven {
+
+void PrintTo(const Options& o, std::ostream* out) {
+    *out << "{fullscreen " << (o.fullscreen ? (*o.fullscreen ? "true" : "false") : "-") << ", size ";
+    if (o.windowSize) {
+        *out << o.windowSize->width << "x" << o.windowSize->height;
+    } else {
+        *out << "-";
+    }
+    *out << ", volume " << (o.volume ? std::to_string(*o.volume) : "-") << ", mute " << o.mute << "}";
+}
+
+namespace {
+
+using Args = std::vector<const char*>;
+
+// The arguments after the program's name.
+CommandLine parse(Args args, const char* program = "tarven") {
+    args.insert(args.begin(), program);
+    return parseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+std::string describe(const Args& args) {
+    std::string out = "tarven";
+    for (const char* arg : args) out += std::string(" [") + arg + "]";
+    return out;
+}
+
+std::string firstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+Options fullscreen(bool on) {
+    Options o;
+    o.fullscreen = on;
+    return o;
+}
+Options sized(int width, int height) {
+    Options o;
+    o.windowSize = PixelSize{width, height};
+    return o;
+}
+Options volume(int level) {
+    Options o;
+    o.volume = level;
+    return o;
+}
+Options muted() {
+    Options o;
+    o.mute = true;
+    return o;
+}
+
+struct RunCase {
+    Args args;
+    Options expected;
+};
+
+TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
+    Options everything;
+    everything.fullscreen = true;
+    everything.windowSize = PixelSize{1280, 960};
+    everything.volume = 35;
+    everything.mute = true;
+
+    const RunCase cases[] = {
+        {{}, Options{}},
+        {{"--"}, Options{}},
+        {{"--fullscreen"}, fullscreen(true)},
+        {{"--window"}, fullscreen(false)},
+        {{"--window", "--window"}, fullscreen(false)},
+        {{"--size", "960x720"}, sized(960, 720)},
+        {{"--size=1920X1080"}, sized(1920, 1080)},
+        {{"--size", "320x240"}, sized(320, 240)},
+        {{"--size", "16384x16384"}, sized(16384, 16384)},
+        {{"--volume", "0"}, volume(0)},
+        {{"--volume=100"}, volume(100)},
+        {{"--volume", "10", "--volume", "20"}, volume(20)},  // the last one counts
+        {{"--mute"}, muted()},
+        {{"--mute", "--fullscreen", "--volume", "35", "--size", "1280x960"}, everything},
+    };
+    for (const RunCase& c : cases) {
+        const CommandLine result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result))
+            << describe(c.args) << " exits: " << std::get<Exit>(result).text;
+        EXPECT_EQ(std::get<Options>(result), c.expected) << describe(c.args);
+    }
+}
+
+struct ExitCase {
+    Args args;
+    int status;
+    OutputStream stream;
+    std::string firstLine;
+};
+
+const std::string kHelpFirstLine = "Tarven: a two-player artillery game on one keyboard";
+const std::string kVersion = std::string("tarven ") + TARVEN_VERSION;
+
+std::string refused(const std::string& what) { return "tarven: " + what + "; see 'tarven --help'"; }
+
+// Arguments are read from left to right and the first that is wrong, or asks for help or
+// the version, decides.
+TEST(CommandLine, EndsTheProgramWithoutAWindow) {
+    constexpr OutputStream out = OutputStream::Stdout;
+    constexpr OutputStream err = OutputStream::Stderr;
+    constexpr int bad = kUsageErrorStatus;
+    const ExitCase cases[] = {
+        {{"--help"}, 0, out, kHelpFirstLine},
+        {{"-h"}, 0, out, kHelpFirstLine},
+        {{"--help", "--bogus"}, 0, out, kHelpFirstLine},
+        {{"--help", "--volume", "150"}, 0, out, kHelpFirstLine},
+        {{"--fullscreen", "--help", "--window"}, 0, out, kHelpFirstLine},
+        {{"--version"}, 0, out, kVersion},
+        {{"--version", "--help"}, 0, out, kVersion},
+
+        {{"--bogus"}, bad, err, refused("unknown option '--bogus'")},
+        {{"--bogus=1"}, bad, err, refused("unknown option '--bogus'")},
+        {{"-x"}, bad, err, refused("unknown option '-x'")},
+        {{"--Mute"}, bad, err, refused("unknown option '--Mute'")},
+        {{"--vol", "5"}, bad, err, refused("unknown option '--vol'")},
+        {{"960x720"}, bad, err, refused("unexpected argument '960x720'")},
+        {{""}, bad, err, refused("unexpected argument ''")},
+        {{"--", "--help"}, bad, err, refused("unexpected argument '--help'")},
+        {{"--bogus", "--help"}, bad, err, refused("unknown option '--bogus'")},
+        {{"--bogus", "--volume", "150"}, bad, err, refused("unknown option '--bogus'")},
+        {{"--volume", "150", "--bogus"}, bad, err, refused("--volume: '150' is not a whole number from 0 to 100")},
+        {{"--volume", "150", "--help"}, bad, err, refused("--volume: '150' is not a whole number from 0 to 100")},
+
+        {{"--fullscreen", "--window"}, bad, err, refused("--fullscreen and --window cannot be used together")},
+        {{"--window", "--mute", "--fullscreen"}, bad, err,
+         refused("--fullscreen and --window cannot be used together")},
+
+        {{"--volume", "101"}, bad, err, refused("--volume: '101' is not a whole number from 0 to 100")},
+        {{"--volume", "-5"}, bad, err, refused("--volume: '-5' is not a whole number from 0 to 100")},
+        {{"--volume", "2.5"}, bad, err, refused("--volume: '2.5' is not a whole number from 0 to 100")},
+        {{"--volume", "+5"}, bad, err, refused("--volume: '+5' is not a whole number from 0 to 100")},
+        {{"--volume", "99999999999"}, bad, err,
+         refused("--volume: '99999999999' is not a whole number from 0 to 100")},
+        {{"--volume", "loud"}, bad, err, refused("--volume: 'loud' is not a whole number from 0 to 100")},
+        {{"--volume", "10", "--volume", "200"}, bad, err,
+         refused("--volume: '200' is not a whole number from 0 to 100")},
+        // A value is taken as it comes, even when it looks like an option.
+        {{"--volume", "--mute"}, bad, err, refused("--volume: '--mute' is not a whole number from 0 to 100")},
+        {{"--volume", "1\n2"}, bad, err, refused("--volume: '1\\x0a2' is not a whole number from 0 to 100")},
+        {{"--volume"}, bad, err, refused("--volume needs a value (N)")},
+        {{"--mute", "--volume="}, bad, err, refused("--volume needs a value (N)")},
+
+        {{"--size", "319x240"}, bad, err, refused("--size: '319x240' is not a size from 320x240 to 16384x16384")},
+        {{"--size", "320x239"}, bad, err, refused("--size: '320x239' is not a size from 320x240 to 16384x16384")},
+        {{"--size", "16385x720"}, bad, err,
+         refused("--size: '16385x720' is not a size from 320x240 to 16384x16384")},
+        {{"--size", "960x16385"}, bad, err,
+         refused("--size: '960x16385' is not a size from 320x240 to 16384x16384")},
+        {{"--size", "99999999999x720"}, bad, err,
+         refused("--size: '99999999999x720' is not a size from 320x240 to 16384x16384")},
+        {{"--size", "960x"}, bad, err,
+         refused("--size: '960x' is not a width and a height in pixels, such as 960x720")},
+        {{"--size", "960*720"}, bad, err,
+         refused("--size: '960*720' is not a width and a height in pixels, such as 960x720")},
+        {{"--size", "960x720x2"}, bad, err,
+         refused("--size: '960x720x2' is not a width and a height in pixels, such as 960x720")},
+        {{"--size", " 960x720"}, bad, err,
+         refused("--size: ' 960x720' is not a width and a height in pixels, such as 960x720")},
+        {{"--size", "-960x720"}, bad, err,
+         refused("--size: '-960x720' is not a width and a height in pixels, such as 960x720")},
+        {{"--size"}, bad, err, refused("--size needs a value (WxH)")},
+
+        {{"--mute=yes"}, bad, err, refused("--mute takes no value")},
+        {{"--fullscreen=false"}, bad, err, refused("--fullscreen takes no value")},
+        {{"--help=1"}, bad, err, refused("--help takes no value")},
+    };
+    for (const ExitCase& c : cases) {
+        const CommandLine result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Exit>(result)) << describe(c.args) << " runs the game";
+        const Exit& exit = std::get<Exit>(result);
+        EXPECT_EQ(exit.status, c.status) << describe(c.args);
+        EXPECT_EQ(exit.stream, c.stream) << describe(c.args);
+        EXPECT_EQ(firstLine(exit.text), c.firstLine) << describe(c.args);
+        ASSERT_FALSE(exit.text.empty()) << describe(c.args);
+        EXPECT_EQ(exit.text.back(), '\n') << describe(c.args);
+        if (c.stream == OutputStream::Stderr) {
+            EXPECT_EQ(exit.text, c.firstLine + "\n") << describe(c.args) << ": more than one line";
+        }
+    }
+}
+
+TEST(CommandLine, UsageNamesTheProgramAndDescribesEveryOption) {
+    // Started by another file name, it is still "tarven" to its user.
+    const CommandLine result = parse({"--help"}, "build/bin/tarven-debug");
+    ASSERT_TRUE(std::holds_alternative<Exit>(result));
+    const std::string& usage = std::get<Exit>(result).text;
+    EXPECT_NE(usage.find("\nUsage: tarven [OPTIONS]\n"), std::string::npos) << usage;
+    EXPECT_EQ(usage.find("tarven-debug"), std::string::npos) << usage;
+
+    for (const char* option : {"-h,--help ", "--version ", "--fullscreen ", "--window ", "--size WxH ",
+                               "--volume N ", "--mute "}) {
+        const std::size_t at = usage.find(std::string("\n  ") + option);
+        ASSERT_NE(at, std::string::npos) << option << " is missing from:\n" << usage;
+        const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find_first_not_of(' ', 2 + std::string(option).size()), std::string::npos)
+            << "no description: " << line;
+    }
+}
+
+TEST(CommandLine, WithoutArgumentsAtAllTheGameRuns) {
+    // A program may be started with no argv[0] at all.
+    const CommandLine result = parseCommandLine(0, nullptr);
+    ASSERT_TRUE(std::holds_alternative<Options>(result));
+    EXPECT_EQ(std::get<Options>(result), Options{});
+}
+
+}  // namespace
+}  // namespace tarven
