@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# The desktop program's comforts in a real window under a private X server: the command
+# line, the settings it remembers (and the ones it must not write), a screenshot, and the
+# volume keys with what the title says.
+#
+# usage: tests/e2e/comforts.sh PATH_TO_TARVEN
+set -uo pipefail
+bin="${1:?usage: comforts.sh PATH_TO_TARVEN}"
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/e2e/xvfb-lib.sh
+. "$here/xvfb-lib.sh"
+
+fail() {
+  echo "comforts: FAIL: $*" >&2
+  [ -n "$GAME_LOG" ] && [ -s "$GAME_LOG" ] && { echo "game output:" >&2; cat "$GAME_LOG" >&2; }
+  exit 1
+}
+title() { xdotool getwindowname "$GAME_WIN" 2>/dev/null; }
+wait_title() {  # wait_title PATTERN: the window title matches within 5 s
+  local i
+  for ((i = 0; i < 50; i++)); do
+    [[ "$(title)" =~ $1 ]] && return 0
+    sleep 0.1
+  done
+  return 1
+}
+quit_from_shop() {
+  game_keys 40 Escape
+  game_wait_exit 15
+  [ "$GAME_STATUS" = 0 ] || fail "$1: exit status $GAME_STATUS after Escape"
+}
+
+echo "command line: no window for --help, --version or a mistake"
+while IFS='|' read -r args status first; do
+  # shellcheck disable=SC2086
+  out="$(DISPLAY= timeout 10 "$bin" $args 2>&1)"
+  got=$?
+  line="${out%%$'\n'*}"
+  [ "$got" = "$status" ] || fail "tarven $args: exit status $got, expected $status"
+  [[ "$line" == $first* ]] || fail "tarven $args: first line '$line', expected '$first...'"
+  echo "  tarven $args: status $got, '$line'"
+done <<'TABLE'
+--help|0|Tarven: a two-player artillery game
+--version|0|tarven 1.0
+--frobnicate|2|tarven: unknown option '--frobnicate'; see 'tarven --help'
+--volume 101|2|tarven: --volume: '101' is not a whole number
+--size 10x10|2|tarven: --size: '10x10' is not a size
+--fullscreen --window|2|tarven: --fullscreen and --window cannot be used together
+TABLE
+
+xvfb_start 1920x1080x24 || fail "could not start Xvfb"
+export E2E_CONFIG="$E2E_TMP/config"
+settings="$E2E_CONFIG/tarven/settings.toml"
+
+echo "settings: the volume and the window's size are remembered"
+game_start "$bin" || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ ! -e "$settings" ] || fail "a settings file was written before anything changed"
+game_keys 40 F9 F9
+wait_title '^Tarven: volume 80 %$' || fail "after F9 F9 the title is '$(title)'"
+echo "  title after F9 F9: '$(title)'"
+window_resize 800 600 || fail "could not resize to 800x600"
+sleep 0.5
+quit_from_shop "first run"
+grep -qx 'volume = 80' "$settings" || fail "settings after F9 F9: $(cat "$settings" 2>&1)"
+grep -qx 'window_size = \[800, 600\]' "$settings" || fail "window size not remembered: $(cat "$settings")"
+echo "  written: volume = 80, window_size = [800, 600]"
+
+echo "settings: the command line holds for one run and is not written"
+before="$(cat "$settings")"
+game_start "$bin" --volume 10 --size 640x480 || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ "$(window_size)" = 640x480 ] || fail "--size 640x480 opened $(window_size)"
+quit_from_shop "run with options"
+[ "$(cat "$settings")" = "$before" ] || fail "a run with options changed the settings: $(cat "$settings")"
+game_start "$bin" || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ "$(window_size)" = 800x600 ] || fail "the remembered size opened $(window_size)"
+echo "  --volume 10 --size 640x480 left the file alone; the next run opened at 800x600"
+
+echo "screenshot: F12 saves a 1280x960 picture and says where"
+game_keys 40 F12
+wait_title '^Tarven: screenshot .*\.png$' || fail "after F12 the title is '$(title)'"
+shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
+[ -n "$shot" ] || fail "no picture in $E2E_TMP/pictures/tarven"
+[ "$(identify -format '%wx%h' "$shot")" = 1280x960 ] || fail "the picture is $(identify -format '%wx%h' "$shot")"
+echo "  $(basename "$shot"), 1280x960; title '$(title)'"
+game_keys 40 F8
+wait_title '^Tarven: sound off$' || fail "after F8 the title is '$(title)'"
+quit_from_shop "screenshot run"
+grep -qx 'mute = true' "$settings" || fail "mute not remembered"
+
+echo "settings: a bad line is named, the rest used, the file kept until a change"
+printf 'volume = 30\nvolume_typo = 3\nwindow_size = [800, 600]\n' >"$settings"
+game_start "$bin" || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ "$(window_size)" = 800x600 ] || fail "the good lines were not used: $(window_size)"
+quit_from_shop "bad file run"
+grep -q "settings.toml:2: unknown setting volume_typo" "$GAME_LOG" || fail "no warning for line 2: $(cat "$GAME_LOG")"
+grep -qx 'volume_typo = 3' "$settings" || fail "the player's file was overwritten without a change"
+echo "  warned: $(grep settings.toml "$GAME_LOG")"
+
+echo "comforts: all checks passed"
