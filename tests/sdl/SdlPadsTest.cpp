@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/Program.h"
 #include "input/PadKeys.h"
+#include "platform/sdl/SdlPlatform.h"
 
 namespace tarven {
 namespace {
@@ -130,6 +133,53 @@ TEST_F(SdlPadsTest, SwappedTheFirstPadPlaysGreen) {
     SDL_Joystick* second = plugIn();
     EXPECT_EQ(sideOf(first), Side::Green);
     EXPECT_EQ(sideOf(second), Side::Yellow);
+}
+
+}  // namespace
+}  // namespace tarven
+
+namespace tarven {
+namespace {
+
+// Plugs in a pad that SDL sees as a game controller; returns its device index.
+int attachVirtualPad() {
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+    desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+    desc.name = "virtual pad";
+    return SDL_JoystickAttachVirtualEx(&desc);
+}
+
+// The real machine running the real game, with pads plugged in and pulled out while it
+// runs: a pad plugged in and pulled out again, then another, whose Back held for a second
+// quits from the shop.
+TEST(SdlPadsInTheGame, APadPluggedInWhileTheGameRunsQuitsItFromTheShop) {
+    EXPECT_EXIT(
+        {
+            SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+            SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+            // SDL holds pads back from a window without the keyboard's focus, as the
+            // dummy display's window is.
+            SDL_setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+            std::thread player([] {
+                SDL_Delay(300);  // the game is in the shop by now
+                const int first = attachVirtualPad();
+                SDL_Delay(200);
+                SDL_JoystickDetachVirtual(first);
+                SDL_Delay(200);
+                SDL_Joystick* pad = SDL_JoystickOpen(attachVirtualPad());
+                SDL_Delay(200);
+                SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED);
+            });
+            player.detach();
+            SdlPlatform platform;
+            runProgram(platform);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
