@@ -9,30 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "TempFolder.h"
 #include "platform/Screen.h"
 #include "screenshot/Screenshot.h"
 
 namespace tarven::test {
-
-// A fresh folder of the test's own, removed with everything in it afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tarven-screenshot-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-        path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Every pixel unlike its neighbours, over a palette of 256 different colours whose red
 // and blue differ, so that a shifted, transposed or channel-swapped picture shows.

@@ -45,7 +45,7 @@ Settings someSettings() {
 
 class SettingsFile : public ::testing::Test {
 protected:
-    testing::TempFolder folder;
+    test::TempFolder folder;
     fs::path file = folder.path() / "settings.toml";
 };
 

@@ -1,21 +1,21 @@
 #pragma once
-#include <unistd.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 #include <system_error>
 
-namespace tarven::testing {
+namespace tarven::test {
 
-// A fresh folder for one test, removed with everything in it afterwards.
+// A fresh folder of the test's own, removed with everything in it afterwards.
 class TempFolder {
 public:
     TempFolder() {
-        static int count = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("tarven-settings-" + std::to_string(::getpid()) + "-" + std::to_string(count++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+        std::string pattern = (std::filesystem::temp_directory_path() / "tarven-test-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
+        path_ = pattern;
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -30,4 +30,4 @@ private:
     std::filesystem::path path_;
 };
 
-}  // namespace tarven::testing
+}  // namespace tarven::test
