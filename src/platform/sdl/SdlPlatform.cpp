@@ -372,7 +372,7 @@ bool SdlPlatform::machineKey(const SDL_Keysym& key, bool repeat) {
         case SDL_SCANCODE_F10: changeVolume(kVolumeStep); return true;
         case SDL_SCANCODE_F12:
         case SDL_SCANCODE_PRINTSCREEN:
-            if (!repeat) screenshots_.take(screen());
+            if (!repeat && screenshots_) screenshots_->take(screen());
             return true;
         default: return false;
     }
@@ -418,7 +418,7 @@ void SdlPlatform::afterFrame() {
         SDL_SetWindowTitle(window_, kTitle);
         noticeEnds_ = 0.0;
     }
-    if (const std::optional<ScreenshotResult> shot = screenshots_.poll()) {
+    if (const std::optional<ScreenshotResult> shot = screenshots_ ? screenshots_->poll() : std::nullopt) {
         if (shot->ok()) {
             notice("screenshot " + shot->path.string());
         } else {
@@ -447,6 +447,7 @@ void SdlPlatform::quit(int status) {
 void SdlPlatform::release() {
     textures_.reset();
     surface_.reset();
+    screenshots_.reset();
     pads_.close();
     if (audioOpen_) audio_.close();
     audioOpen_ = false;

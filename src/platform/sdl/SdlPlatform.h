@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,8 @@ private:
     bool audioOpen_ = false;
     SdlPads pads_;
     std::vector<std::string> padKeys_;
-    ScreenshotTaker screenshots_;
+    // Ended in release(), so that a picture still being written is finished before exit.
+    std::optional<ScreenshotTaker> screenshots_{std::in_place};
     DesktopSetup setup_;
     SetupListener* listener_;
     double noticeEnds_ = 0.0;  // 0: the title is the plain one
