@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,8 +177,12 @@ TEST(SdlPadsInTheGame, APadPluggedInWhileTheGameRunsQuitsItFromTheShop) {
                 SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED);
             });
             player.detach();
-            SdlPlatform platform;
-            runProgram(platform);
+            try {
+                SdlPlatform platform;
+                runProgram(platform);
+            } catch (const ProgramExit& exit) {
+                std::exit(exit.status);
+            }
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -440,8 +440,7 @@ void SdlPlatform::failWith(const char* what, const char* reason) {
 void SdlPlatform::quit(int status) {
     if (listener_ != nullptr) listener_->tick(now(), true);
     release();
-    std::fflush(stdout);
-    std::exit(status);
+    throw ProgramExit{status};
 }
 
 void SdlPlatform::release() {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/FramebufferPlatform.h"
+#include "platform/ProgramExit.h"
 #include "platform/sdl/DesktopSetup.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlPads.h"
@@ -24,7 +25,8 @@ class TexturePresenter;
 
 // The real machine: a resizable window (or the whole desktop) showing the framebuffer
 // at 4:3, the keyboard, gamepads, and the speaker on the default audio device. Closing
-// the window, SIGINT or SIGTERM end the program at once, with success, in every phase.
+// the window, SIGINT or SIGTERM end the program at once, with success, in every phase:
+// every way out throws ProgramExit for main to catch.
 //
 // Keys no player uses are the machine's own: Alt+Enter and F11 fullscreen, F8 mute,
 // F9 and F10 the volume down and up, F12 and Print Screen a screenshot. What they
@@ -47,7 +49,7 @@ protected:
     void startTone(float frequencyHz, double start, double end) override;
 
 private:
-    // One line on stderr, everything released, exit status 1.
+    // One line on stderr, exit status 1.
     [[noreturn]] void fail(const char* what);
     [[noreturn]] void failWith(const char* what, const char* reason);
     [[noreturn]] void quit(int status);

@@ -45,6 +45,11 @@ int main(int argc, char** argv) {
     if (file) rebindKeys(loaded.settings, *file);
 
     tarven::RememberedSetup remembered(file, loaded.settings);
-    tarven::SdlPlatform platform(withOptions(tarven::setupFrom(loaded.settings), options), &remembered);
-    tarven::runProgram(platform);
+    try {
+        tarven::SdlPlatform platform(withOptions(tarven::setupFrom(loaded.settings), options), &remembered);
+        tarven::runProgram(platform);
+    } catch (const tarven::ProgramExit& exit) {
+        std::fflush(stdout);
+        return exit.status;
+    }
 }

@@ -11,7 +11,7 @@ WebPlatform::WebPlatform(WebPage& page) : page_(page) {
 
 WebPlatform::~WebPlatform() { page_.setKeySink(nullptr); }
 
-void WebPlatform::endProgram() { throw ProgramEnded{}; }
+void WebPlatform::endProgram() { throw ProgramExit{0}; }
 
 // Milliseconds since local midnight: the game's own seed, the timer, read finely enough
 // that a new game started from the page never repeats the last one.

@@ -1,15 +1,14 @@
 #pragma once
 #include "platform/FramebufferPlatform.h"
+#include "platform/ProgramExit.h"
 #include "platform/web/WebPage.h"
 
 namespace tarven {
 
-// Thrown where the desktop program would end (Escape in the shop, Space on the banner):
-// in a page the game ends, not the program, and a new one can follow.
-struct ProgramEnded {};
-
 // The machine in a browser page: the page's canvas, keyboard and speaker, paced by the
-// page's clock, which stands still while the page is hidden.
+// page's clock, which stands still while the page is hidden. Where the desktop program
+// would end (Escape in the shop, Space on the banner) it throws ProgramExit: in a page
+// the game ends, not the program, and a new one can follow.
 class WebPlatform : public FramebufferPlatform {
 public:
     explicit WebPlatform(WebPage& page);

@@ -10,7 +10,7 @@ int main() {
         try {
             tarven::WebPlatform platform(page);
             tarven::runProgram(platform);
-        } catch (const tarven::ProgramEnded&) {
+        } catch (const tarven::ProgramExit&) {
         }
         page.offerNewGame();
     }
