@@ -102,10 +102,7 @@ void declare(CLI::App& app, Options& options) {
            [&options, sizes](const std::string& value) -> std::string {
                const std::optional<PixelSize> size = windowSize(value);
                if (!size) return "is not a width and a height in pixels, such as 960x720";
-               if (size->width < kSmallestWindow.width || size->width > kLargestWindowSide ||
-                   size->height < kSmallestWindow.height || size->height > kLargestWindowSide) {
-                   return "is not a size from " + sizes;
-               }
+               if (!isAllowedWindowSize(size->width, size->height)) return "is not a size from " + sizes;
                options.windowSize = size;
                return {};
            });

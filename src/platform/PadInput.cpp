@@ -30,7 +30,7 @@ bool PadInput::stickHolds(float value, float sign, bool holding) const {
 }
 
 void PadInput::stick(float x, float y, double now, std::vector<std::string>& keys) {
-    const auto direction = [&](PadButton b) { return static_cast<int>(b); };
+    const auto direction = [](PadButton b) { return static_cast<int>(b); };
     const auto holds = [&](PadButton b, float value, float sign) {
         return stickHolds(value, sign, held_[static_cast<std::size_t>(direction(b))].stick);
     };

@@ -28,6 +28,11 @@ constexpr int kShownHeight = 240;
 // any display, so that a typo cannot ask for a window of a billion pixels.
 constexpr PixelSize kSmallestWindow{kShownWidth, kShownHeight};
 constexpr int kLargestWindowSide = 16384;
+// Wide enough to take any number a player writes before it is narrowed to an int.
+constexpr bool isAllowedWindowSize(long long width, long long height) {
+    return width >= kSmallestWindow.width && height >= kSmallestWindow.height && width <= kLargestWindowSide &&
+           height <= kLargestWindowSide;
+}
 
 // The window to open: the largest whole multiple of 320 x 240 that fits in `share` of
 // the usable desktop, but never below 640 x 480.

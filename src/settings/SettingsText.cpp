@@ -217,8 +217,7 @@ private:
         }
         const auto width = array->get(0)->value_exact<int64_t>();
         const auto height = array->get(1)->value_exact<int64_t>();
-        if (!width || !height || *width < kSmallestWindow.width || *height < kSmallestWindow.height ||
-            *width > kLargestWindowSide || *height > kLargestWindowSide) {
+        if (!width || !height || !isAllowedWindowSize(*width, *height)) {
             return std::nullopt;
         }
         return PixelSize{static_cast<int>(*width), static_cast<int>(*height)};

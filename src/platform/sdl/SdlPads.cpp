@@ -54,8 +54,8 @@ SdlPads::Pad* SdlPads::find(int instance) {
 }
 
 const PadInput* SdlPads::padOf(int instance) const {
-    const auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
-    return it == pads_.end() ? nullptr : &it->input;
+    const Pad* pad = const_cast<SdlPads*>(this)->find(instance);
+    return pad != nullptr ? &pad->input : nullptr;
 }
 
 void SdlPads::plugIn(int deviceIndex) {
@@ -76,10 +76,10 @@ void SdlPads::plugIn(int deviceIndex) {
 }
 
 void SdlPads::pullOut(int instance) {
-    const auto it = std::find_if(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.instance == instance; });
-    if (it == pads_.end()) return;
-    SDL_GameControllerClose(it->controller);
-    pads_.erase(it);
+    Pad* pad = find(instance);
+    if (pad == nullptr) return;
+    SDL_GameControllerClose(pad->controller);
+    pads_.erase(pads_.begin() + (pad - pads_.data()));
 }
 
 bool SdlPads::handle(const SDL_Event& event, double now, std::vector<std::string>& keys) {
