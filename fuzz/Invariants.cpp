@@ -67,7 +67,6 @@ std::string show(float v) {
 }  // namespace
 
 CheckedPlatform::CheckedPlatform(std::uint64_t seed) : HeadlessPlatform(seed) {
-    onCall = [this](PlatformCall which) { everyCall(which); };
     setGameStateWatcher(&CheckedPlatform::watch, this);
 }
 
@@ -89,7 +88,8 @@ void CheckedPlatform::watch(const GameState* state, void* self) {
     }
 }
 
-void CheckedPlatform::everyCall(PlatformCall which) {
+void CheckedPlatform::called(PlatformCall which) {
+    HeadlessPlatform::called(which);
     ++calls_;
     if (state_) checkState();
     if (beforeCall) beforeCall(which);

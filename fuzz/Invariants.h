@@ -44,9 +44,11 @@ public:
     void playTone(float frequencyHz, float ticks) override;
     void pauseOrKey(int seconds) override;
 
+protected:
+    void called(PlatformCall which) override;
+
 private:
     static void watch(const GameState* state, void* self);
-    void everyCall(PlatformCall which);
     void checkState();
     void checkSide(const SideState& now, SideState& seen, const char* name);
     void checkPoint(float x, float y, const char* what);

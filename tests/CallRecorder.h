@@ -17,11 +17,14 @@ struct RecordedCall {
     std::string text;             // printAt's text, pollKey's result
 };
 
-// The headless machine that also keeps a log of every drawing, palette, key, tone and
-// random call in the order the game made them.
-class RecordingPlatform : public HeadlessPlatform {
+// A machine that keeps a log of every drawing, palette, key, tone and random call in the
+// order the game made them, with what each was given and gave back. Over the headless
+// machine (RecordingPlatform) the log also holds the colour each call drew in; over any
+// other machine (CallLog) that is left 0.
+template <typename Base>
+class CallLogging : public Base {
 public:
-    using HeadlessPlatform::HeadlessPlatform;
+    using Base::Base;
 
     std::vector<RecordedCall> calls;
 
@@ -34,69 +37,74 @@ public:
     }
 
     void setGraphicsMode() override {
-        HeadlessPlatform::setGraphicsMode();
+        Base::setGraphicsMode();
         log(PlatformCall::SetGraphicsMode);
     }
     void clearScreen() override {
-        HeadlessPlatform::clearScreen();
+        Base::clearScreen();
         log(PlatformCall::ClearScreen);
     }
     void setDrawColor(int index) override {
-        HeadlessPlatform::setDrawColor(index);
+        Base::setDrawColor(index);
         log(PlatformCall::SetDrawColor, {static_cast<float>(index)});
     }
     void drawLine(float x1, float y1, float x2, float y2) override {
-        HeadlessPlatform::drawLine(x1, y1, x2, y2);
+        Base::drawLine(x1, y1, x2, y2);
         log(PlatformCall::DrawLine, {x1, y1, x2, y2});
     }
     void drawBox(float x1, float y1, float x2, float y2) override {
-        HeadlessPlatform::drawBox(x1, y1, x2, y2);
+        Base::drawBox(x1, y1, x2, y2);
         log(PlatformCall::DrawBox, {x1, y1, x2, y2});
     }
     void fillBox(float x1, float y1, float x2, float y2) override {
-        HeadlessPlatform::fillBox(x1, y1, x2, y2);
+        Base::fillBox(x1, y1, x2, y2);
         log(PlatformCall::FillBox, {x1, y1, x2, y2});
     }
     void drawCircle(float x, float y, int radius) override {
-        HeadlessPlatform::drawCircle(x, y, radius);
+        Base::drawCircle(x, y, radius);
         log(PlatformCall::DrawCircle, {x, y, static_cast<float>(radius)});
     }
     void setPaletteEntry(int index, int colourValue) override {
-        HeadlessPlatform::setPaletteEntry(index, colourValue);
+        Base::setPaletteEntry(index, colourValue);
         log(PlatformCall::SetPaletteEntry, {static_cast<float>(index), static_cast<float>(colourValue)});
     }
     void printAt(int row, int column, const std::string& text) override {
-        HeadlessPlatform::printAt(row, column, text);
+        Base::printAt(row, column, text);
         log(PlatformCall::PrintAt, {static_cast<float>(row), static_cast<float>(column)}, text);
     }
     std::string pollKey() override {
-        std::string key = HeadlessPlatform::pollKey();
+        std::string key = Base::pollKey();
         log(PlatformCall::PollKey, {}, key);
         return key;
     }
     void playTone(float frequencyHz, float ticks) override {
-        HeadlessPlatform::playTone(frequencyHz, ticks);
+        Base::playTone(frequencyHz, ticks);
         log(PlatformCall::PlayTone, {frequencyHz, ticks});
     }
     void pauseOrKey(int seconds) override {
-        HeadlessPlatform::pauseOrKey(seconds);
+        Base::pauseOrKey(seconds);
         log(PlatformCall::PauseOrKey, {static_cast<float>(seconds)});
     }
     void seedRandom() override {
-        HeadlessPlatform::seedRandom();
+        Base::seedRandom();
         log(PlatformCall::SeedRandom);
     }
     float randomUnit() override {
-        const float value = HeadlessPlatform::randomUnit();
+        const float value = Base::randomUnit();
         log(PlatformCall::RandomUnit, {value});
         return value;
     }
 
 private:
     void log(PlatformCall kind, std::array<float, 4> args = {}, std::string text = {}) {
-        calls.push_back({kind, args, screen().color(), std::move(text)});
+        int colour = 0;
+        if constexpr (requires(const Base& b) { b.screen(); }) colour = this->screen().color();
+        calls.push_back({kind, args, colour, std::move(text)});
     }
 };
+
+using RecordingPlatform = CallLogging<HeadlessPlatform>;
+using CallLog = CallLogging<ForwardingPlatform>;
 
 // Like Machine, on a recording platform whose log starts empty after the set-up.
 struct RecordingMachine {

@@ -5,15 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
 
 namespace tarven {
-
-// Every operation of the Platform interface, for hooks that watch the game's calls.
-enum class PlatformCall {
-    SetGraphicsMode, ClearScreen, SetDrawColor, DrawLine, DrawBox, FillBox, DrawCircle,
-    SetPaletteEntry, PrintAt, PollKey, PlayTone, PauseOrKey, SeedRandom, RandomUnit, EndProgram,
-};
 
 struct ToneRecord {
     float frequencyHz;
@@ -29,9 +24,9 @@ struct ScriptExhausted {};
 
 // The machine without a machine: the shared framebuffer, a virtual clock that waits
 // for nothing, scripted keys and a record of every tone and shown frame.
-class HeadlessPlatform : public FramebufferPlatform {
+class HeadlessMachine : public FramebufferPlatform {
 public:
-    explicit HeadlessPlatform(std::uint64_t seed = 1) : seed_(seed) {}
+    explicit HeadlessMachine(std::uint64_t seed = 1) : seed_(seed) {}
 
     // A key pressed now: it waits in the buffer (or is dropped while the buffer is full).
     void press(const std::string& key) { keyPressed(key); }
@@ -45,8 +40,6 @@ public:
     // Once the script is used up and no key waits, pollKey throws ScriptExhausted.
     void endWhenScriptDone(bool on) { endWhenScriptDone_ = on; }
 
-    // Called at the start of every operation the game calls.
-    std::function<void(PlatformCall)> onCall;
     // Called with every frame the window would show.
     std::function<void(const Screen&)> onFrame;
 
@@ -59,20 +52,7 @@ public:
     std::uint64_t sleeps() const { return sleeps_; }
     bool ended() const { return ended_; }
 
-    void setGraphicsMode() override;
-    void clearScreen() override;
-    void setDrawColor(int index) override;
-    void drawLine(float x1, float y1, float x2, float y2) override;
-    void drawBox(float x1, float y1, float x2, float y2) override;
-    void fillBox(float x1, float y1, float x2, float y2) override;
-    void drawCircle(float x, float y, int radius) override;
-    void setPaletteEntry(int index, int colourValue) override;
-    void printAt(int row, int column, const std::string& text) override;
     std::string pollKey() override;
-    void playTone(float frequencyHz, float ticks) override;
-    void pauseOrKey(int seconds) override;
-    void seedRandom() override;
-    float randomUnit() override;
     [[noreturn]] void endProgram() override;
 
 protected:
@@ -87,9 +67,6 @@ private:
         double at;
         std::string key;
     };
-    void call(PlatformCall which) {
-        if (onCall) onCall(which);
-    }
 
     std::uint64_t seed_;
     double clock_ = 0.0;
@@ -104,9 +81,56 @@ private:
     bool ended_ = false;
 };
 
-// Runs one whole program on the headless machine; returns normally when the program
-// ended (endProgram) or, with endWhenScriptDone, when the script ran out.
+namespace detail {
+// Constructed before the forwarding base that is handed a reference to it.
+struct OwnsHeadlessMachine {
+    explicit OwnsHeadlessMachine(std::uint64_t seed) : machine(seed) {}
+    HeadlessMachine machine;
+};
+}  // namespace detail
+
+// The headless machine as the tests and tools drive it: every call the game makes is
+// told to onCall on its way in.
+class HeadlessPlatform : private detail::OwnsHeadlessMachine, public ForwardingPlatform {
+public:
+    explicit HeadlessPlatform(std::uint64_t seed = 1)
+        : detail::OwnsHeadlessMachine(seed), ForwardingPlatform(machine) {}
+    HeadlessPlatform(const HeadlessPlatform&) = delete;
+    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
+
+    // Called at the start of every operation the game calls.
+    std::function<void(PlatformCall)> onCall;
+
+    HeadlessMachine& headless() { return machine; }
+    const HeadlessMachine& headless() const { return machine; }
+
+    void press(const std::string& key) { machine.press(key); }
+    void pressAfter(double seconds, const std::string& key) { machine.pressAfter(seconds, key); }
+    void typeKeys(const std::vector<std::string>& keys) { machine.typeKeys(keys); }
+    void typeText(const std::string& text) { machine.typeText(text); }
+    std::size_t scriptLeft() const { return machine.scriptLeft(); }
+    void endWhenScriptDone(bool on) { machine.endWhenScriptDone(on); }
+    std::function<void(const Screen&)>& onFrame = machine.onFrame;
+    const std::vector<ToneRecord>& tones() const { return machine.tones(); }
+    void recordTones(bool on) { machine.recordTones(on); }
+    double clock() const { return machine.clock(); }
+    std::uint64_t framesShown() const { return machine.framesShown(); }
+    std::uint64_t polls() const { return machine.polls(); }
+    std::uint64_t sleeps() const { return machine.sleeps(); }
+    bool ended() const { return machine.ended(); }
+    const Screen& screen() const { return machine.screen(); }
+    const KeyBuffer& keyBuffer() const { return machine.keyBuffer(); }
+
+protected:
+    void called(PlatformCall which) override {
+        if (onCall) onCall(which);
+    }
+};
+
+// Runs one whole program on the headless machine, or on any machine wrapped round one;
+// returns normally when the program ended (endProgram) or, with endWhenScriptDone, when
+// the script ran out.
 enum class RunEnd { EndProgram, ScriptExhausted };
-RunEnd runHeadless(HeadlessPlatform& platform);
+RunEnd runHeadless(Platform& platform);
 
 }  // namespace tarven
