@@ -1,0 +1,77 @@
+#include "recording/GameDigest.h"
+
+#include <bit>
+
+#include "core/GameStateWatch.h"
+
+namespace tarven {
+
+namespace {
+
+class Fnv64 {
+public:
+    void byte(std::uint8_t b) {
+        hash_ ^= b;
+        hash_ *= 1099511628211ull;
+    }
+    void number(float value) {
+        const auto bits = std::bit_cast<std::uint32_t>(value);
+        for (int shift = 0; shift < 32; shift += 8) byte(static_cast<std::uint8_t>(bits >> shift));
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 14695981039346656037ull;
+};
+
+void addSide(Fnv64& hash, const SideState& side) {
+    for (const float value : {side.money, side.hasSteadyAim, side.hasHeavyShell, side.shopRow, side.shownPrice,
+                              side.aimY, side.shotMissed}) {
+        hash.number(value);
+    }
+    for (const float stock : side.stock) hash.number(stock);
+}
+
+}  // namespace
+
+std::uint64_t gameDigest(const GameState& state, const Screen& screen) {
+    Fnv64 hash;
+    for (const SideState& side : state.sides) addSide(hash, side);
+    for (const auto& size : state.units) {
+        for (const UnitSlot& slot : size) {
+            hash.number(slot.x);
+            hash.number(slot.y);
+            hash.number(slot.alive);
+        }
+    }
+    for (const float value : {state.missCount, state.shotX, state.shotY, state.shotSlope}) hash.number(value);
+    for (const std::uint8_t pixel : screen.pixels()) hash.byte(pixel);
+    for (const Rgb6& entry : screen.palette()) {
+        hash.byte(entry.red);
+        hash.byte(entry.green);
+        hash.byte(entry.blue);
+    }
+    return hash.value();
+}
+
+std::string digestText(std::uint64_t digest) {
+    std::string text(16, '0');
+    for (int i = 15; i >= 0; --i, digest >>= 4) text[static_cast<std::size_t>(i)] = "0123456789abcdef"[digest & 15];
+    return text;
+}
+
+FinalGameState::FinalGameState() { setGameStateWatcher(&FinalGameState::watch, this); }
+FinalGameState::~FinalGameState() { setGameStateWatcher(nullptr, nullptr); }
+
+std::optional<GameState> FinalGameState::state() const {
+    if (live_ != nullptr) return *live_;
+    return final_;
+}
+
+void FinalGameState::watch(const GameState* state, void* self) {
+    auto& me = *static_cast<FinalGameState*>(self);
+    if (state == nullptr && me.live_ != nullptr) me.final_ = *me.live_;
+    me.live_ = state;
+}
+
+}  // namespace tarven

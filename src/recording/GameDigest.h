@@ -1,0 +1,34 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/GameState.h"
+#include "platform/Screen.h"
+
+namespace tarven {
+
+// One number for where a game stands: every value of its state, every pixel and every
+// palette entry. Two runs that agree on it ended the same game on the same screen.
+std::uint64_t gameDigest(const GameState& state, const Screen& screen);
+std::string digestText(std::uint64_t digest);  // 16 hex digits
+
+// Keeps the game's state as it stood when the program ended, however it ended: it watches
+// the one GameState while a program started after it runs on this thread.
+class FinalGameState {
+public:
+    FinalGameState();
+    ~FinalGameState();
+    FinalGameState(const FinalGameState&) = delete;
+    FinalGameState& operator=(const FinalGameState&) = delete;
+
+    // Nothing until a program has ended; while one runs, the state as it stands.
+    std::optional<GameState> state() const;
+
+private:
+    static void watch(const GameState* state, void* self);
+    const GameState* live_ = nullptr;
+    std::optional<GameState> final_;
+};
+
+}  // namespace tarven

@@ -1,0 +1,54 @@
+#include "recording/Recorder.h"
+
+#ifndef TARVEN_VERSION
+#error "TARVEN_VERSION comes from the CMake project's version"
+#endif
+
+namespace tarven {
+
+namespace {
+constexpr double kFlushSeconds = 1.0;
+}
+
+double steadySeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
+    : ForwardingPlatform(inner), seed_(seed), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
+    sink_.write(writer_.start(TARVEN_VERSION, seed_));
+}
+
+Recorder::~Recorder() { finish(); }
+
+std::string Recorder::pollKey() {
+    std::string key = ForwardingPlatform::pollKey();
+    if (finished_) return key;
+    writer_.poll(key);
+    const double now = clock_();
+    if (now - lastFlush_ >= kFlushSeconds) {
+        lastFlush_ = now;
+        if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
+    }
+    return key;
+}
+
+void Recorder::seedRandom() {
+    ForwardingPlatform::seedRandom();
+    random_.seed(seed_);
+}
+
+float Recorder::randomUnit() { return random_.unit(); }
+
+void Recorder::endProgram() {
+    finish();
+    ForwardingPlatform::endProgram();
+}
+
+void Recorder::finish() {
+    if (finished_) return;
+    finished_ = true;
+    sink_.write(writer_.finish());
+}
+
+}  // namespace tarven

@@ -1,0 +1,60 @@
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "platform/ForwardingPlatform.h"
+#include "platform/Random.h"
+#include "recording/RecordingFormat.h"
+
+namespace tarven {
+
+// Where a recording's blocks go: a file, a peer.
+class RecordingSink {
+public:
+    virtual ~RecordingSink() = default;
+    // One whole block. A sink that cannot take it any more says so once, its own way, and
+    // drops the rest: the game goes on.
+    virtual void write(std::string_view block) = 0;
+};
+
+// Seconds on a steady clock, for the recorder's flushes.
+using SecondsClock = std::function<double()>;
+double steadySeconds();
+
+// Plays the game on `inner` and records what it read. The game's random numbers are drawn
+// here, from the shared generator and a seed that is written down, so that a recording
+// holds only the seed and the polls.
+//
+// A block goes to the sink at the first poll a second after the last one, and the last at
+// endProgram, or when the recorder is destroyed (the program unwinding to its end from a
+// closed window or a signal).
+class Recorder : public ForwardingPlatform {
+public:
+    Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
+    ~Recorder() override;
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    std::string pollKey() override;
+    void seedRandom() override;
+    float randomUnit() override;
+    [[noreturn]] void endProgram() override;
+
+    // Writes the last block; nothing is recorded after it.
+    void finish();
+    std::uint64_t polls() const { return writer_.polls(); }
+
+private:
+    std::uint64_t seed_;
+    RecordingSink& sink_;
+    SecondsClock clock_;
+    RecordingWriter writer_;
+    Random random_;
+    double lastFlush_;
+    bool finished_ = false;
+};
+
+}  // namespace tarven

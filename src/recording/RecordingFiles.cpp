@@ -1,0 +1,122 @@
+#include "recording/RecordingFiles.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace tarven {
+
+namespace fs = std::filesystem;
+
+RecordingFile::RecordingFile(const fs::path& path, Open how) : path_(path) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == Open::OnlyNew ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
+        errorNumber_ = errno;
+        error_ = path.string() + ": " + std::strerror(errorNumber_);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+RecordingFile::~RecordingFile() {
+    if (file_ != nullptr && std::fclose(file_) != 0) {
+        std::fprintf(stderr, "tarven: %s: the recording could not be finished: %s\n", path_.c_str(),
+                     std::strerror(errno));
+    }
+}
+
+void RecordingFile::write(std::string_view block) {
+    if (file_ == nullptr) return;
+    if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0) {
+        std::fprintf(stderr, "tarven: %s: the recording stops here: %s\n", path_.c_str(), std::strerror(errno));
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+}
+
+std::optional<fs::path> keptGamesFolder(const Environment& environment) {
+    const std::optional<fs::path> data = userFolder(environment, "XDG_DATA_HOME", ".local/share");
+    if (!data) return std::nullopt;
+    return *data / "recordings";
+}
+
+std::string keptGameName(const std::tm& when, int sameSecond) {
+    char text[40];
+    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &when);
+    std::string name = text;
+    if (sameSecond > 1) name += "-" + std::to_string(sameSecond);
+    return name + ".tarven";
+}
+
+bool isKeptGameName(std::string_view name) {
+    // YYYY-MM-DD_HH-MM-SS, an optional -N, then .tarven
+    constexpr std::string_view pattern = "dddd-dd-dd_dd-dd-dd";
+    constexpr std::string_view extension = ".tarven";
+    if (name.size() < pattern.size() + extension.size() || !name.ends_with(extension)) return false;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : name[i] != pattern[i]) return false;
+    }
+    std::string_view rest = name.substr(pattern.size(), name.size() - pattern.size() - extension.size());
+    if (rest.empty()) return true;
+    if (rest.size() < 2 || rest[0] != '-') return false;
+    rest.remove_prefix(1);
+    return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string& error) {
+    std::error_code code;
+    fs::create_directories(folder, code);
+    if (code) {
+        error = folder.string() + ": " + code.message();
+        return nullptr;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    for (int sameSecond = 1; sameSecond <= 100; ++sameSecond) {
+        auto file = std::make_unique<RecordingFile>(folder / keptGameName(local, sameSecond),
+                                                    RecordingFile::Open::OnlyNew);
+        if (file->open()) {
+            pruneKeptGames(folder, kKeptGames);
+            return file;
+        }
+        if (file->errorNumber() != EEXIST) {
+            error = file->error();
+            return nullptr;
+        }
+    }
+    error = folder.string() + ": too many games begun in one second";
+    return nullptr;
+}
+
+void pruneKeptGames(const fs::path& folder, int keep) {
+    std::error_code code;
+    std::vector<std::string> names;
+    for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
+        const std::string name = it->path().filename().string();
+        if (isKeptGameName(name) && it->is_regular_file(code)) names.push_back(name);
+    }
+    if (static_cast<int>(names.size()) <= keep) return;
+    // By time: the seconds, then the count of games within a second.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const auto sameSecond = [](const std::string& name) {
+            std::uint64_t n = 1;
+            if (name.size() > 26) std::from_chars(name.data() + 20, name.data() + name.size() - 7, n);
+            return n;
+        };
+        if (a.substr(0, 19) != b.substr(0, 19)) return a < b;
+        return sameSecond(a) < sameSecond(b);
+    });
+    for (std::size_t i = 0; i + static_cast<std::size_t>(keep) < names.size(); ++i) {
+        fs::remove(folder / names[i], code);
+    }
+}
+
+}  // namespace tarven

@@ -1,0 +1,48 @@
+#include "recording/Replayer.h"
+
+namespace tarven {
+
+std::optional<std::string> RecordingPolls::nextPoll() {
+    if (nextKey_ < recording_.keys.size()) {
+        const RecordedKey& key = recording_.keys[nextKey_];
+        if (emptyPollsDone_ < key.emptyPollsBefore) {
+            ++emptyPollsDone_;
+            return std::string();
+        }
+        ++nextKey_;
+        emptyPollsDone_ = 0;
+        return key.key;
+    }
+    if (emptyPollsDone_ < recording_.emptyPollsAfter) {
+        ++emptyPollsDone_;
+        return std::string();
+    }
+    return std::nullopt;
+}
+
+Replayer::Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds)
+    : ForwardingPlatform(inner), seed_(seed), source_(polls), escapeEnds_(escapeEnds) {}
+
+std::string Replayer::pollKey() {
+    const std::string pressed = ForwardingPlatform::pollKey();
+    if (escapeEnds_ && pressed == "\x1b") {
+        end_ = End::Escape;
+        inner().endProgram();
+    }
+    std::optional<std::string> recorded = source_.nextPoll();
+    if (!recorded) {
+        end_ = End::RecordingUsedUp;
+        inner().endProgram();
+    }
+    ++polls_;
+    return std::move(*recorded);
+}
+
+void Replayer::seedRandom() {
+    ForwardingPlatform::seedRandom();
+    random_.seed(seed_);
+}
+
+float Replayer::randomUnit() { return random_.unit(); }
+
+}  // namespace tarven

@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ForwardingPlatform.h"
+#include "platform/Random.h"
+#include "recording/RecordingFormat.h"
+
+namespace tarven {
+
+// The recorded results of the polls, one at a time.
+class PollSource {
+public:
+    virtual ~PollSource() = default;
+    // The next poll's key ("" for none), or nothing once the recording is used up.
+    virtual std::optional<std::string> nextPoll() = 0;
+};
+
+// The polls of a recording read from its file.
+class RecordingPolls : public PollSource {
+public:
+    explicit RecordingPolls(const Recording& recording) : recording_(recording) {}
+    std::optional<std::string> nextPoll() override;
+
+private:
+    const Recording& recording_;
+    std::size_t nextKey_ = 0;
+    std::uint64_t emptyPollsDone_ = 0;  // of the run before the next key
+};
+
+// Plays a recorded game again on `inner`: the game draws its random numbers from the
+// recorded seed and reads the recorded polls, so it takes the recorded course, to the same
+// pixels and tones. The machine inside still paces the game and shows it, and still has
+// every poll made of it, but what its players press is not the game's: only Escape, when
+// asked, ends the replay. Once the polls are used up the program ends at the next poll.
+class Replayer : public ForwardingPlatform {
+public:
+    Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds);
+
+    std::string pollKey() override;
+    void seedRandom() override;
+    float randomUnit() override;
+
+    enum class End { NotYet, RecordingUsedUp, Escape };
+    End end() const { return end_; }
+    std::uint64_t polls() const { return polls_; }  // the recorded polls handed to the game
+
+private:
+    std::uint64_t seed_;
+    PollSource& source_;
+    bool escapeEnds_;
+    Random random_;
+    std::uint64_t polls_ = 0;
+    End end_ = End::NotYet;
+};
+
+}  // namespace tarven

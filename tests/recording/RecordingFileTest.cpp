@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "TempFolder.h"
+#include "recording/RecordingFiles.h"
+#include "recording/RecordingFormat.h"
+
+namespace tarven::test {
+namespace {
+
+// A recording of three polls, "a" on the second, then two more empty ones, in two blocks.
+std::string goodRecording(bool finished = true) {
+    RecordingWriter writer;
+    std::string text = writer.start("1.0", 77);
+    writer.poll("");
+    writer.poll("a");
+    text += writer.flush();
+    writer.poll(std::string("\0H", 2));
+    writer.poll("");
+    writer.poll("");
+    text += finished ? writer.finish() : writer.flush();
+    return text;
+}
+
+std::optional<std::string> readError(const std::string& text) {
+    RecordingReader reader;
+    if (reader.feed(text) && reader.close()) return std::nullopt;
+    return reader.error();
+}
+
+TEST(RecordingFormat, WhatIsWrittenReadsBackBlockByBlockAndByteByByte) {
+    const std::string text = goodRecording();
+    const Recording expected{"1.0", 77, {{1, "a"}, {0, std::string("\0H", 2)}}, 2, true};
+    RecordingReader whole;
+    ASSERT_TRUE(whole.feed(text) && whole.close());
+    EXPECT_EQ(whole.recording(), expected);
+    EXPECT_EQ(whole.recording().polls(), 5u);
+
+    RecordingReader trickle;
+    for (const char c : text) ASSERT_TRUE(trickle.feed(std::string_view(&c, 1)));
+    EXPECT_TRUE(trickle.close());
+    EXPECT_EQ(trickle.recording(), expected);
+    EXPECT_NE(text.find("\n1 61\n"), std::string::npos) << text;
+}
+
+TEST(RecordingFormat, OnlyCheckedBlocksCount) {
+    const std::string text = goodRecording();
+    RecordingReader reader;
+    // Up to just before the second sum line: the first block's poll only.
+    ASSERT_TRUE(reader.feed(text.substr(0, text.find("sum", text.find("sum") + 1))));
+    EXPECT_EQ(reader.recording().polls(), 0u);
+    ASSERT_TRUE(reader.feed(text.substr(text.find("sum", text.find("sum") + 1))));
+    EXPECT_EQ(reader.recording().polls(), 5u);
+}
+
+TEST(RecordingFormat, DamagedFilesAreRefusedWithTheirReason) {
+    const std::string good = goodRecording();
+    std::string badSum = good;
+    badSum[badSum.rfind("sum ") + 4] ^= 1;
+    std::string changedKey = good;
+    changedKey.replace(changedKey.find("1 61"), 4, "1 62");
+    const std::string unfinished = goodRecording(false);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"empty", "", "an empty file, not a Tarven recording"},
+        {"another file", "P6\n320 200\n255\n", "not a Tarven recording"},
+        {"binary", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), "not a Tarven recording"},
+        {"one long line", std::string(5000, 'x'), "not a Tarven recording"},
+        {"newer format", "tarven-recording 2\nprogram 2.0\nseed 1\nsum 00000000\n",
+         "a recording of format version 2; this program reads version 1"},
+        {"cut in a line", good.substr(0, good.size() - 3), "cut short after line"},
+        {"cut after a line", good.substr(0, good.find("\n", good.rfind("end")) + 1), "cut short after line"},
+        {"only the first line", "tarven-recording 1\n", "cut short after line 1"},
+        {"bad checksum", badSum, "the checksum does not match"},
+        {"a key changed", changedKey, "the checksum does not match"},
+        {"no seed", "tarven-recording 1\nprogram 1.0\nsed 1\n", "line 3: no seed"},
+        {"no program", "tarven-recording 1\nprograms\n", "line 2: no program version"},
+        {"not a poll", unfinished.substr(0, unfinished.rfind("sum")) + "12 zz\n", "not a recorded poll"},
+        {"a run of nothing", unfinished + "0\n", "not a recorded poll"},
+        {"too long a key", unfinished + "0 " + std::string(34, 'a') + "\n", "not a recorded poll"},
+        {"more than any game", unfinished + "999999999999999999\n", "not a recorded poll"},
+        {"after the end", good + "3\n", "lines after the end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<std::string> error = readError(c.text);
+        ASSERT_TRUE(error);
+        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+        EXPECT_EQ(error->find('\n'), std::string::npos);
+    }
+    EXPECT_FALSE(readError(unfinished));  // a killed program's file is whole
+}
+
+TEST(RecordingFormat, AFileIsNamedInItsError) {
+    TempFolder folder;
+    const auto path = folder.path() / "game.tarven";
+    std::ofstream(path) << "hello\n";
+    EXPECT_EQ(readRecordingFile(path.string()).error, path.string() + ": not a Tarven recording");
+    EXPECT_EQ(readRecordingFile((folder.path() / "none").string()).error,
+              (folder.path() / "none").string() + ": cannot be read");
+    std::ofstream(path) << goodRecording();
+    EXPECT_TRUE(readRecordingFile(path.string()).recording);
+}
+
+TEST(KeptGames, TheLastTenAreKeptAndNothingElseIsTouched) {
+    TempFolder folder;
+    std::tm when{};
+    when.tm_year = 126;
+    when.tm_mon = 11;
+    when.tm_mday = 24;
+    for (int i = 0; i < 12; ++i) {
+        when.tm_sec = i;
+        std::ofstream(folder.path() / keptGameName(when)) << i;
+    }
+    when.tm_sec = 11;
+    std::ofstream(folder.path() / keptGameName(when, 2)) << "11-2";
+    std::ofstream(folder.path() / keptGameName(when, 10)) << "11-10";
+    std::ofstream(folder.path() / "my-best-game.tarven") << "mine";
+
+    pruneKeptGames(folder.path(), 10);
+    int kept = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+        kept += isKeptGameName(entry.path().filename().string()) ? 1 : 0;
+    }
+    EXPECT_EQ(kept, 10);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "2026-12-24_00-00-03.tarven"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "2026-12-24_00-00-04.tarven"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "2026-12-24_00-00-11-10.tarven"));
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / "my-best-game.tarven"));
+}
+
+TEST(KeptGames, NamesAreTheTimeAndACount) {
+    for (const char* name : {"2026-12-24_18-05-59.tarven", "2026-12-24_18-05-59-2.tarven"}) {
+        EXPECT_TRUE(isKeptGameName(name)) << name;
+    }
+    for (const char* name : {"2026-12-24_18-05-59.txt", "2026-12-24_18-05-5.tarven", "2026-12-24_18-05-59-.tarven",
+                             "2026-12-24 18-05-59.tarven", "best.tarven"}) {
+        EXPECT_FALSE(isKeptGameName(name)) << name;
+    }
+}
+
+TEST(KeptGames, ANewGameGetsAFileOfItsOwn) {
+    TempFolder folder;
+    std::string error;
+    const auto first = startKeptGame(folder.path() / "recordings", error);
+    const auto second = startKeptGame(folder.path() / "recordings", error);
+    ASSERT_TRUE(first && second) << error;
+    EXPECT_NE(first->path(), second->path());
+    EXPECT_TRUE(first->open() && second->open());
+}
+
+}  // namespace
+}  // namespace tarven::test
