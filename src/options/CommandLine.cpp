@@ -115,6 +115,23 @@ void declare(CLI::App& app, Options& options) {
                return {};
            });
     flag(app, "--mute", "Play without sound", [&options] { options.mute = true; });
+
+    valued(app, "--record", "FILE", "Record the game into FILE (the last ten games are kept anyway)",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty()) return "is not a file name";
+               if (options.replay) throw BadArgument{"--record and --play cannot be used together"};
+               options.recordTo = value;
+               return {};
+           });
+    valued(app, "--play", "FILE", "Replay the recorded game in FILE; Escape ends it",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty()) return "is not a file name";
+               if (options.recordTo) throw BadArgument{"--record and --play cannot be used together"};
+               options.replay = value;
+               return {};
+           });
+    flag(app, "--headless", "With --play: replay without a window, as fast as it goes, and print its digest",
+         [&options] { options.headless = true; });
 }
 
 Exit unusable(const std::string& what) {
@@ -203,6 +220,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     // What CLI11 could not place came before wherever it stopped.
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
     if (stop) return *stop;
+    if (options.headless && !options.replay) return unusable("--headless needs --play FILE");
     return options;
 }
 

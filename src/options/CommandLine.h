@@ -16,6 +16,9 @@ struct Options {
     std::optional<PixelSize> windowSize;   // --size WxH
     std::optional<int> volume;              // --volume N, 0 to 100
     bool mute = false;                      // --mute
+    std::optional<std::string> recordTo;    // --record FILE
+    std::optional<std::string> replay;      // --play FILE
+    bool headless = false;                  // --headless, with --play
     bool operator==(const Options&) const = default;
 };
 

@@ -24,6 +24,8 @@ namespace tarven {
 // or whose sum does not match is refused.
 constexpr std::string_view kRecordingFormat = "tarven-recording";
 constexpr int kRecordingVersion = 1;
+// The version of this program, as its recordings name it.
+std::string_view thisProgramVersion();
 
 // One recorded poll that read a key, after a run of polls that read none.
 struct RecordedKey {

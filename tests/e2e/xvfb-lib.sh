@@ -75,7 +75,8 @@ xvfb_start() {
 
 # game_start BINARY [ARGS...]: starts the game in the background with a quiet, predictable
 # environment (dummy audio unless SDL_AUDIODRIVER is set, no input method, settings in a
-# fresh folder of its own unless E2E_CONFIG names one, screenshots in E2E_TMP/pictures);
+# fresh folder of its own unless E2E_CONFIG names one, kept games likewise unless E2E_DATA
+# names a folder, screenshots in E2E_TMP/pictures);
 # sets GAME_PID, GAME_LOG.
 game_start() {
   local bin="$1"; shift
@@ -85,6 +86,7 @@ game_start() {
   GAME_WIN=""
   GAME_STATUS=""
   XDG_CONFIG_HOME="${E2E_CONFIG:-$E2E_TMP/config-$(date +%s%N)}" XDG_PICTURES_DIR="$E2E_TMP/pictures" \
+  XDG_DATA_HOME="${E2E_DATA:-$E2E_TMP/data-$(date +%s%N)}" \
   SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11 XMODIFIERS=@im=none \
     GTK_IM_MODULE='' QT_IM_MODULE='' SDL_IM_MODULE='' \
     "$bin" "$@" >"$GAME_LOG" 2>&1 </dev/null &

@@ -68,6 +68,12 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
     everything.windowSize = PixelSize{1280, 960};
     everything.volume = 35;
     everything.mute = true;
+    Options recording;
+    recording.recordTo = "best game.tarven";
+    Options replay;
+    replay.replay = "game.tarven";
+    Options headlessReplay = replay;
+    headlessReplay.headless = true;
 
     const RunCase cases[] = {
         {{}, Options{}},
@@ -84,6 +90,10 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
         {{"--volume", "10", "--volume", "20"}, volume(20)},  // the last one counts
         {{"--mute"}, muted()},
         {{"--mute", "--fullscreen", "--volume", "35", "--size", "1280x960"}, everything},
+        {{"--record", "best game.tarven"}, recording},
+        {{"--play", "game.tarven"}, replay},
+        {{"--play=game.tarven", "--headless"}, headlessReplay},
+        {{"--headless", "--play", "game.tarven"}, headlessReplay},
     };
     for (const RunCase& c : cases) {
         const CommandLine result = parse(c.args);
@@ -172,6 +182,13 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
          refused("--size: '-960x720' is not a width and a height in pixels, such as 960x720")},
         {{"--size"}, bad, err, refused("--size needs a value (WxH)")},
 
+        {{"--record", "a", "--play", "b"}, bad, err, refused("--record and --play cannot be used together")},
+        {{"--play", "b", "--record", "a"}, bad, err, refused("--record and --play cannot be used together")},
+        {{"--headless"}, bad, err, refused("--headless needs --play FILE")},
+        {{"--record", "a", "--headless"}, bad, err, refused("--headless needs --play FILE")},
+        {{"--play"}, bad, err, refused("--play needs a value (FILE)")},
+        {{"--record="}, bad, err, refused("--record needs a value (FILE)")},
+
         {{"--mute=yes"}, bad, err, refused("--mute takes no value")},
         {{"--fullscreen=false"}, bad, err, refused("--fullscreen takes no value")},
         {{"--help=1"}, bad, err, refused("--help takes no value")},
@@ -200,7 +217,8 @@ TEST(CommandLine, UsageNamesTheProgramAndDescribesEveryOption) {
     EXPECT_EQ(usage.find("tarven-debug"), std::string::npos) << usage;
 
     for (const char* option : {"-h,--help ", "--version ", "--fullscreen ", "--window ", "--size WxH ",
-                               "--volume N ", "--mute "}) {
+                               "--volume N ", "--mute ", "--record FILE ", "--play FILE ",
+                               "--headless "}) {
         const std::size_t at = usage.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option << " is missing from:\n" << usage;
         const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);

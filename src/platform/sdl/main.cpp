@@ -4,8 +4,13 @@
 #include "core/Program.h"
 #include "input/Bindings.h"
 #include "options/CommandLine.h"
+#include "platform/Random.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/RememberedSetup.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "recording/GameDigest.h"
+#include "recording/RecordingFiles.h"
+#include "recording/Replayer.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -29,6 +34,44 @@ tarven::DesktopSetup withOptions(tarven::DesktopSetup setup, const tarven::Optio
     return setup;
 }
 
+// The recording asked for, or else a new kept game; none (with a warning) when neither
+// can be written, and the game is played all the same.
+std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& options) {
+    std::string error;
+    std::unique_ptr<tarven::RecordingFile> file;
+    if (options.recordTo) {
+        file = std::make_unique<tarven::RecordingFile>(*options.recordTo, tarven::RecordingFile::Open::Replace);
+        if (!file->open()) error = file->error();
+    } else if (const auto folder = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment))) {
+        file = tarven::startKeptGame(*folder, error);
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "tarven: %s; the game is not recorded\n", error.c_str());
+        return nullptr;
+    }
+    return file && file->open() ? std::move(file) : nullptr;
+}
+
+// Replays without a window, as fast as the machine goes; the last line is the digest
+// of the final state and screen, for comparing two replays.
+int replayHeadless(const tarven::Recording& recording) {
+    tarven::HeadlessMachine machine;
+    machine.recordTones(false);
+    const tarven::FinalGameState final;
+    tarven::RecordingPolls polls(recording);
+    tarven::Replayer replayer(machine, recording.seed, polls, false);
+    tarven::runHeadless(replayer);
+    if (replayer.end() == tarven::Replayer::End::RecordingUsedUp && recording.finished) {
+        std::printf("replay: the game asked for more polls than were recorded\n");
+    } else if (replayer.end() == tarven::Replayer::End::RecordingUsedUp) {
+        std::printf("replay: the recording stops before the game ended\n");
+    }
+    const std::optional<tarven::GameState> state = final.state();
+    std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(replayer.polls()),
+                tarven::digestText(tarven::gameDigest(state.value_or(tarven::GameState{}), machine.screen())).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -39,6 +82,22 @@ int main(int argc, char** argv) {
     }
     const auto& options = std::get<tarven::Options>(commandLine);
 
+    std::optional<tarven::Recording> replay;
+    if (options.replay) {
+        tarven::RecordingOrError read = tarven::readRecordingFile(*options.replay);
+        if (!read.recording) {
+            std::fprintf(stderr, "tarven: %s\n", read.error.c_str());
+            return tarven::kUsageErrorStatus;
+        }
+        replay = std::move(read.recording);
+        if (replay->programVersion != tarven::thisProgramVersion()) {
+            std::fprintf(stderr, "tarven: %s was recorded by tarven %s, this is %s: it may not replay as it was played\n",
+                         options.replay->c_str(), replay->programVersion.c_str(),
+                         std::string(tarven::thisProgramVersion()).c_str());
+        }
+        if (options.headless) return replayHeadless(*replay);
+    }
+
     const std::optional<std::filesystem::path> file = tarven::settingsFilePath(tarven::Environment(tarven::processEnvironment));
     tarven::LoadedSettings loaded = file ? tarven::loadSettings(*file) : tarven::LoadedSettings{};
     for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
@@ -47,7 +106,17 @@ int main(int argc, char** argv) {
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
         tarven::SdlPlatform platform(withOptions(tarven::setupFrom(loaded.settings), options), &remembered);
-        tarven::runProgram(platform);
+        if (replay) {
+            tarven::RecordingPolls polls(*replay);
+            tarven::Replayer replayer(platform, replay->seed, polls, true);
+            tarven::runProgram(replayer);
+        }
+        // Drawn as the game always drew it; the recording writes it down.
+        const std::uint64_t seed = tarven::secondsSinceMidnight();
+        const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
+        if (!file) tarven::runProgram(platform);
+        tarven::Recorder recorder(platform, seed, *file);
+        tarven::runProgram(recorder);
     } catch (const tarven::ProgramExit& exit) {
         std::fflush(stdout);
         return exit.status;

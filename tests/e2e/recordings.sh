@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Recorded games with the real program in a real window under a private X server: the
+# games it keeps by itself, --record, a recording left by a killed program or a signal,
+# replays in the window and without one, and files it must refuse.
+#
+# usage: tests/e2e/recordings.sh PATH_TO_TARVEN
+set -uo pipefail
+bin="${1:?usage: recordings.sh PATH_TO_TARVEN}"
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/e2e/xvfb-lib.sh
+. "$here/xvfb-lib.sh"
+
+fail() {
+  echo "recordings: FAIL: $*" >&2
+  [ -n "$GAME_LOG" ] && [ -s "$GAME_LOG" ] && { echo "game output:" >&2; cat "$GAME_LOG" >&2; }
+  exit 1
+}
+# replay FILE: the headless replay's last line; fails unless it ends with status 0.
+replay() {
+  local out
+  out="$(DISPLAY='' timeout 60 "$bin" --play "$1" --headless 2>&1)" || fail "--play $1 --headless: status $?: $out"
+  printf '%s\n' "${out##*$'\n'}"
+}
+polls_of() { sed -n 's/^replay: \([0-9]*\) polls, digest [0-9a-f]\{16\}$/\1/p' <<<"$1"; }
+
+xvfb_start || exit 1
+export E2E_DATA="$E2E_TMP/data"
+kept="$E2E_DATA/tarven/recordings"
+
+echo "refused files: one line, status 2, no window"
+printf 'hello\n' >"$E2E_TMP/not-a-recording"
+printf 'tarven-recording 1\nprogram 1.0\n' >"$E2E_TMP/cut-short"
+while IFS='|' read -r file words; do
+  out="$(DISPLAY='' timeout 10 "$bin" --play "$file" 2>&1)"
+  got=$?
+  [ "$got" = 2 ] || fail "--play $file: exit status $got, expected 2 ($out)"
+  [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "--play $file: more than one line: $out"
+  [[ "$out" == "tarven: $file: "*"$words"* ]] || fail "--play $file: '$out' does not say '$words'"
+done <<EOF2
+$E2E_TMP/not-a-recording|not a Tarven recording
+$E2E_TMP/cut-short|cut short
+$E2E_TMP/missing|cannot be read
+EOF2
+
+echo "a game is kept by itself, and replays the same way every time"
+game_start "$bin" && game_wait_window 20 || fail "no window"
+game_keys 60 x x a 2 4 2 2 4
+sleep 0.5
+game_keys 40 Escape
+game_wait_exit 15
+[ "$GAME_STATUS" = 0 ] || fail "exit status $GAME_STATUS after Escape"
+mapfile -t games < <(ls "$kept" 2>/dev/null)
+[ "${#games[@]}" = 1 ] || fail "kept games: ${games[*]:-none}"
+[[ "${games[0]}" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.tarven$ ]] || fail "named ${games[0]}"
+first="$(replay "$kept/${games[0]}")"
+[ -n "$(polls_of "$first")" ] || fail "the replay said: $first"
+[ "$(replay "$kept/${games[0]}")" = "$first" ] || fail "two replays differ"
+echo "  $first"
+
+echo "the window replay ends at the end of the recording"
+game_start "$bin" --play "$kept/${games[0]}" && game_wait_window 20 || fail "no window for the replay"
+game_wait_exit 30
+[ "$GAME_STATUS" = 0 ] || fail "the replay ended with status $GAME_STATUS"
+[ "$(ls "$kept" | wc -l)" = 1 ] || fail "a replay was kept as a game"
+
+echo "Escape ends a window replay early"
+game_start "$bin" --record "$E2E_TMP/long.tarven" && game_wait_window 20 || fail "no window"
+game_keys 60 x a
+sleep 6
+game_keys 40 Escape
+game_wait_exit 15
+game_start "$bin" --play "$E2E_TMP/long.tarven" && game_wait_window 20 || fail "no window for the replay"
+started=$SECONDS
+sleep 1
+game_keys 40 x 4 Escape
+game_wait_exit 15
+[ "$GAME_STATUS" = 0 ] || fail "Escape: status $GAME_STATUS"
+((SECONDS - started < 5)) || fail "the replay went on after Escape"
+
+echo "a program ended by SIGTERM finishes its recording"
+game_start "$bin" --record "$E2E_TMP/term.tarven" && game_wait_window 20 || fail "no window"
+game_keys 60 x x a
+sleep 0.5
+game_terminate TERM
+game_wait_exit 15
+[ "$GAME_STATUS" = 0 ] || fail "SIGTERM: status $GAME_STATUS"
+[ "$(tail -n 2 "$E2E_TMP/term.tarven" | head -n 1)" = end ] || fail "no end in $(cat "$E2E_TMP/term.tarven")"
+[ -n "$(polls_of "$(replay "$E2E_TMP/term.tarven")")" ] || fail "the SIGTERM recording does not replay"
+
+echo "a killed program leaves a recording that replays up to where it stopped"
+game_start "$bin" --record "$E2E_TMP/killed.tarven" && game_wait_window 20 || fail "no window"
+game_keys 60 x x a 2 2 4
+sleep 2.5
+game_terminate KILL
+game_wait_exit 15
+out="$(DISPLAY='' timeout 60 "$bin" --play "$E2E_TMP/killed.tarven" --headless 2>&1)" || fail "killed: $out"
+[[ "$out" == *"the recording stops before the game ended"* ]] || fail "killed: $out"
+polls="$(polls_of "${out##*$'\n'}")"
+# Passes run at 250 a second: two seconds at least were flushed before the kill.
+[ -n "$polls" ] && ((polls >= 400)) || fail "killed: only '$out'"
+echo "  $polls polls kept"
+echo "recordings: all passed"
