@@ -69,6 +69,21 @@ SeedGame wholeGameToBanner() {
             }};
 }
 
+// The other banner: Green spends everything on a Tiny unit and drops all its units on its
+// start point; Yellow's level shell takes all four, Green's finds nothing, and Green, with
+// no money, has lost.
+SeedGame yellowWinsAtTheBanner() {
+    KeyStreamWriter w;
+    w.keys("2224222").keys("xxxxxx").key("4");  // Green: Tiny, 50 -> 0; both on Ready
+    for (int unit = 0; unit < 3; ++unit) w.repeat("w", 20).key("s");  // Yellow at (60, 65)
+    w.keys("5555");                             // Green: all on its start point
+    w.key("d").key("4").key("\x1b").idle(40).key(" ");
+    return {"yellow-wins-banner", w.bytes(), RunEnd::EndProgram, true, [](const GameState& s) {
+                return first(mismatch("Green money", green(s).money, 0),
+                             mismatch("Yellow money", yellow(s).money, 155));
+            }};
+}
+
 // Three battles: Yellow earns enough to buy HeavyShell, then SteadyAim, and uses both.
 SeedGame steadyAimAndHeavyShell() {
     KeyStreamWriter w;
@@ -133,7 +148,8 @@ SeedGame burstsAndTypeAhead() {
 }  // namespace
 
 std::vector<SeedGame> seedGames() {
-    return {shopThenEscape(), wholeGameToBanner(), steadyAimAndHeavyShell(), burstsAndTypeAhead()};
+    return {shopThenEscape(), wholeGameToBanner(), yellowWinsAtTheBanner(), steadyAimAndHeavyShell(),
+            burstsAndTypeAhead()};
 }
 
 }  // namespace tarven::fuzz

@@ -21,7 +21,12 @@ Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, Sec
     sink_.write(writer_.start(thisProgramVersion(), seed_));
 }
 
-Recorder::~Recorder() { finish(); }
+Recorder::~Recorder() {
+    // Unwinding from a closed window, a signal or a fault: the game did not end itself.
+    if (finished_) return;
+    finished_ = true;
+    if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
+}
 
 std::string Recorder::pollKey() {
     std::string key = ForwardingPlatform::pollKey();

@@ -29,8 +29,8 @@ double steadySeconds();
 // holds only the seed and the polls.
 //
 // A block goes to the sink at the first poll a second after the last one, and the last at
-// endProgram, or when the recorder is destroyed (the program unwinding to its end from a
-// closed window or a signal).
+// endProgram (with the end the game made), or when the recorder is destroyed (the program
+// unwinding to its end from a closed window or a signal, with no end: the game was cut off).
 class Recorder : public ForwardingPlatform {
 public:
     Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
@@ -43,7 +43,7 @@ public:
     float randomUnit() override;
     [[noreturn]] void endProgram() override;
 
-    // Writes the last block; nothing is recorded after it.
+    // Writes the last block with the game's end; nothing is recorded after it.
     void finish();
     std::uint64_t polls() const { return writer_.polls(); }
 

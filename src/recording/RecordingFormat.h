@@ -16,7 +16,7 @@ namespace tarven {
 //   153 61                    153 polls without a key, then a poll that read "a" (hex bytes)
 //   250                       250 polls without a key (the polls since the last key, at a flush)
 //   sum 1c9f03aa              FNV-1a of every byte before this line
-//   end                       the program ended here (a killed program leaves no end)
+//   end                       the game ended the program here (a game cut off has no end)
 //   sum 77e0c2d1
 //
 // The file is written in blocks, each closed by its sum line, so that a program that is
@@ -39,7 +39,7 @@ struct Recording {
     std::uint64_t seed = 0;
     std::vector<RecordedKey> keys;
     std::uint64_t emptyPollsAfter = 0;  // after the last key
-    bool finished = false;              // the program ended, rather than being killed
+    bool finished = false;              // the game ended itself, rather than being cut off
     std::uint64_t polls() const;
     bool operator==(const Recording&) const = default;
 };

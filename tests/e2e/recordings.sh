@@ -42,6 +42,13 @@ $E2E_TMP/cut-short|cut short
 $E2E_TMP/missing|cannot be read
 EOF2
 
+echo "the program's headless replay of the kept games agrees with their courses"
+for game in "$here"/../replays/*.tarven; do
+  course="${game%.tarven}.course"
+  expected="replay: $(sed -n 's/^polls //p' "$course") polls, digest $(sed -n 's/^digest //p' "$course")"
+  [ "$(replay "$game")" = "$expected" ] || fail "$(basename "$game"): '$(replay "$game")', not '$expected'"
+done
+
 echo "a game is kept by itself, and replays the same way every time"
 game_start "$bin" && game_wait_window 20 || fail "no window"
 game_keys 60 x x a 2 4 2 2 4
@@ -84,8 +91,11 @@ sleep 0.5
 game_terminate TERM
 game_wait_exit 15
 [ "$GAME_STATUS" = 0 ] || fail "SIGTERM: status $GAME_STATUS"
-[ "$(tail -n 2 "$E2E_TMP/term.tarven" | head -n 1)" = end ] || fail "no end in $(cat "$E2E_TMP/term.tarven")"
-[ -n "$(polls_of "$(replay "$E2E_TMP/term.tarven")")" ] || fail "the SIGTERM recording does not replay"
+out="$(DISPLAY='' timeout 60 "$bin" --play "$E2E_TMP/term.tarven" --headless 2>&1)" || fail "SIGTERM: $out"
+[[ "$out" == *"the recording stops before the game ended"* ]] || fail "SIGTERM: $out"
+polls="$(polls_of "${out##*$'\n'}")"
+# Its last polls were written on the way out, not at the last flush a second before.
+[ -n "$polls" ] && ((polls >= 100)) || fail "SIGTERM: only '$out'"
 
 echo "a killed program leaves a recording that replays up to where it stopped"
 game_start "$bin" --record "$E2E_TMP/killed.tarven" && game_wait_window 20 || fail "no window"
