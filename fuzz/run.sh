@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the key-stream fuzzer with clang (libFuzzer, AddressSanitizer, UndefinedBehavior-
-# Sanitizer) in build/fuzz and runs it for a bounded time on the seed corpus and the kept
-# crash inputs. Fails on any crash, sanitizer report, broken invariant or hang.
-#   FUZZ_SECONDS  how long to fuzz (default 60)
+# Builds the key-stream and recording-reader fuzzers with clang (libFuzzer, Address-
+# Sanitizer, UndefinedBehaviorSanitizer) in build/fuzz and runs each for a bounded time on
+# its seeds (the seed games; the kept games' recordings) and the kept crash inputs. Fails on any crash, sanitizer report, broken invariant or hang.
+#   FUZZ_SECONDS  how long to fuzz the key stream (default 60)
+#   FUZZ_RECORDING_SECONDS  how long to fuzz the recording reader (default 30)
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
 #   FUZZ_KEEP_CORPUS=1  go on from the working corpus of earlier runs instead of starting
 #                 afresh from the seeds (a grown corpus takes long to load)
@@ -26,34 +27,45 @@ fi
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVEN_BUILD_FUZZER=ON -DTARVEN_BUILD_GAME=OFF -DTARVEN_BUILD_TESTS=OFF -DTARVEN_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target tarven_fuzz_keys
+cmake --build "$build" -j "$(nproc)" --target tarven_fuzz_keys tarven_fuzz_recordings
 
-# New inputs go to the working corpus in the build directory; the seeds and the kept
-# crash inputs are only read. The fuzzer runs in the build directory, where -jobs leaves
-# its logs.
+# New inputs go to each fuzzer's working corpus in the build directory; the seeds and the
+# kept crash inputs are only read. The fuzzers run in the build directory, where -jobs
+# leaves their logs.
 root="$PWD"
-[ "${FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "$build/corpus"
-mkdir -p "$build/corpus" "$build/artifacts"
-inputs=("$root/fuzz/corpus")
-[ -d fuzz/regressions ] && inputs+=("$root/fuzz/regressions")
-options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1
-  -artifact_prefix=artifacts/)
-if [ "$jobs" -gt 1 ]; then
-  options+=(-jobs="$jobs" -workers="$jobs")
-fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-echo "fuzz: $seconds s with $jobs process(es)"
 cd "$build"
-rm -f fuzz-*.log
-status=0
-./fuzz/tarven_fuzz_keys "${options[@]}" corpus "${inputs[@]}" || status=$?
-if [ "$jobs" -gt 1 ]; then
-  # With -jobs the parent's status does not always tell; the workers' logs do.
-  if grep -lE "ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error|invariant broken" fuzz-*.log 2>/dev/null; then
-    status=1
+mkdir -p artifacts
+
+# fuzz_one NAME SECONDS INPUT...: runs ./fuzz/tarven_fuzz_NAME on its working corpus and the inputs.
+fuzz_one() {
+  local name="$1" time="$2" status=0
+  shift 2
+  [ "${FUZZ_KEEP_CORPUS:-0}" = 1 ] || rm -rf "corpus-$name"
+  mkdir -p "corpus-$name"
+  local options=(-max_total_time="$time" -timeout=30 -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1
+    -artifact_prefix=artifacts/)
+  [ "$jobs" -gt 1 ] && options+=(-jobs="$jobs" -workers="$jobs")
+  echo "fuzz: $name, $time s with $jobs process(es)"
+  rm -f fuzz-*.log
+  "./fuzz/tarven_fuzz_$name" "${options[@]}" "corpus-$name" "$@" || status=$?
+  if [ "$jobs" -gt 1 ]; then
+    # With -jobs the parent's status does not always tell; the workers' logs do.
+    if grep -lE "ERROR: (libFuzzer|AddressSanitizer|LeakSanitizer)|runtime error|invariant broken" fuzz-*.log 2>/dev/null; then
+      status=1
+    fi
+    tail -n 12 fuzz-0.log || true
   fi
-  tail -n 12 fuzz-0.log || true
-fi
+  return "$status"
+}
+
+key_inputs=("$root/fuzz/corpus")
+[ -d "$root/fuzz/regressions" ] && key_inputs+=("$root/fuzz/regressions")
+recording_inputs=("$root/tests/replays")
+[ -d "$root/fuzz/recording-regressions" ] && recording_inputs+=("$root/fuzz/recording-regressions")
+status=0
+fuzz_one keys "$seconds" "${key_inputs[@]}" || status=1
+fuzz_one recordings "${FUZZ_RECORDING_SECONDS:-30}" "${recording_inputs[@]}" || status=1
 [ "$status" -eq 0 ] && echo "fuzz: no crash" || echo "fuzz: FAILED (inputs in $build/artifacts)"
 exit "$status"

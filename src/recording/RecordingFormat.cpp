@@ -15,6 +15,13 @@ constexpr std::size_t kLongestLine = 64;
 constexpr std::size_t kLongestKey = 16;  // bytes
 // A count past this is no game's: a poll every 4 ms for 100,000 years stays below it.
 constexpr std::uint64_t kMostPolls = 1'000'000'000'000'000ull;
+// The fuzzer could never forge a sum: in its build any sum holds, so that it reaches the
+// lines after one.
+#ifdef TARVEN_FUZZING
+constexpr bool kSumsChecked = false;
+#else
+constexpr bool kSumsChecked = true;
+#endif
 // A file past this is no recording (an hour of play is some tens of kilobytes).
 constexpr std::uintmax_t kLargestFile = 64ull << 20;
 
@@ -165,7 +172,7 @@ bool RecordingReader::readLine(std::string_view line) {
                         std::to_string(kRecordingVersion));
         }
     } else if (startsWith(line, "sum ")) {
-        if (line.substr(4) != hexOf(sum_)) return fail(where + ": the checksum does not match: the file is damaged");
+        if (kSumsChecked && line.substr(4) != hexOf(sum_)) return fail(where + ": the checksum does not match: the file is damaged");
         if (!headerRead_ && lineNumber_ != 4) return fail(where + ": the file is damaged");
         headerRead_ = true;
         for (const RecordedKey& op : pendingKeys_) {
