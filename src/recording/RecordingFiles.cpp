@@ -50,7 +50,10 @@ std::string keptGameName(const std::tm& when, int sameSecond) {
     char text[40];
     std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &when);
     std::string name = text;
-    if (sameSecond > 1) name += "-" + std::to_string(sameSecond);
+    if (sameSecond > 1) {
+        name += '-';
+        name += std::to_string(sameSecond);
+    }
     return name + ".tarven";
 }
 
