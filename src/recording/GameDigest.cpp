@@ -32,10 +32,7 @@ void addSide(Fnv64& hash, const SideState& side) {
     for (const float stock : side.stock) hash.number(stock);
 }
 
-}  // namespace
-
-std::uint64_t gameDigest(const GameState& state, const Screen& screen) {
-    Fnv64 hash;
+void addState(Fnv64& hash, const GameState& state) {
     for (const SideState& side : state.sides) addSide(hash, side);
     for (const auto& size : state.units) {
         for (const UnitSlot& slot : size) {
@@ -45,6 +42,19 @@ std::uint64_t gameDigest(const GameState& state, const Screen& screen) {
         }
     }
     for (const float value : {state.missCount, state.shotX, state.shotY, state.shotSlope}) hash.number(value);
+}
+
+}  // namespace
+
+std::uint64_t stateDigest(const GameState& state) {
+    Fnv64 hash;
+    addState(hash, state);
+    return hash.value();
+}
+
+std::uint64_t gameDigest(const GameState& state, const Screen& screen) {
+    Fnv64 hash;
+    addState(hash, state);
     for (const std::uint8_t pixel : screen.pixels()) hash.byte(pixel);
     for (const Rgb6& entry : screen.palette()) {
         hash.byte(entry.red);

@@ -11,6 +11,8 @@ namespace tarven {
 // One number for where a game stands: every value of its state, every pixel and every
 // palette entry. Two runs that agree on it ended the same game on the same screen.
 std::uint64_t gameDigest(const GameState& state, const Screen& screen);
+// The same of the state alone, for machines that have no screen at hand.
+std::uint64_t stateDigest(const GameState& state);
 std::string digestText(std::uint64_t digest);  // 16 hex digits
 
 // Keeps the game's state as it stood when the program ended, however it ended: it watches

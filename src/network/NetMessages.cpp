@@ -1,0 +1,170 @@
+#include "network/NetMessages.h"
+
+namespace tarven::net {
+
+namespace {
+
+enum Kind : std::uint8_t { kHello = 1, kWelcome, kRefuse, kPolls, kCheck, kEnd, kKey, kDesync };
+// No run of polls is longer than a recording allows.
+constexpr std::uint64_t kMostPolls = 1'000'000'000'000'000ull;
+
+class Writer {
+public:
+    explicit Writer(Kind kind) { out_ += static_cast<char>(kind); }
+    Writer& u8(std::uint8_t v) {
+        out_ += static_cast<char>(v);
+        return *this;
+    }
+    Writer& fixed(std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) u8(static_cast<std::uint8_t>(v >> (8 * i)));
+        return *this;
+    }
+    Writer& varint(std::uint64_t v) {
+        do {
+            const auto low = static_cast<std::uint8_t>(v & 0x7F);
+            v >>= 7;
+            u8(v != 0 ? low | 0x80 : low);
+        } while (v != 0);
+        return *this;
+    }
+    Writer& text(std::string_view s) {
+        u8(static_cast<std::uint8_t>(s.size()));
+        out_ += s;
+        return *this;
+    }
+    std::string done() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    bool u8(std::uint8_t& v) {
+        if (in_.empty()) return false;
+        v = static_cast<std::uint8_t>(in_[0]);
+        in_.remove_prefix(1);
+        return true;
+    }
+    template <typename T>
+    bool fixed(T& v) {
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            std::uint8_t b = 0;
+            if (!u8(b)) return false;
+            value |= static_cast<std::uint64_t>(b) << (8 * i);
+        }
+        v = static_cast<T>(value);
+        return true;
+    }
+    bool varint(std::uint64_t& v, std::uint64_t most = kMostPolls) {
+        v = 0;
+        for (int shift = 0; shift < 64; shift += 7) {
+            std::uint8_t b = 0;
+            if (!u8(b)) return false;
+            v |= static_cast<std::uint64_t>(b & 0x7F) << shift;
+            if ((b & 0x80) == 0) return v <= most;
+        }
+        return false;
+    }
+    bool text(std::string& s, std::size_t longest) {
+        std::uint8_t size = 0;
+        if (!u8(size) || size > longest || size > in_.size()) return false;
+        s = in_.substr(0, size);
+        in_.remove_prefix(size);
+        return true;
+    }
+    bool atEnd() const { return in_.empty(); }
+
+private:
+    std::string_view in_;
+};
+
+template <typename T>
+std::optional<Message> whole(Reader& in, T message) {
+    if (!in.atEnd()) return std::nullopt;
+    return Message(std::move(message));
+}
+
+}  // namespace
+
+std::string encode(const Message& message) {
+    struct Encode {
+        std::string operator()(const Hello& m) { return Writer(kHello).fixed(m.protocol, 2).text(m.program.substr(0, 32)).done(); }
+        std::string operator()(const Welcome& m) { return Writer(kWelcome).fixed(m.protocol, 2).fixed(m.seed, 8).done(); }
+        std::string operator()(const Refuse& m) {
+            return Writer(kRefuse).u8(static_cast<std::uint8_t>(m.why)).fixed(m.protocol, 2).done();
+        }
+        std::string operator()(const Polls& m) {
+            Writer w(kPolls);
+            w.fixed(m.batch, 4);
+            for (const RecordedKey& p : m.polls) w.varint(p.emptyPollsBefore).text(p.key.substr(0, kLongestKey));
+            return w.done();
+        }
+        std::string operator()(const Check& m) { return Writer(kCheck).varint(m.poll).fixed(m.digest, 8).done(); }
+        std::string operator()(const End& m) { return Writer(kEnd).varint(m.polls).done(); }
+        std::string operator()(const Key& m) { return Writer(kKey).text(m.key.substr(0, kLongestKey)).done(); }
+        std::string operator()(const Desync& m) { return Writer(kDesync).varint(m.poll).done(); }
+    };
+    return std::visit(Encode{}, message);
+}
+
+std::optional<Message> decode(std::string_view bytes) {
+    if (bytes.empty() || bytes.size() > kLargestMessage) return std::nullopt;
+    Reader in(bytes.substr(1));
+    switch (static_cast<std::uint8_t>(bytes[0])) {
+        case kHello: {
+            Hello m;
+            if (!in.fixed(m.protocol) || !in.text(m.program, 32)) return std::nullopt;
+            return whole(in, m);
+        }
+        case kWelcome: {
+            Welcome m;
+            if (!in.fixed(m.protocol) || !in.fixed(m.seed)) return std::nullopt;
+            return whole(in, m);
+        }
+        case kRefuse: {
+            Refuse m;
+            std::uint8_t why = 0;
+            if (!in.u8(why) || (why != 1 && why != 2) || !in.fixed(m.protocol)) return std::nullopt;
+            m.why = static_cast<Refuse::Why>(why);
+            return whole(in, m);
+        }
+        case kPolls: {
+            Polls m;
+            if (!in.fixed(m.batch)) return std::nullopt;
+            while (!in.atEnd()) {
+                RecordedKey p;
+                if (!in.varint(p.emptyPollsBefore) || !in.text(p.key, kLongestKey)) return std::nullopt;
+                if (p.key.empty() && p.emptyPollsBefore == 0) return std::nullopt;
+                m.polls.push_back(std::move(p));
+            }
+            if (m.polls.empty()) return std::nullopt;
+            return m;
+        }
+        case kCheck: {
+            Check m;
+            if (!in.varint(m.poll) || !in.fixed(m.digest)) return std::nullopt;
+            return whole(in, m);
+        }
+        case kEnd: {
+            End m;
+            if (!in.varint(m.polls)) return std::nullopt;
+            return whole(in, m);
+        }
+        case kKey: {
+            Key m;
+            if (!in.text(m.key, kLongestKey) || m.key.empty()) return std::nullopt;
+            return whole(in, m);
+        }
+        case kDesync: {
+            Desync m;
+            if (!in.varint(m.poll)) return std::nullopt;
+            return whole(in, m);
+        }
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace tarven::net

@@ -1,0 +1,74 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "recording/RecordingFormat.h"
+
+namespace tarven::net {
+
+// What two machines say to each other. The host runs the game and sends the guest the
+// recording stream, everything the game read in order, which the guest's game replays;
+// the guest sends its player's keys back. Every message is one reliable, ordered packet,
+// its first byte its kind; numbers are little-endian, counts are LEB128 varints.
+constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kDefaultPort = 7436;
+constexpr std::size_t kLargestMessage = 16 * 1024;  // anything longer is dropped unread
+constexpr std::size_t kLongestKey = 16;
+
+// guest -> host, first: who is asking.
+struct Hello {
+    std::uint16_t protocol = kProtocolVersion;
+    std::string program;  // the program's version, for the host's log
+    bool operator==(const Hello&) const = default;
+};
+// host -> guest: the game begins; its random numbers come from this seed.
+struct Welcome {
+    std::uint16_t protocol = kProtocolVersion;
+    std::uint64_t seed = 0;
+    bool operator==(const Welcome&) const = default;
+};
+// host -> guest: no game for you.
+struct Refuse {
+    enum class Why : std::uint8_t { Version = 1, Full = 2 };
+    Why why = Why::Full;
+    std::uint16_t protocol = kProtocolVersion;  // the host's
+    bool operator==(const Refuse&) const = default;
+};
+// host -> guest: the next polls of the game, numbered so that a lost or repeated batch shows.
+struct Polls {
+    std::uint32_t batch = 0;
+    std::vector<RecordedKey> polls;  // a key with no bytes: a run of polls without a key
+    bool operator==(const Polls&) const = default;
+};
+// host -> guest: the digest of the game's state after `poll` polls.
+struct Check {
+    std::uint64_t poll = 0;
+    std::uint64_t digest = 0;
+    bool operator==(const Check&) const = default;
+};
+// host -> guest: the game ended itself after `polls` polls.
+struct End {
+    std::uint64_t polls = 0;
+    bool operator==(const End&) const = default;
+};
+// guest -> host: a key its player pressed. Either way: the game went different ways.
+struct Key {
+    std::string key;
+    bool operator==(const Key&) const = default;
+};
+struct Desync {
+    std::uint64_t poll = 0;
+    bool operator==(const Desync&) const = default;
+};
+
+using Message = std::variant<Hello, Welcome, Refuse, Polls, Check, End, Key, Desync>;
+
+std::string encode(const Message& message);
+// Nothing for a message that is malformed in any way: unknown, short, long, out of range.
+std::optional<Message> decode(std::string_view bytes);
+
+}  // namespace tarven::net

@@ -1,0 +1,246 @@
+#include "network/NetPlatforms.h"
+
+#include <cstdio>
+
+#include "input/Bindings.h"
+#include "platform/ProgramExit.h"
+
+namespace tarven::net {
+
+namespace {
+
+// A key goes out at once; a run of polls without one, this often.
+constexpr double kSendEverySeconds = 0.05;
+constexpr double kCheckEverySeconds = 2.0;
+constexpr const char* kEscape = "\x1b";
+
+struct KeyUse {
+    bool yellow = false, green = false, neither = false;
+};
+
+KeyUse useOf(const std::string& key) {
+    KeyUse use;
+    for (const Phase phase : {Phase::Shop, Phase::Placement, Phase::Battle, Phase::Banner}) {
+        if (const std::optional<Command> command = commandFor(phase, key)) {
+            if (!command->side) {
+                use.neither = true;
+            } else if (*command->side == Side::Yellow) {
+                use.yellow = true;
+            } else {
+                use.green = true;
+            }
+        }
+    }
+    return use;
+}
+
+std::uint64_t digestNow(const FinalGameState& state) {
+    const std::optional<GameState> now = state.state();
+    return now ? stateDigest(*now) : 0;
+}
+
+}  // namespace
+
+bool hostMayPress(const std::string& key) {
+    const KeyUse use = useOf(key);
+    return !use.green || use.yellow || use.neither;
+}
+
+bool guestMayPress(const std::string& key) {
+    const KeyUse use = useOf(key);
+    return use.green || use.neither;
+}
+
+// --- the host ---
+
+HostPlatform::HostPlatform(Platform& inner, HostSession& session, std::uint64_t seed, StatusLine status,
+                           SecondsClock clock)
+    : ForwardingPlatform(inner), session_(session), seed_(seed), status_(std::move(status)), clock_(std::move(clock)) {}
+
+HostPlatform::~HostPlatform() {
+    // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
+    if (session_.connected()) session_.close();
+}
+
+void HostPlatform::seedRandom() {
+    ForwardingPlatform::seedRandom();
+    random_.seed(seed_);
+}
+
+float HostPlatform::randomUnit() { return random_.unit(); }
+
+std::string HostPlatform::pollKey() {
+    if (!began_) waitForGuest();
+    takeIncoming();
+    const double now = clock_();
+    if (now - lastCheck_ >= kCheckEverySeconds) {
+        lastCheck_ = now;
+        sendPolls();
+        session_.send(Check{polls_, digestNow(state_)});
+    }
+    const std::string local = ForwardingPlatform::pollKey();
+    std::string key;
+    if (!local.empty() && hostMayPress(local)) {
+        key = local;
+    } else if (!guestKeys_.empty()) {
+        key = std::move(guestKeys_.front());
+        guestKeys_.pop_front();
+    }
+    ++polls_;
+    if (key.empty()) {
+        ++emptyRun_;
+    } else {
+        pending_.push_back({emptyRun_, key});
+        emptyRun_ = 0;
+    }
+    if (!key.empty() || clock_() - lastSend_ >= kSendEverySeconds) sendPolls();
+    return key;
+}
+
+void HostPlatform::waitForGuest() {
+    status_("waiting for a player on port " + std::to_string(session_.port()));
+    while (!session_.connected()) {
+        session_.service(0);
+        for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
+        session_.notes.clear();
+        // A pass on the screen while nobody has joined; only Escape means anything.
+        if (ForwardingPlatform::pollKey() == kEscape) inner().endProgram();
+    }
+    began_ = true;
+    lastSend_ = lastCheck_ = clock_();
+    status_("playing with " + session_.peerName());
+}
+
+void HostPlatform::takeIncoming() {
+    session_.service(0);
+    for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
+    session_.notes.clear();
+    for (Message& message : session_.incoming) {
+        if (auto* key = std::get_if<Key>(&message)) {
+            if (guestMayPress(key->key)) guestKeys_.push_back(std::move(key->key));
+        } else if (const auto* desync = std::get_if<Desync>(&message)) {
+            stop("the other player's game went another way at poll " + std::to_string(desync->poll) +
+                 "; the game stops here (both machines keep their recordings)");
+        }
+    }
+    session_.incoming.clear();
+    if (session_.lost()) stop("the connection to " + session_.peerName() + " was lost");
+}
+
+void HostPlatform::sendPolls() {
+    if (emptyRun_ > 0) pending_.push_back({emptyRun_, ""});
+    emptyRun_ = 0;
+    if (!pending_.empty()) session_.send(Polls{batch_++, std::move(pending_)});
+    pending_.clear();
+    session_.flush();
+    lastSend_ = clock_();
+}
+
+void HostPlatform::endProgram() {
+    sendPolls();
+    session_.send(End{polls_});
+    session_.close();
+    ForwardingPlatform::endProgram();
+}
+
+void HostPlatform::stop(const std::string& why) {
+    std::fprintf(stderr, "tarven: %s\n", why.c_str());
+    status_(why);
+    session_.close();
+    throw ProgramExit{1};
+}
+
+// --- the guest ---
+
+GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status)
+    : ForwardingPlatform(inner), session_(session), status_(std::move(status)) {
+    status_("playing with " + session_.peerName());
+}
+
+GuestPlatform::~GuestPlatform() {
+    if (session_.connected()) session_.close();
+}
+
+void GuestPlatform::seedRandom() {
+    ForwardingPlatform::seedRandom();
+    random_.seed(session_.seed());
+}
+
+float GuestPlatform::randomUnit() { return random_.unit(); }
+
+std::string GuestPlatform::pollKey() {
+    takeIncoming();
+    while (polls_.empty()) {
+        if (hostEnded_) {
+            stop("this game went on past the end of the host's at poll " + std::to_string(handed_) +
+                 "; the game stops here (both machines keep their recordings)");
+        }
+        // A pass on the screen while the host's next poll is on its way.
+        sendOwn(ForwardingPlatform::pollKey());
+        session_.service(1);
+        takeIncoming();
+    }
+    while (!checks_.empty() && checks_.front().poll <= handed_) {
+        if (checks_.front().poll == handed_ && checks_.front().digest != digestNow(state_)) {
+            session_.send(Desync{handed_});
+            stop("this game went another way than the host's at poll " + std::to_string(handed_) +
+                 "; the game stops here (both machines keep their recordings)");
+        }
+        checks_.pop_front();
+    }
+    sendOwn(ForwardingPlatform::pollKey());
+    RecordedKey& next = polls_.front();
+    ++handed_;
+    if (next.emptyPollsBefore > 0) {
+        --next.emptyPollsBefore;
+        if (next.emptyPollsBefore == 0 && next.key.empty()) polls_.pop_front();
+        return std::string();
+    }
+    std::string key = std::move(next.key);
+    polls_.pop_front();
+    return key;
+}
+
+void GuestPlatform::takeIncoming() {
+    for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
+    session_.notes.clear();
+    for (Message& message : session_.incoming) {
+        if (auto* polls = std::get_if<Polls>(&message)) {
+            if (polls->batch != nextBatch_) {  // out of order: the checks will tell what it cost
+                session_.countDropped();
+                continue;
+            }
+            ++nextBatch_;
+            for (RecordedKey& poll : polls->polls) polls_.push_back(std::move(poll));
+        } else if (const auto* check = std::get_if<Check>(&message)) {
+            checks_.push_back(*check);
+        } else if (const auto* end = std::get_if<End>(&message)) {
+            hostEnded_ = end->polls;
+        } else if (const auto* desync = std::get_if<Desync>(&message)) {
+            stop("the host's game went another way at poll " + std::to_string(desync->poll) +
+                 "; the game stops here (both machines keep their recordings)");
+        }
+    }
+    session_.incoming.clear();
+    if (session_.lost() && polls_.empty() && !hostEnded_) stop("the connection to " + session_.peerName() + " was lost");
+}
+
+void GuestPlatform::sendOwn(const std::string& key) {
+    if (key.empty() || !guestMayPress(key)) return;
+    session_.send(Key{key});
+    session_.flush();
+}
+
+void GuestPlatform::endProgram() {
+    session_.close();
+    ForwardingPlatform::endProgram();
+}
+
+void GuestPlatform::stop(const std::string& why) {
+    std::fprintf(stderr, "tarven: %s\n", why.c_str());
+    status_(why);
+    session_.close();
+    throw ProgramExit{1};
+}
+
+}  // namespace tarven::net

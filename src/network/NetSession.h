@@ -1,0 +1,111 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "network/NetMessages.h"
+
+namespace tarven::net {
+
+// What went over the wire, and what came that was not read.
+struct Traffic {
+    std::uint64_t bytesSent = 0;      // UDP payload, ENet's own headers and acknowledgements included
+    std::uint64_t bytesReceived = 0;
+    std::uint64_t dropped = 0;        // messages malformed, oversized, out of order or from a stranger
+};
+
+// One end of a game's connection over ENet (UDP with reliable, ordered packets and
+// timeouts): a host that waits for its one guest, or a guest that joined one. ENet stays
+// in the source file.
+class Session {
+public:
+    virtual ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Takes in what arrived, waiting up to `milliseconds` for the first of it.
+    void service(int milliseconds);
+    // The messages of the other machine, in order, each read once.
+    std::deque<Message> incoming;
+    // Things to tell the player, one line each, once.
+    std::vector<std::string> notes;
+    bool connected() const { return peer_ != nullptr; }
+    bool lost() const { return lost_; }
+    const std::string& peerName() const { return peerName_; }
+    const Traffic& traffic() const;
+    // A message that was read and found to make no sense where it came.
+    void countDropped();
+
+    void send(const Message& message);
+    // Sends what waits now instead of at the next service.
+    void flush();
+    // Says goodbye and waits (up to a second) for the other machine to hear it.
+    void close();
+
+protected:
+    struct Enet;
+    explicit Session(std::unique_ptr<Enet> enet);
+    // A new connection; a message (decoded) from the peer `from`; a peer gone.
+    virtual void joined(void* peer) = 0;
+    virtual void received(void* from, Message message) = 0;
+    virtual void left(void* peer);
+    void sendTo(void* peer, const Message& message);
+    void dismiss(void* peer);  // disconnects it once what was sent to it is out
+
+    std::unique_ptr<Enet> enet_;
+    void* peer_ = nullptr;  // the other machine of the game, once it is one
+    std::string peerName_;
+    bool lost_ = false;
+};
+
+// The machine that runs the game: it listens, takes the first guest whose protocol is
+// its own, and refuses every other.
+class HostSession : public Session {
+public:
+    // Listens on every address's `port` (0: one the system chooses); none, with the
+    // reason, when it cannot.
+    static std::unique_ptr<HostSession> listen(std::uint16_t port, std::uint64_t seed, std::string& error);
+    std::uint16_t port() const { return port_; }
+
+protected:
+    using Session::Session;
+    void joined(void* peer) override;
+    void received(void* from, Message message) override;
+    void left(void* peer) override;
+
+private:
+    std::uint16_t port_ = 0;
+    std::uint64_t seed_ = 0;
+};
+
+// The machine that joins: it replays the host's game.
+class GuestSession : public Session {
+public:
+    // Connects and is welcomed within `seconds`; none, with one line saying why, when not.
+    // (Another protocol version is for the tests.)
+    static std::unique_ptr<GuestSession> join(const std::string& host, std::uint16_t port, double seconds,
+                                              std::string& error, std::uint16_t protocol = kProtocolVersion);
+    std::uint64_t seed() const { return seed_; }
+
+protected:
+    using Session::Session;
+    void joined(void* peer) override;
+    void received(void* from, Message message) override;
+
+private:
+    std::uint64_t seed_ = 0;
+    std::uint16_t protocol_ = kProtocolVersion;
+    bool welcomed_ = false;
+    std::optional<std::string> refused_;
+};
+
+// "HOST" or "HOST:PORT", a name or an IPv4 address (ENet 1.3 speaks IPv4 only).
+struct Address {
+    std::string host;
+    std::uint16_t port = kDefaultPort;
+};
+std::optional<Address> parseAddress(const std::string& text);
+
+}  // namespace tarven::net
