@@ -130,6 +130,28 @@ void declare(CLI::App& app, Options& options) {
                options.replay = value;
                return {};
            });
+    const std::string port = std::to_string(kDefaultNetworkPort);
+    app.add_option_function<std::string>(
+           "--host",
+           [&options](const std::string& value) {
+               const std::optional<int> number = value.empty() ? kDefaultNetworkPort : digits(value);
+               if (!number || *number < 1 || *number > 65535) {
+                   throw BadArgument{"--host: " + inQuotes(value) + " is not a port from 1 to 65535"};
+               }
+               if (options.join) throw BadArgument{"--host and --join cannot be used together"};
+               options.hostPort = number;
+           },
+           "Play Yellow here and wait for the other player to join, on PORT (" + port + " when not given)")
+        ->type_name("[PORT]")
+        ->expected(0, 1)
+        ->trigger_on_parse();
+    valued(app, "--join", "HOST[:PORT]", "Join the game of HOST and play Green (port " + port + " when not given)",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty() || value.front() == ':' || value.back() == ':') return "is not a host or host:port";
+               if (options.hostPort) throw BadArgument{"--host and --join cannot be used together"};
+               options.join = value;
+               return {};
+           });
     flag(app, "--headless", "With --play: replay without a window, as fast as it goes, and print its digest",
          [&options] { options.headless = true; });
 }
@@ -221,6 +243,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
     if (stop) return *stop;
     if (options.headless && !options.replay) return unusable("--headless needs --play FILE");
+    if (options.replay && (options.hostPort || options.join)) {
+        return unusable("--play cannot be used with " + std::string(options.hostPort ? "--host" : "--join"));
+    }
     return options;
 }
 

@@ -19,8 +19,13 @@ struct Options {
     std::optional<std::string> recordTo;    // --record FILE
     std::optional<std::string> replay;      // --play FILE
     bool headless = false;                  // --headless, with --play
+    std::optional<int> hostPort;            // --host [PORT]
+    std::optional<std::string> join;        // --join HOST[:PORT]
     bool operator==(const Options&) const = default;
 };
+
+// The port a host listens on, unless told another.
+constexpr int kDefaultNetworkPort = 7436;
 
 // The exit status for a command line that cannot be used, as the shells' builtins give.
 constexpr int kUsageErrorStatus = 2;

@@ -86,9 +86,9 @@ struct NetGame {
 };
 
 // Yellow buys a Small unit at the host, Green one at the guest, and Green's Escape ends
-// the game on both.
-const std::vector<std::string> kYellowBuys = {"x", "x", "a"};
-const std::vector<std::string> kGreenBuysThenQuits = {"2", "2", "4", "\x1b"};
+// the game on both. The other side's keys pressed at each machine are not taken.
+const std::vector<std::string> kYellowBuys = {"x", "2", "x", "4", "a"};
+const std::vector<std::string> kGreenBuysThenQuits = {"2", "x", "2", "a", "4", "\x1b"};
 
 void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
@@ -98,6 +98,21 @@ void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.state->side(Side::Green).money, 20.0f);
     EXPECT_EQ(game.guest.polls, game.host.polls);
     EXPECT_EQ(game.guest.digest, game.host.digest);
+}
+
+TEST(NetKeys, EachMachineTakesItsOwnSidesKeysAndThoseOfNeither) {
+    struct Case {
+        std::string key;
+        bool host, guest;
+    };
+    const Case cases[] = {
+        {"x", true, false},  {"A", true, false},  {"2", false, true}, {"4", false, true},
+        {" ", true, true},   {"\x1b", true, true}, {"p", true, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hostMayPress(c.key), c.host) << c.key;
+        EXPECT_EQ(guestMayPress(c.key), c.guest) << c.key;
+    }
 }
 
 TEST(NetGame, BothMachinesPlayTheSameGame) {

@@ -74,6 +74,12 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
     replay.replay = "game.tarven";
     Options headlessReplay = replay;
     headlessReplay.headless = true;
+    Options hosting;
+    hosting.hostPort = kDefaultNetworkPort;
+    Options hostingOn9000;
+    hostingOn9000.hostPort = 9000;
+    Options joining;
+    joining.join = "192.168.1.5:9000";
 
     const RunCase cases[] = {
         {{}, Options{}},
@@ -94,6 +100,10 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
         {{"--play", "game.tarven"}, replay},
         {{"--play=game.tarven", "--headless"}, headlessReplay},
         {{"--headless", "--play", "game.tarven"}, headlessReplay},
+        {{"--host"}, hosting},
+        {{"--host", "9000"}, hostingOn9000},
+        {{"--host=9000"}, hostingOn9000},
+        {{"--join", "192.168.1.5:9000"}, joining},
     };
     for (const RunCase& c : cases) {
         const CommandLine result = parse(c.args);
@@ -189,6 +199,15 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
         {{"--play"}, bad, err, refused("--play needs a value (FILE)")},
         {{"--record="}, bad, err, refused("--record needs a value (FILE)")},
 
+        {{"--host", "0"}, bad, err, refused("--host: '0' is not a port from 1 to 65535")},
+        {{"--host", "65536"}, bad, err, refused("--host: '65536' is not a port from 1 to 65535")},
+        {{"--host", "lan"}, bad, err, refused("--host: 'lan' is not a port from 1 to 65535")},
+        {{"--host", "--join", "a"}, bad, err, refused("--host and --join cannot be used together")},
+        {{"--join", "a", "--host"}, bad, err, refused("--host and --join cannot be used together")},
+        {{"--join"}, bad, err, refused("--join needs a value (HOST[:PORT])")},
+        {{"--join", ":9000"}, bad, err, refused("--join: ':9000' is not a host or host:port")},
+        {{"--host", "--play", "a"}, bad, err, refused("--play cannot be used with --host")},
+
         {{"--mute=yes"}, bad, err, refused("--mute takes no value")},
         {{"--fullscreen=false"}, bad, err, refused("--fullscreen takes no value")},
         {{"--help=1"}, bad, err, refused("--help takes no value")},
@@ -218,7 +237,7 @@ TEST(CommandLine, UsageNamesTheProgramAndDescribesEveryOption) {
 
     for (const char* option : {"-h,--help ", "--version ", "--fullscreen ", "--window ", "--size WxH ",
                                "--volume N ", "--mute ", "--record FILE ", "--play FILE ",
-                               "--headless "}) {
+                               "--headless ", "--host [PORT] ", "--join HOST[:PORT] "}) {
         const std::size_t at = usage.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option << " is missing from:\n" << usage;
         const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);

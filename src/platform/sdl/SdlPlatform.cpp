@@ -163,7 +163,7 @@ void SdlPlatform::openDisplay() {
     size = {std::max(size.width, kShownWidth), std::max(size.height, kShownHeight)};
     const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI |
                          (setup_.fullscreen ? static_cast<Uint32>(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u);
-    window_ = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
+    window_ = SDL_CreateWindow(standingTitle().c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height, flags);
     windowedSize_ = size;
     if (window_ == nullptr) fail("cannot open the window (SDL_CreateWindow)");
     SDL_SetWindowMinimumSize(window_, kShownWidth, kShownHeight);
@@ -412,10 +412,19 @@ void SdlPlatform::notice(const std::string& text) {
     noticeEnds_ = now() + kNoticeSeconds;
 }
 
+void SdlPlatform::showStatus(const std::string& text) {
+    status_ = text;
+    if (window_ != nullptr && noticeEnds_ == 0.0) SDL_SetWindowTitle(window_, standingTitle().c_str());
+}
+
+std::string SdlPlatform::standingTitle() const {
+    return status_.empty() ? std::string(kTitle) : std::string(kTitle) + ": " + status_;
+}
+
 void SdlPlatform::afterFrame() {
     const double t = now();
     if (noticeEnds_ > 0.0 && t >= noticeEnds_) {
-        SDL_SetWindowTitle(window_, kTitle);
+        SDL_SetWindowTitle(window_, standingTitle().c_str());
         noticeEnds_ = 0.0;
     }
     if (const std::optional<ScreenshotResult> shot = screenshots_ ? screenshots_->poll() : std::nullopt) {

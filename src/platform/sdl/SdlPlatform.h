@@ -40,6 +40,10 @@ public:
 
     [[noreturn]] void endProgram() override;
 
+    // A standing line in the window's title, such as what a network game is doing; the
+    // notices of the machine's keys show over it for their moment. Empty: none.
+    void showStatus(const std::string& text);
+
 protected:
     void openDisplay() override;
     double now() override;
@@ -65,6 +69,7 @@ private:
     void tell(SetupChange what);
     // Says something in the window's title for a couple of seconds.
     void notice(const std::string& text);
+    std::string standingTitle() const;
     // The notices, screenshots and settings' timings, after every frame.
     void afterFrame();
     void takePadKeys();
@@ -86,7 +91,8 @@ private:
     std::optional<ScreenshotTaker> screenshots_{std::in_place};
     DesktopSetup setup_;
     SetupListener* listener_;
-    double noticeEnds_ = 0.0;  // 0: the title is the plain one
+    double noticeEnds_ = 0.0;  // 0: the title is the standing one
+    std::string status_;
     PixelSize windowedSize_{};  // the window's size out of fullscreen
     bool videoStarted_ = false;
     bool hidden_ = false;          // minimised or otherwise not on screen

@@ -3,6 +3,7 @@
 
 #include "core/Program.h"
 #include "input/Bindings.h"
+#include "network/NetPlatforms.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -50,6 +51,14 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
         return nullptr;
     }
     return file && file->open() ? std::move(file) : nullptr;
+}
+
+// The game on `machine`, recorded unless no recording can be written.
+[[noreturn]] void playRecorded(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options) {
+    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
+    if (!file) tarven::runProgram(machine);
+    tarven::Recorder recorder(machine, seed, *file);
+    tarven::runProgram(recorder);
 }
 
 // Replays without a window, as fast as the machine goes; the last line is the digest
@@ -103,6 +112,29 @@ int main(int argc, char** argv) {
     for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (file) rebindKeys(loaded.settings, *file);
 
+    // Drawn as the game always drew it, or the host's; the recording writes it down.
+    std::uint64_t seed = tarven::secondsSinceMidnight();
+    // The network comes before the window, so that a port in use or a host that does not
+    // answer is one line without a window.
+    std::unique_ptr<tarven::net::HostSession> hostSession;
+    std::unique_ptr<tarven::net::GuestSession> guestSession;
+    std::string networkError;
+    if (options.hostPort) {
+        hostSession = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), seed, networkError);
+    } else if (options.join) {
+        const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
+        if (!address) {
+            std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
+            return tarven::kUsageErrorStatus;
+        }
+        guestSession = tarven::net::GuestSession::join(address->host, address->port, 10.0, networkError);
+        if (guestSession) seed = guestSession->seed();
+    }
+    if (!networkError.empty()) {
+        std::fprintf(stderr, "tarven: %s\n", networkError.c_str());
+        return 1;
+    }
+
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
         tarven::SdlPlatform platform(withOptions(tarven::setupFrom(loaded.settings), options), &remembered);
@@ -111,12 +143,16 @@ int main(int argc, char** argv) {
             tarven::Replayer replayer(platform, replay->seed, polls, true);
             tarven::runProgram(replayer);
         }
-        // Drawn as the game always drew it; the recording writes it down.
-        const std::uint64_t seed = tarven::secondsSinceMidnight();
-        const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
-        if (!file) tarven::runProgram(platform);
-        tarven::Recorder recorder(platform, seed, *file);
-        tarven::runProgram(recorder);
+        const auto status = [&platform](const std::string& text) { platform.showStatus(text); };
+        if (hostSession) {
+            tarven::net::HostPlatform host(platform, *hostSession, seed, status);
+            playRecorded(host, seed, options);
+        }
+        if (guestSession) {
+            tarven::net::GuestPlatform guest(platform, *guestSession, status);
+            playRecorded(guest, seed, options);
+        }
+        playRecorded(platform, seed, options);
     } catch (const tarven::ProgramExit& exit) {
         std::fflush(stdout);
         return exit.status;
