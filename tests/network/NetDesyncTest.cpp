@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <enet/enet.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "network/NetPlatforms.h"
+#include "platform/ProgramExit.h"
+#include "platform/headless/HeadlessPlatform.h"
+
+namespace tarven::net {
+namespace {
+
+// One end of a connection that says whatever a test wants, in ENet's words.
+struct RawEnd {
+    ENetHost* host = nullptr;
+    ENetPeer* peer = nullptr;
+    ~RawEnd() {
+        if (host != nullptr) enet_host_destroy(host);
+    }
+    void send(const Message& message) {
+        const std::string bytes = encode(message);
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    // Services for up to `ms`; the messages that came.
+    std::vector<Message> take(int ms) {
+        std::vector<Message> got;
+        ENetEvent event;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < until) {
+            if (enet_host_service(host, &event, 5) <= 0) continue;
+            if (event.type == ENET_EVENT_TYPE_CONNECT) peer = event.peer;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
+                if (auto m = decode({reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength})) {
+                    got.push_back(*m);
+                }
+                enet_packet_destroy(event.packet);
+            }
+        }
+        return got;
+    }
+};
+
+template <typename M>
+bool has(const std::vector<Message>& messages) {
+    for (const Message& m : messages) {
+        if (std::holds_alternative<M>(m)) return true;
+    }
+    return false;
+}
+
+TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
+    RawEnd fakeHost;
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = 0;
+    fakeHost.host = enet_host_create(&address, 2, 1, 0, 0);
+    ASSERT_NE(fakeHost.host, nullptr);
+
+    std::string error;
+    std::unique_ptr<GuestSession> session;
+    std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.host->address.port, 5.0, error); });
+    for (int i = 0; i < 100 && !has<Hello>(fakeHost.take(20)); ++i) {
+    }
+    fakeHost.send(Welcome{kProtocolVersion, 5});
+    joiner.join();
+    ASSERT_TRUE(session) << error;
+
+    // A hundred polls, a digest no game has after them, and more polls.
+    fakeHost.send(Polls{0, {{100, ""}}});
+    fakeHost.send(Check{100, 0x1234});
+    fakeHost.send(Polls{1, {{100, ""}}});
+    std::string status;
+    int exitStatus = -1;
+    std::uint64_t polls = 0;
+    std::thread game([&] {
+        HeadlessPlatform machine;
+        GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
+        try {
+            runHeadless(guest);
+        } catch (const ProgramExit& exit) {
+            exitStatus = exit.status;
+        }
+        polls = guest.polls();
+    });
+    std::vector<Message> heard;
+    for (int i = 0; i < 50 && !has<Desync>(heard); ++i) {
+        for (Message& m : fakeHost.take(20)) heard.push_back(m);
+    }
+    game.join();
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_EQ(polls, 100u);
+    EXPECT_EQ(status, "this game went another way than the host's at poll 100; the game stops here (both machines "
+                      "keep their recordings)");
+    EXPECT_TRUE(has<Desync>(heard));
+}
+
+TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
+    std::string error;
+    std::unique_ptr<HostSession> session = HostSession::listen(0, 9, error);
+    ASSERT_TRUE(session) << error;
+    RawEnd fakeGuest;
+    fakeGuest.host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetAddress address{};
+    enet_address_set_host(&address, "127.0.0.1");
+    address.port = session->port();
+    fakeGuest.peer = enet_host_connect(fakeGuest.host, &address, 1, 0);
+    for (int i = 0; i < 100 && !session->connected(); ++i) {
+        session->service(5);
+        fakeGuest.take(5);
+        if (i == 10) fakeGuest.send(Hello{});
+    }
+    ASSERT_TRUE(session->connected());
+
+    std::string status;
+    int exitStatus = -1;
+    std::atomic<bool> playing{true};
+    std::thread game([&] {
+        HeadlessPlatform machine;
+        HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
+        try {
+            runHeadless(host);
+        } catch (const ProgramExit& exit) {
+            exitStatus = exit.status;
+        }
+        playing = false;
+    });
+    fakeGuest.take(100);
+    fakeGuest.send(Desync{42});
+    for (int i = 0; i < 100 && playing; ++i) fakeGuest.take(20);
+    game.join();
+    EXPECT_EQ(exitStatus, 1);
+    EXPECT_EQ(status, "the other player's game went another way at poll 42; the game stops here (both machines "
+                      "keep their recordings)");
+}
+
+}  // namespace
+}  // namespace tarven::net
