@@ -1,8 +1,11 @@
 #include "network/NetPlatforms.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "input/Bindings.h"
+#include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 
 namespace tarven::net {
@@ -12,6 +15,7 @@ namespace {
 // A key goes out at once; a run of polls without one, this often.
 constexpr double kSendEverySeconds = 0.05;
 constexpr double kCheckEverySeconds = 2.0;
+constexpr int kNetworkWaitMs = 10;
 constexpr const char* kEscape = "\x1b";
 
 struct KeyUse {
@@ -97,6 +101,17 @@ std::string HostPlatform::pollKey() {
     return key;
 }
 
+// The polls before a wait go out before it, so that the guest can reach it too.
+void HostPlatform::playTone(float frequencyHz, float ticks) {
+    if (began_) sendPolls();
+    ForwardingPlatform::playTone(frequencyHz, ticks);
+}
+
+void HostPlatform::pauseOrKey(int seconds) {
+    if (began_) sendPolls();
+    ForwardingPlatform::pauseOrKey(seconds);
+}
+
 void HostPlatform::waitForGuest() {
     status_("waiting for a player on port " + std::to_string(session_.port()));
     while (!session_.connected()) {
@@ -169,16 +184,14 @@ void GuestPlatform::seedRandom() {
 float GuestPlatform::randomUnit() { return random_.unit(); }
 
 std::string GuestPlatform::pollKey() {
+    session_.service(0);
     takeIncoming();
     while (polls_.empty()) {
         if (hostEnded_) {
             stop("this game went on past the end of the host's at poll " + std::to_string(handed_) +
                  "; the game stops here (both machines keep their recordings)");
         }
-        // A pass on the screen while the host's next poll is on its way.
-        sendOwn(ForwardingPlatform::pollKey());
-        session_.service(1);
-        takeIncoming();
+        waitingPass();
     }
     while (!checks_.empty() && checks_.front().poll <= handed_) {
         if (checks_.front().poll == handed_ && checks_.front().digest != digestNow(state_)) {
@@ -199,6 +212,27 @@ std::string GuestPlatform::pollKey() {
     std::string key = std::move(next.key);
     polls_.pop_front();
     return key;
+}
+
+// The host's pause may have been cut short by a key its player pressed, which this
+// machine's pause would not know of: it ends when the host's polls after it are here, or
+// at its own length, whichever comes first. So a guest that has fallen behind catches up.
+void GuestPlatform::pauseOrKey(int seconds) {
+    if (seconds <= 0) return;
+    const double length = std::floor(18.2 * std::min(seconds, 3600)) * kTickSeconds;
+    const double until = steadySeconds() + length;
+    takeIncoming();
+    while (polls_.empty() && !hostEnded_ && steadySeconds() < until) waitingPass();
+}
+
+void GuestPlatform::waitingPass() {
+    // Waiting on the network first costs the game's pace nothing: the passes it held up
+    // run back to back once the polls are here, as far as the pacing makes up lost time.
+    session_.service(kNetworkWaitMs);
+    takeIncoming();
+    if (!polls_.empty()) return;
+    // Still nothing: a pass on the screen keeps the window alive and reads the player's keys.
+    sendOwn(ForwardingPlatform::pollKey());
 }
 
 void GuestPlatform::takeIncoming() {

@@ -36,6 +36,8 @@ public:
     HostPlatform& operator=(const HostPlatform&) = delete;
 
     std::string pollKey() override;
+    void playTone(float frequencyHz, float ticks) override;
+    void pauseOrKey(int seconds) override;
     void seedRandom() override;
     float randomUnit() override;
     [[noreturn]] void endProgram() override;
@@ -76,6 +78,7 @@ public:
     GuestPlatform& operator=(const GuestPlatform&) = delete;
 
     std::string pollKey() override;
+    void pauseOrKey(int seconds) override;
     void seedRandom() override;
     float randomUnit() override;
     [[noreturn]] void endProgram() override;
@@ -85,6 +88,8 @@ public:
 
 private:
     void takeIncoming();
+    // A wait for the host's next polls, with a pass on the screen when they take long.
+    void waitingPass();
     void sendOwn(const std::string& key);
     [[noreturn]] void stop(const std::string& why);
 
