@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "LossyRelay.h"
+#include "core/ProgramPhase.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
 #include "platform/headless/HeadlessPlatform.h"
@@ -21,6 +22,43 @@ struct Ending {
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
+};
+
+// Keys a player presses when the game shows what each waits for, as a person at that
+// machine would: each is pressed at a poll of the phase it names, once the one before it
+// has been read. It sees the phase of the game played on its own thread.
+struct GatedKey {
+    Stage stage;
+    std::optional<Side> side;
+    std::string key;
+};
+
+class PhaseKeys {
+public:
+    PhaseKeys(HeadlessPlatform& machine, std::vector<GatedKey> keys) : machine_(machine), keys_(std::move(keys)) {
+        setPhaseWatcher(&PhaseKeys::watch, this);
+        machine.onCall = [this](PlatformCall call) {
+            if (call != PlatformCall::PollKey || phase_ == nullptr || next_ >= keys_.size()) return;
+            if (machine_.keyBuffer().size() != 0) return;
+            const GatedKey& key = keys_[next_];
+            if (phase_->stage == key.stage && (!key.side || phase_->side == key.side)) {
+                machine_.press(key.key);
+                ++next_;
+            }
+        };
+    }
+    ~PhaseKeys() { setPhaseWatcher(nullptr, nullptr); }
+    PhaseKeys(const PhaseKeys&) = delete;
+    PhaseKeys& operator=(const PhaseKeys&) = delete;
+
+private:
+    static void watch(const GameState*, const ProgramPhase* phase, void* self) {
+        static_cast<PhaseKeys*>(self)->phase_ = phase;
+    }
+    HeadlessPlatform& machine_;
+    std::vector<GatedKey> keys_;
+    std::size_t next_ = 0;
+    const ProgramPhase* phase_ = nullptr;
 };
 
 template <typename Machine>
@@ -44,10 +82,21 @@ struct NetGame {
 
     NetGame(const std::vector<std::string>& yellowKeys, const std::vector<std::string>& greenKeys,
             double dropShare = 0.0, int mostDelayMs = 0, int cutAfterMs = -1) {
-        run(yellowKeys, greenKeys, dropShare, mostDelayMs, cutAfterMs);
+        run(typed(yellowKeys), typed(greenKeys), dropShare, mostDelayMs, cutAfterMs);
+    }
+    NetGame(const std::vector<GatedKey>& yellowKeys, const std::vector<GatedKey>& greenKeys, double dropShare = 0.0,
+            int mostDelayMs = 0) {
+        run(yellowKeys, greenKeys, dropShare, mostDelayMs, -1);
     }
 
-    void run(const std::vector<std::string>& yellowKeys, const std::vector<std::string>& greenKeys, double dropShare,
+    // Keys typed one a poll from the start, whatever the game shows.
+    static std::vector<GatedKey> typed(const std::vector<std::string>& keys) {
+        std::vector<GatedKey> gated;
+        for (const std::string& key : keys) gated.push_back({Stage::Shop, std::nullopt, key});
+        return gated;
+    }
+
+    void run(const std::vector<GatedKey>& yellowKeys, const std::vector<GatedKey>& greenKeys, double dropShare,
              int mostDelayMs, int cutAfterMs) {
         std::string error;
         std::unique_ptr<HostSession> hostSession = HostSession::listen(0, 777, error);
@@ -66,13 +115,13 @@ struct NetGame {
 
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
-            machine.typeKeys(yellowKeys);
+            const PhaseKeys player(machine, yellowKeys);
             HostPlatform platform(machine, *hostSession, 777, [this](const std::string& s) { host.lastStatus = s; });
             play(platform, machine, host);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
-            machine.typeKeys(greenKeys);
+            const PhaseKeys player(machine, greenKeys);
             GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; });
             play(platform, machine, guest);
         });
@@ -123,6 +172,36 @@ TEST(NetGame, BothMachinesPlayTheSameGame) {
 TEST(NetGame, TheSameGameThroughALossyLink) {
     const NetGame game(kYellowBuys, kGreenBuysThenQuits, 0.25, 40);
     expectTheSameShopGame(game);
+}
+
+// A whole game to the banner, each player pressing keys when their game shows it is their
+// turn: Green buys a Tiny unit and drops all on its start point, Yellow's level shell takes
+// them all, Green misses and has lost; Space at the host ends the game on both.
+TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
+    std::vector<GatedKey> yellow;
+    for (int i = 0; i < 6; ++i) yellow.push_back({Stage::Shop, std::nullopt, "x"});
+    for (int unit = 0; unit < 3; ++unit) {
+        for (int i = 0; i < 20; ++i) yellow.push_back({Stage::Placement, Side::Yellow, "w"});
+        yellow.push_back({Stage::Placement, Side::Yellow, "s"});
+    }
+    yellow.push_back({Stage::Aiming, Side::Yellow, "d"});
+    yellow.push_back({Stage::Banner, std::nullopt, " "});
+    std::vector<GatedKey> green;
+    for (const char* key : {"2", "2", "2", "4", "2", "2", "2", "4"}) green.push_back({Stage::Shop, std::nullopt, key});
+    for (int unit = 0; unit < 4; ++unit) green.push_back({Stage::Placement, Side::Green, "5"});
+    green.push_back({Stage::Aiming, Side::Green, "4"});
+
+    for (const double drop : {0.0, 0.2}) {
+        SCOPED_TRACE(drop);
+        const NetGame game(yellow, green, drop, drop > 0 ? 30 : 0);
+        EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
+        EXPECT_EQ(game.guest.status, 0) << game.guest.lastStatus;
+        ASSERT_TRUE(game.host.state && game.guest.state);
+        EXPECT_EQ(game.host.state->side(Side::Green).money, 0.0f);
+        EXPECT_FALSE(hasAliveUnit(*game.host.state, Side::Green));
+        EXPECT_EQ(game.guest.polls, game.host.polls);
+        EXPECT_EQ(game.guest.digest, game.host.digest);
+    }
 }
 
 TEST(NetGame, ALinkCutMidGameEndsBothWithTheirLineAndStatusOne) {
