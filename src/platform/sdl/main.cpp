@@ -137,7 +137,10 @@ int main(int argc, char** argv) {
 
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
-        tarven::SdlPlatform platform(withOptions(tarven::setupFrom(loaded.settings), options), &remembered);
+        tarven::DesktopSetup setup = withOptions(tarven::setupFrom(loaded.settings), options);
+        // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
+        if (options.join) setup.swapPads = true;
+        tarven::SdlPlatform platform(setup, &remembered);
         if (replay) {
             tarven::RecordingPolls polls(*replay);
             tarven::Replayer replayer(platform, replay->seed, polls, true);
