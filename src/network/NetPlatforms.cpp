@@ -38,6 +38,20 @@ KeyUse useOf(const std::string& key) {
     return use;
 }
 
+// What the session has to tell the player, on stderr.
+void tellNotes(Session& session) {
+    for (const std::string& note : session.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
+    session.notes.clear();
+}
+
+// Ends the program on this machine with one line; the other machine hears of it at once.
+[[noreturn]] void stopGame(Session& session, const StatusLine& status, const std::string& why) {
+    std::fprintf(stderr, "tarven: %s\n", why.c_str());
+    status(why);
+    session.close();
+    throw ProgramExit{1};
+}
+
 std::uint64_t digestNow(const FinalGameState& state) {
     const std::optional<GameState> now = state.state();
     return now ? stateDigest(*now) : 0;
@@ -116,8 +130,7 @@ void HostPlatform::waitForGuest() {
     status_("waiting for a player on port " + std::to_string(session_.port()));
     while (!session_.connected()) {
         session_.service(0);
-        for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
-        session_.notes.clear();
+        tellNotes(session_);
         // A pass on the screen while nobody has joined; only Escape means anything.
         if (ForwardingPlatform::pollKey() == kEscape) inner().endProgram();
     }
@@ -128,8 +141,7 @@ void HostPlatform::waitForGuest() {
 
 void HostPlatform::takeIncoming() {
     session_.service(0);
-    for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
-    session_.notes.clear();
+    tellNotes(session_);
     for (Message& message : session_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
             if (guestMayPress(key->key)) guestKeys_.push_back(std::move(key->key));
@@ -158,12 +170,7 @@ void HostPlatform::endProgram() {
     ForwardingPlatform::endProgram();
 }
 
-void HostPlatform::stop(const std::string& why) {
-    std::fprintf(stderr, "tarven: %s\n", why.c_str());
-    status_(why);
-    session_.close();
-    throw ProgramExit{1};
-}
+void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, why); }
 
 // --- the guest ---
 
@@ -236,8 +243,7 @@ void GuestPlatform::waitingPass() {
 }
 
 void GuestPlatform::takeIncoming() {
-    for (const std::string& note : session_.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
-    session_.notes.clear();
+    tellNotes(session_);
     for (Message& message : session_.incoming) {
         if (auto* polls = std::get_if<Polls>(&message)) {
             if (polls->batch != nextBatch_) {  // out of order: the checks will tell what it cost
@@ -270,11 +276,6 @@ void GuestPlatform::endProgram() {
     ForwardingPlatform::endProgram();
 }
 
-void GuestPlatform::stop(const std::string& why) {
-    std::fprintf(stderr, "tarven: %s\n", why.c_str());
-    status_(why);
-    session_.close();
-    throw ProgramExit{1};
-}
+void GuestPlatform::stop(const std::string& why) { stopGame(session_, status_, why); }
 
 }  // namespace tarven::net
