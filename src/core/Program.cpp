@@ -5,6 +5,7 @@
 #include "core/BattleResolution.h"
 #include "core/GameState.h"
 #include "core/GameStateWatch.h"
+#include "core/ProgramPhase.h"
 #include "core/RoundEntry.h"
 #include "drawing/Backdrop.h"
 #include "placement/Placement.h"
@@ -16,18 +17,28 @@ namespace {
 
 enum class BattleEnd { RoundEntry, YellowWins, GreenWins };
 
+// Yellow places all its units, then Green.
+void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase) {
+    for (Side side : kSides) {
+        phase.enter(Stage::Placement, side);
+        placeSideUnits(platform, state, side);
+    }
+}
+
 // One side's aim, shot and accounting; true when the battle is over by misses.
-bool playTurn(Platform& platform, GameState& state, Side side) {
+bool playTurn(Platform& platform, GameState& state, StatedPhase& phase, Side side) {
+    phase.enter(Stage::Aiming, side);
     runAimingTurn(platform, state, side);
+    phase.enter(Stage::Flight, side);
     flyShot(platform, state, side);
     return accountShot(platform, state, side);
 }
 
-BattleEnd runBattle(Platform& platform, GameState& state) {
+BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase) {
     startBattle(platform, state);
     for (;;) {
-        if (playTurn(platform, state, Side::Yellow)) return BattleEnd::RoundEntry;
-        if (playTurn(platform, state, Side::Green)) return BattleEnd::RoundEntry;
+        if (playTurn(platform, state, phase, Side::Yellow)) return BattleEnd::RoundEntry;
+        if (playTurn(platform, state, phase, Side::Green)) return BattleEnd::RoundEntry;
         switch (resolveWipeOut(state)) {
             case WipeOutOutcome::RoundEntry: return BattleEnd::RoundEntry;
             case WipeOutOutcome::GreenWins: return BattleEnd::GreenWins;
@@ -35,6 +46,11 @@ BattleEnd runBattle(Platform& platform, GameState& state) {
             case WipeOutOutcome::NextTurn: break;
         }
     }
+}
+
+[[noreturn]] void endGame(Platform& platform, StatedPhase& phase, Side winner) {
+    phase.enter(Stage::Banner, winner);
+    showGameOver(platform, winner);
 }
 
 }  // namespace
@@ -45,14 +61,16 @@ void runProgram(Platform& platform) {
     setupRedRamp(platform);
     GameState state = startingGameState();
     const WatchedGameState watched(state);
+    StatedPhase phase(state);
     for (;;) {
+        phase.enter(Stage::Shop);
         runShop(platform, state);
         setupBattleField(platform, state);
-        placeUnits(platform, state);
-        switch (runBattle(platform, state)) {
+        placeBothSides(platform, state, phase);
+        switch (runBattle(platform, state, phase)) {
             case BattleEnd::RoundEntry: recountStock(state); break;
-            case BattleEnd::YellowWins: showGameOver(platform, Side::Yellow);
-            case BattleEnd::GreenWins: showGameOver(platform, Side::Green);
+            case BattleEnd::YellowWins: endGame(platform, phase, Side::Yellow);
+            case BattleEnd::GreenWins: endGame(platform, phase, Side::Green);
         }
     }
 }

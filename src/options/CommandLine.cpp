@@ -154,6 +154,16 @@ void declare(CLI::App& app, Options& options) {
            });
     flag(app, "--headless", "With --play: replay without a window, as fast as it goes, and print its digest",
          [&options] { options.headless = true; });
+    valued(app, "--computer", "SIDE", "The computer plays SIDE: yellow, green, both (it plays itself) or none",
+           [&options](const std::string& value) -> std::string {
+               options.computer = computerSidesNamed(value);
+               return options.computer ? "" : "is not yellow, green, both or none";
+           });
+    valued(app, "--strength", "LEVEL", "How well the computer plays: easy, normal (when not given) or hard",
+           [&options](const std::string& value) -> std::string {
+               options.strength = strengthNamed(value);
+               return options.strength ? "" : "is not easy, normal or hard";
+           });
 }
 
 Exit unusable(const std::string& what) {
@@ -220,7 +230,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag();  // our own, which answers as soon as it is met, as --version does
     app.allow_extras();   // reported here, in their turn on the line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
-    app.footer("Options hold for this run only: the settings file keeps what it has.");
+    app.footer("Options hold for this run only: the settings file keeps what it has (but for --computer and\n"
+               "--strength, which a settings file remembers).");
     declare(app, options);
 
     // CLI11 takes the arguments last first.

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "computer/ComputerChoice.h"
 #include "platform/PresentLayout.h"
 
 namespace tarven {
@@ -21,6 +22,8 @@ struct Options {
     bool headless = false;                  // --headless, with --play
     std::optional<int> hostPort;            // --host [PORT]
     std::optional<std::string> join;        // --join HOST[:PORT]
+    std::optional<ComputerSides> computer;  // --computer yellow|green|both|none
+    std::optional<Strength> strength;       // --strength easy|normal|hard
     bool operator==(const Options&) const = default;
 };
 

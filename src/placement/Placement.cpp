@@ -25,12 +25,14 @@ void setupBattleField(Platform& platform, GameState& state) {
 }
 
 void placeUnits(Platform& platform, GameState& state) {
-    for (Side side : kSides) {
-        const int first = sideInfo(side).firstSlot;
-        for (UnitSize size : kSizesSmallestFirst) {
-            const auto count = static_cast<int>(state.side(side).stockOf(size));
-            for (int slot = first; slot < first + count; ++slot) placeUnit(platform, state, side, size, slot);
-        }
+    for (Side side : kSides) placeSideUnits(platform, state, side);
+}
+
+void placeSideUnits(Platform& platform, GameState& state, Side side) {
+    const int first = sideInfo(side).firstSlot;
+    for (UnitSize size : kSizesSmallestFirst) {
+        const auto count = static_cast<int>(state.side(side).stockOf(size));
+        for (int slot = first; slot < first + count; ++slot) placeUnit(platform, state, side, size, slot);
     }
 }
 

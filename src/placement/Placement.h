@@ -28,6 +28,8 @@ constexpr const PlacementProfile& placementProfile(Side side) {
 void setupBattleField(Platform& platform, GameState& state);
 // Yellow places all its units, smallest first, then Green.
 void placeUnits(Platform& platform, GameState& state);
+// One side's units, smallest first.
+void placeSideUnits(Platform& platform, GameState& state, Side side);
 // The move-and-drop loop of one unit in one slot.
 void placeUnit(Platform& platform, GameState& state, Side side, UnitSize size, int slot);
 // The moving unit: its glyph inside a black ring that wipes the trail of a one-pixel move.

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "computer/ComputerChoice.h"
 #include "platform/PresentLayout.h"
 #include "platform/UserFolders.h"
 
@@ -30,6 +31,7 @@ struct Settings {
     bool mute = false;
     bool swapPads = false;                 // the first gamepad plays Green instead of Yellow
     std::vector<KeyRebinding> keys;        // in the file's order, each name once
+    ComputerChoice computer;               // the sides the computer plays, and how well
 
     bool operator==(const Settings&) const = default;
 };

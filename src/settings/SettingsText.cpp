@@ -165,7 +165,7 @@ private:
 
     static bool isSetting(std::string_view name) {
         return name == "fullscreen" || name == "window_size" || name == "volume" || name == "mute" ||
-               name == "swap_gamepads";
+               name == "swap_gamepads" || name == "computer" || name == "strength";
     }
 
     // A name given twice: the first one counts, as TOML would not have the second at all.
@@ -195,6 +195,20 @@ private:
                      std::to_string(kLargestWindowSide) + "]; using a size chosen for the desktop");
             } else if (firstTime(name)) {
                 s.windowSize = size;
+            }
+        } else if (name == "computer") {
+            const auto sides = computerSidesNamed(node.value_or(std::string_view{}));
+            if (!sides) {
+                warn("computer must be \"none\", \"yellow\", \"green\" or \"both\"; using \"none\"");
+            } else if (firstTime(name)) {
+                s.computer.sides = *sides;
+            }
+        } else if (name == "strength") {
+            const auto strength = strengthNamed(node.value_or(std::string_view{}));
+            if (!strength) {
+                warn("strength must be \"easy\", \"normal\" or \"hard\"; using \"normal\"");
+            } else if (firstTime(name)) {
+                s.computer.strength = *strength;
             }
         } else {
             bool& field = name == "fullscreen" ? s.fullscreen : name == "mute" ? s.mute : s.swapPads;
@@ -298,6 +312,15 @@ std::string formatSettings(const Settings& settings) {
         << flag(settings.swapPads)
         << "\n"
            "\n"
+           "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+           "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n";
+    if (settings.computer != ComputerChoice{}) {
+        out << "computer = " << quoted(std::string(nameOf(settings.computer.sides)))
+            << "\nstrength = " << quoted(std::string(nameOf(settings.computer.strength))) << "\n";
+    } else {
+        out << "# computer = \"green\"\n# strength = \"normal\"\n";
+    }
+    out << "\n"
            "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
            "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n";
     for (const auto& binding : settings.keys) {

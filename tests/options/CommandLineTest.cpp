@@ -104,6 +104,10 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
         {{"--host", "9000"}, hostingOn9000},
         {{"--host=9000"}, hostingOn9000},
         {{"--join", "192.168.1.5:9000"}, joining},
+        {{"--computer", "green"}, [] { Options o; o.computer = ComputerSides::Green; return o; }()},
+        {{"--computer=both", "--strength", "hard"},
+         [] { Options o; o.computer = ComputerSides::Both; o.strength = Strength::Hard; return o; }()},
+        {{"--strength", "easy"}, [] { Options o; o.strength = Strength::Easy; return o; }()},
     };
     for (const RunCase& c : cases) {
         const CommandLine result = parse(c.args);
@@ -158,6 +162,8 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
          refused("--fullscreen and --window cannot be used together")},
 
         {{"--volume", "101"}, bad, err, refused("--volume: '101' is not a whole number from 0 to 100")},
+        {{"--computer", "red"}, bad, err, refused("--computer: 'red' is not yellow, green, both or none")},
+        {{"--strength", "Hard"}, bad, err, refused("--strength: 'Hard' is not easy, normal or hard")},
         {{"--volume", "-5"}, bad, err, refused("--volume: '-5' is not a whole number from 0 to 100")},
         {{"--volume", "2.5"}, bad, err, refused("--volume: '2.5' is not a whole number from 0 to 100")},
         {{"--volume", "+5"}, bad, err, refused("--volume: '+5' is not a whole number from 0 to 100")},

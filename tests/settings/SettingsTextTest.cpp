@@ -70,6 +70,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip,
                                            RoundTrip{"EverythingSet", everythingSet()},
                                            RoundTrip{"KeysNeedingQuotes", oddKeys()},
                                            RoundTrip{"SmallestWindowSilent", smallestWindowSilent()},
+                                           RoundTrip{"ComputerPlaysGreenHard",
+                                                     [] {
+                                                         Settings s;
+                                                         s.computer = {ComputerSides::Green, Strength::Hard};
+                                                         return s;
+                                                     }()},
+                                           RoundTrip{"TwoPlayersButAStrengthChosen",
+                                                     [] {
+                                                         Settings s;
+                                                         s.computer.strength = Strength::Easy;
+                                                         return s;
+                                                     }()},
                                            RoundTrip{"LargestWindow",
                                                      [] {
                                                          Settings s;
@@ -183,6 +195,10 @@ const BadLine kBadLines[] = {
     {"TwoSettingsOnALine", 4, true, "mute = true swap_gamepads = false", "cannot read this line",
      [](Settings& s) { s.mute = false; }},
     {"NoName", 1, false, "= 3", "cannot read this line", nothingLost},
+    {"ComputerOnNoSide", 8, false, "computer = \"red\"", "computer must be \"none\", \"yellow\", \"green\" or \"both\"",
+     nothingLost},
+    {"StrengthAsNumber", 8, false, "strength = 3", "strength must be \"easy\", \"normal\" or \"hard\"",
+     nothingLost},
     {"NotUtf8", 8, false, "keys.shop.yellow.down = \"\xff\"", "cannot read this line", nothingLost},
     {"FlagAsText", 1, true, "fullscreen = \"yes\"", "fullscreen must be true or false; using false",
      [](Settings& s) { s.fullscreen = false; }},

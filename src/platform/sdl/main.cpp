@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <variant>
 
+#include "computer/ComputerPlatform.h"
 #include "core/Program.h"
 #include "input/Bindings.h"
 #include "network/NetPlatforms.h"
@@ -81,6 +82,33 @@ int replayHeadless(const tarven::Recording& recording) {
     return 0;
 }
 
+// Who the computer plays: the command line's choice, else the settings'. A choice on the
+// command line is remembered, in a settings file that exists already.
+tarven::ComputerChoice computerChoice(tarven::Settings& settings, const tarven::Options& options,
+                                      const std::optional<std::filesystem::path>& file) {
+    tarven::ComputerChoice choice = settings.computer;
+    if (options.computer) choice.sides = *options.computer;
+    if (options.strength) choice.strength = *options.strength;
+    std::error_code absent;
+    if (choice != settings.computer && file && std::filesystem::exists(*file, absent)) {
+        settings.computer = choice;
+        if (const std::optional<std::string> error = tarven::saveSettings(*file, settings)) {
+            std::fprintf(stderr, "tarven: %s\n", error->c_str());
+        }
+    }
+    return choice;
+}
+
+// A local game, the computer playing the sides it was given.
+[[noreturn]] void playLocal(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options,
+                            const tarven::ComputerChoice& choice) {
+    std::vector<tarven::ComputerSeat> seats;
+    for (tarven::Side side : tarven::sidesOf(choice.sides)) seats.push_back({side, choice.strength});
+    if (seats.empty()) playRecorded(machine, seed, options);
+    tarven::ComputerPlatform computer(machine, seats, seed);
+    playRecorded(computer, seed, options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +163,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    const tarven::ComputerChoice computer = computerChoice(loaded.settings, options, file);
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
         tarven::DesktopSetup setup = withOptions(tarven::setupFrom(loaded.settings), options);
@@ -155,7 +184,7 @@ int main(int argc, char** argv) {
             tarven::net::GuestPlatform guest(platform, *guestSession, status);
             playRecorded(guest, seed, options);
         }
-        playRecorded(platform, seed, options);
+        playLocal(platform, seed, options, computer);
     } catch (const tarven::ProgramExit& exit) {
         std::fflush(stdout);
         return exit.status;

@@ -1,0 +1,52 @@
+#include "computer/ComputerPlatform.h"
+
+#include "computer/SideKeys.h"
+
+namespace tarven {
+
+ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
+                                   Pace pace)
+    : ForwardingPlatform(inner) {
+    for (const ComputerSeat& seat : seats) {
+        // Each hand its own chance, so that one side's choices do not shift the other's.
+        players_.emplace_back(seat.side, seat.strength, pace, seed * 2 + static_cast<std::uint64_t>(seat.side));
+    }
+    setPhaseWatcher(&ComputerPlatform::watch, this);
+}
+
+ComputerPlatform::~ComputerPlatform() { setPhaseWatcher(nullptr, nullptr); }
+
+void ComputerPlatform::watch(const GameState* state, const ProgramPhase* phase, void* self) {
+    auto& me = *static_cast<ComputerPlatform*>(self);
+    me.state_ = state;
+    me.phase_ = phase;
+}
+
+const ComputerPlayer* ComputerPlatform::player(Side side) const {
+    for (const ComputerPlayer& p : players_) {
+        if (p.side() == side) return &p;
+    }
+    return nullptr;
+}
+
+bool ComputerPlatform::isComputersKey(const std::string& key) const {
+    const Phase phase = bindingPhaseOf(phase_->stage);
+    for (const ComputerPlayer& p : players_) {
+        if (isSideKey(phase, key, p.side())) return true;
+    }
+    return false;
+}
+
+std::string ComputerPlatform::pollKey() {
+    std::string person = ForwardingPlatform::pollKey();
+    ++polls_;
+    if (!state_ || !phase_) return person;
+    for (ComputerPlayer& p : players_) p.look(polls_, *state_, *phase_);
+    if (!person.empty() && !isComputersKey(person)) return person;
+    for (ComputerPlayer& p : players_) {
+        if (std::optional<std::string> key = p.keyAt(polls_, *state_, *phase_)) return *key;
+    }
+    return {};
+}
+
+}  // namespace tarven

@@ -1,0 +1,28 @@
+#pragma once
+#include <vector>
+
+#include "computer/ComputerChoice.h"
+#include "computer/Dice.h"
+#include "core/GameState.h"
+
+namespace tarven {
+
+// One unit of a side's placement, in the order the game places them, and where it goes.
+struct PlacedUnit {
+    UnitSize size;
+    int slot;
+    int x;
+    int y;
+};
+
+// Where a side puts its units, made once when its placement starts. Easy drops them
+// about its start point; normal spreads them over its half, off the line its own shells
+// start along; hard also keeps each where few enemy aims reach it and few of its own
+// shells would pass through it.
+std::vector<PlacedUnit> planPlacement(const GameState& state, Side side, Strength strength, Dice& dice);
+
+// The placement-order index of the unit the side is moving now: the first not yet
+// dropped. None when all are down.
+int movingUnit(const GameState& state, const std::vector<PlacedUnit>& plan);
+
+}  // namespace tarven

@@ -1,0 +1,48 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "ComputerGame.h"
+
+namespace tarven::test {
+namespace {
+
+struct MeddlingCase {
+    const char* name;
+    std::vector<ComputerSeat> seats;
+    std::optional<ScriptedSide> scripted;
+};
+
+class PersonKeys : public testing::TestWithParam<MeddlingCase> {};
+
+// A person pressing the computer's keys at every other poll changes nothing: the game is
+// given the very same keys at the very same polls, and ends the same.
+TEST_P(PersonKeys, ForTheComputersSideAreIgnored) {
+    const MeddlingCase& c = GetParam();
+    GameSetup quiet;
+    quiet.seats = c.seats;
+    quiet.scripted = c.scripted;
+    quiet.seed = 4;
+    quiet.maxPolls = 30000;
+    GameSetup meddled = quiet;
+    for (const ComputerSeat& seat : c.seats) meddled.meddling.push_back(seat.side);
+
+    const GameRecord expected = playGame(quiet);
+    const GameRecord got = playGame(meddled);
+    ASSERT_EQ(got.keys.size(), expected.keys.size());
+    for (std::size_t i = 0; i < got.keys.size(); ++i) {
+        ASSERT_EQ(got.keys[i].poll, expected.keys[i].poll) << "key " << i;
+        ASSERT_EQ(got.keys[i].key, expected.keys[i].key) << "key " << i;
+    }
+    EXPECT_EQ(std::memcmp(&got.finalState, &expected.finalState, sizeof(GameState)), 0);
+    EXPECT_GT(expected.keys.size(), 200u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Computer, PersonKeys,
+    testing::Values(MeddlingCase{"GreenAgainstAPerson", {{Side::Green, Strength::Normal}}, ScriptedSide{Side::Yellow}},
+                    MeddlingCase{"BothSides", {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Hard}}, {}}),
+    [](const testing::TestParamInfo<MeddlingCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarven::test
