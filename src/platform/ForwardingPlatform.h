@@ -12,6 +12,11 @@ namespace tarven {
 class ForwardingPlatform : public Platform {
 public:
     explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}
+    // A wrapper round another wrapper wraps it: without this, the copy constructor would be
+    // the better match, and the machine in the middle would be left out.
+    explicit ForwardingPlatform(ForwardingPlatform& inner) : inner_(inner) {}
+    ForwardingPlatform(const ForwardingPlatform&) = delete;
+    ForwardingPlatform& operator=(const ForwardingPlatform&) = delete;
 
     void setGraphicsMode() override;
     void clearScreen() override;

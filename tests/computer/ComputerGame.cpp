@@ -16,7 +16,7 @@ public:
     KeyLog(ComputerPlatform& computer, const HeadlessPlatform& machine, GameRecord& record)
         // As a Platform: a ForwardingPlatform argument would pick the copy constructor and
         // wrap the computer's own inner machine instead.
-        : ForwardingPlatform(static_cast<Platform&>(computer)), computer_(computer), machine_(machine), record_(record) {}
+        : ForwardingPlatform(computer), computer_(computer), machine_(machine), record_(record) {}
 
     std::string pollKey() override {
         std::string key = ForwardingPlatform::pollKey();
