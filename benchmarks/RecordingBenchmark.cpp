@@ -6,6 +6,7 @@
 
 #include "platform/headless/HeadlessPlatform.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingFiles.h"
 #include "recording/Replayer.h"
 
 namespace {

@@ -14,10 +14,11 @@ namespace tarven::net {
 namespace {
 
 // ENet gives up on a peer that has not answered for this long (a few seconds), and
-// never sooner than the minimum, however short the round trip.
+// never sooner than the minimum, however short the round trip: long enough that a link
+// losing a fifth of its packets, on a busy machine, does not end the game.
 constexpr enet_uint32 kTimeoutLimit = 32;
-constexpr enet_uint32 kTimeoutMinimumMs = 3000;
-constexpr enet_uint32 kTimeoutMaximumMs = 5000;
+constexpr enet_uint32 kTimeoutMinimumMs = 5000;
+constexpr enet_uint32 kTimeoutMaximumMs = 8000;
 // Room for the guest, and for strangers to be refused while it plays.
 constexpr std::size_t kPeers = 8;
 

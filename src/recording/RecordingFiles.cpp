@@ -7,12 +7,36 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <vector>
 
 namespace tarven {
 
 namespace fs = std::filesystem;
+
+namespace {
+// A file past this is no recording (an hour of play is some tens of kilobytes).
+constexpr std::uintmax_t kLargestFile = 64ull << 20;
+}  // namespace
+
+RecordingOrError readRecordingFile(const std::string& path) {
+    std::error_code code;
+    const std::uintmax_t size = std::filesystem::file_size(path, code);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {std::nullopt, path + ": cannot be read"};
+    if (!code && size > kLargestFile) return {std::nullopt, path + ": too large to be a Tarven recording"};
+    RecordingReader reader;
+    char buffer[1 << 14];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        if (!reader.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())))) break;
+    }
+    if (!reader.error() && in.bad()) return {std::nullopt, path + ": cannot be read"};
+    if (!reader.close()) return {std::nullopt, path + ": " + *reader.error()};
+    return {reader.recording(), {}};
+}
+
 
 RecordingFile::RecordingFile(const fs::path& path, Open how) : path_(path) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == Open::OnlyNew ? O_EXCL : O_TRUNC);

@@ -38,6 +38,13 @@ private:
     int errorNumber_ = 0;
 };
 
+// Reads a whole file; on a fault, one line that names the file and says what is wrong.
+struct RecordingOrError {
+    std::optional<Recording> recording;
+    std::string error;
+};
+RecordingOrError readRecordingFile(const std::string& path);
+
 // How many of the last games the program keeps.
 constexpr int kKeptGames = 10;
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace tarven {
 
@@ -22,8 +19,6 @@ constexpr bool kSumsChecked = false;
 #else
 constexpr bool kSumsChecked = true;
 #endif
-// A file past this is no recording (an hour of play is some tens of kilobytes).
-constexpr std::uintmax_t kLargestFile = 64ull << 20;
 
 std::string hexOf(std::uint32_t value) {
     char text[9];
@@ -237,23 +232,6 @@ bool RecordingReader::close() {
 bool RecordingReader::fail(std::string what) {
     error_ = std::move(what);
     return false;
-}
-
-RecordingOrError readRecordingFile(const std::string& path) {
-    std::error_code code;
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, path + ": cannot be read"};
-    if (!code && size > kLargestFile) return {std::nullopt, path + ": too large to be a Tarven recording"};
-    RecordingReader reader;
-    char buffer[1 << 14];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        if (!reader.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())))) break;
-    }
-    if (!reader.error() && in.bad()) return {std::nullopt, path + ": cannot be read"};
-    if (!reader.close()) return {std::nullopt, path + ": " + *reader.error()};
-    return {reader.recording(), {}};
 }
 
 }  // namespace tarven

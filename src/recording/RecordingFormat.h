@@ -103,11 +103,4 @@ private:
     std::optional<std::string> error_;
 };
 
-// Reads a whole file; on a fault, one line that names the file and says what is wrong.
-struct RecordingOrError {
-    std::optional<Recording> recording;
-    std::string error;
-};
-RecordingOrError readRecordingFile(const std::string& path);
-
 }  // namespace tarven

@@ -21,6 +21,7 @@
 #include "SeedGames.h"
 #include "recording/GameDigest.h"
 #include "recording/Recorder.h"
+#include "recording/RecordingFiles.h"
 #include "recording/Replayer.h"
 
 namespace fs = std::filesystem;
