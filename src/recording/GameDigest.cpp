@@ -1,6 +1,6 @@
 #include "recording/GameDigest.h"
 
-#include <bit>
+#include <cstring>
 
 #include "core/GameStateWatch.h"
 
@@ -15,7 +15,9 @@ public:
         hash_ *= 1099511628211ull;
     }
     void number(float value) {
-        const auto bits = std::bit_cast<std::uint32_t>(value);
+        std::uint32_t bits = 0;  // std::bit_cast, where the web build's library has it not
+        static_assert(sizeof bits == sizeof value);
+        std::memcpy(&bits, &value, sizeof bits);
         for (int shift = 0; shift < 32; shift += 8) byte(static_cast<std::uint8_t>(bits >> shift));
     }
     std::uint64_t value() const { return hash_; }

@@ -98,7 +98,6 @@ private:
     Recording recording_;
     // What the block not yet checked adds to the recording.
     std::vector<RecordedKey> pendingKeys_;
-    std::uint64_t pendingEmpty_ = 0;
     bool pendingEnd_ = false;
     std::optional<std::string> error_;
 };

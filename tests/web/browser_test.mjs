@@ -2,8 +2,9 @@
 // It serves the built folder on 127.0.0.1 and checks what a player sees, hears and does:
 // the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a hidden
 // page standing still, a buy and its beep as the page hands it to Web Audio, fullscreen
-// and Escape, the end of a game and a new one, a scripted game to the battle and a shell
-// in flight, and a browser without WebAssembly.
+// and Escape, the end of a game and a new one, the game recorded and watched again, the
+// computer chosen on the page, a scripted game to the battle and a shell in flight, and a
+// browser without WebAssembly.
 //
 // usage: node browser_test.mjs SITE_DIR
 // BROWSER_TEST_KEEP=DIR keeps the screenshots there.
@@ -266,6 +267,62 @@ try {
     await page.waitForFunction(() => document.getElementById('message').hidden, { timeout: 5000 })
       .catch(() => fail('the message stayed after a key'));
     await waitForScene(page, 'shop', 10000);  // a fresh game: money 50 again
+  }
+
+  console.log('recorded games: the game just played is saved, and watched again to the same end');
+  {
+    const games = () => page.evaluate(() => TarvenPage.games.map((g) => ({ ...g })));
+    const played = (await games())[0];
+    if (!played || !played.recording.startsWith('tarven-recording 1\n')) {
+      fail(`the first game left no recording: ${JSON.stringify(played)}`);
+    } else {
+      const link = await page.$eval('#save-game', (a) => ({ hidden: a.hidden, href: a.href, name: a.download }));
+      if (link.hidden || !link.href.startsWith('blob:') || !/^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.tarven$/.test(link.name)) {
+        fail(`the save link: ${JSON.stringify(link)}`);
+      }
+      const before = (await games()).length;
+      await page.evaluate((text) => TarvenPage.watch(text), played.recording);
+      // The fresh game ends at once; the replay at the game's own pace, at its Escape.
+      await page.waitForFunction((n) => TarvenPage.games.length >= n + 2, { timeout: 60000 }, before)
+        .catch(() => fail('the watched game did not end'));
+      const watched = (await games())[before + 1];
+      if (!watched || watched.digest !== played.digest || watched.polls !== played.polls) {
+        fail(`watched: ${JSON.stringify(watched && { ...watched, recording: undefined })}, played: digest ${played.digest}, ${played.polls} polls`);
+      } else {
+        console.log(`  ${played.recording.length} bytes; watched again: ${watched.polls} polls, digest ${watched.digest} as played`);
+      }
+    }
+    await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 5000 }).catch(() => {});
+    // A file that is no recording: one line in the menu, and nothing is played.
+    const bad = path.join(shots, 'not-a-game.tarven');
+    fs.writeFileSync(bad, 'hello\n');
+    await page.mouse.move(900, 700);
+    await page.click('#game-button');
+    const input = await page.$('#watch');
+    await input.uploadFile(bad);
+    await page.waitForFunction(() => document.getElementById('menu-note').textContent !== '', { timeout: 5000 })
+      .catch(() => {});
+    const note = await page.$eval('#menu-note', (p) => p.textContent);
+    if (note !== 'That file cannot be watched: not a Tarven recording.') fail(`a file that is no recording: "${note}"`);
+    else console.log(`  "${note}"`);
+  }
+
+  console.log('against the computer: chosen on the page, it buys without a key pressed');
+  {
+    await page.select('#players', '3');
+    await page.select('#strength', '1');
+    await page.click('#new-game');
+    // A new game starts with 50 money a side, a bar of 51 rows, as the first one did.
+    const deadline = Date.now() + 20000;
+    let rows = 51;
+    while (rows >= 51 && Date.now() < deadline) {
+      await sleep(250);
+      rows = moneyBarHeight(await readGamePixels(page));
+    }
+    if (rows >= 51) fail('the computer playing Yellow bought nothing in 20 s');
+    else console.log(`  Yellow's money bar went from 51 to ${rows} rows with no key pressed`);
+    await page.evaluate(() => TarvenPage.newGame('none', 'normal'));
+    await waitForScene(page, 'shop', 10000);
   }
 
   console.log('a scripted game: both to OK, three units placed a side, the battle, a shell flies');

@@ -3,8 +3,12 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+
+#include "platform/ProgramExit.h"
+#include "recording/GameDigest.h"
 
 namespace tarven {
 
@@ -75,12 +79,14 @@ double WebPage::pageSeconds() const { return emscripten_get_now() / 1000.0; }
 double WebPage::now() const { return clock_.now(pageSeconds()); }
 
 void WebPage::wait(double until) {
+    // The page asked for another game: this one ends here, as at its own end.
+    if (gameAsked_) throw ProgramExit{0};
     if (clock_.hidden()) {
-        while (clock_.hidden()) tarven_page_sleep(kUntilWokenMs);
-        return;
+        while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
+    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
+        tarven_page_sleep(ms);
     }
-    const double ms = (until - now()) * 1000.0;
-    if (ms > 0.0) tarven_page_sleep(ms);
+    if (gameAsked_) throw ProgramExit{0};
 }
 
 void WebPage::wake() {
@@ -137,9 +143,38 @@ void WebPage::offerNewGame() {
     offeringNewGame_ = true;
     newGameAsked_ = false;
     EM_ASM({ TarvenPage.showMessage("The game is over. Press a key or click for a new game."); });
-    while (!newGameAsked_) tarven_page_sleep(kUntilWokenMs);
+    while (!newGameAsked_ && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
     offeringNewGame_ = false;
     EM_ASM({ TarvenPage.hideMessage(); });
+}
+
+WebPage::NextGame WebPage::takeNextGame() {
+    gameAsked_ = false;
+    NextGame next{players_, std::move(recording_)};
+    recording_.reset();
+    return next;
+}
+
+void WebPage::askForGame(ComputerChoice players) {
+    players_ = players;
+    recording_.reset();
+    gameAsked_ = true;
+    wake();
+}
+
+void WebPage::askToWatch(std::string recording) {
+    recording_ = std::move(recording);
+    gameAsked_ = true;
+    wake();
+}
+
+void WebPage::gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording) {
+    EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0), $1, UTF8ToString($2)); }, digestText(digest).c_str(),
+           static_cast<double>(polls), recording.c_str());
+}
+
+void WebPage::cannotWatch(const std::string& why) {
+    EM_ASM({ TarvenPage.cannotWatch(UTF8ToString($0)); }, why.c_str());
 }
 
 bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
@@ -217,5 +252,27 @@ EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
 
 // What was drawn since the last call: a count, then x, y, width and height of each.
 EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
+
+// A new game now, the computer playing `players` (0 none, 1 Yellow, 2 Green, 3 both) at
+// `strength` (0 easy, 1 normal, 2 hard).
+EMSCRIPTEN_KEEPALIVE void tarven_new_game(int players, int strength) {
+    using tarven::ComputerSides;
+    using tarven::Strength;
+    constexpr ComputerSides kSides[] = {ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
+                                        ComputerSides::Both};
+    constexpr Strength kStrengths[] = {Strength::Easy, Strength::Normal, Strength::Hard};
+    if (players < 0 || players > 3 || strength < 0 || strength > 2) return;
+    tarven::WebPage::instance().askForGame({kSides[players], kStrengths[strength]});
+}
+
+// Where the page puts a recording of `size` bytes to watch, then tarven_watch.
+namespace {
+std::string recordingToWatch;
+}
+EMSCRIPTEN_KEEPALIVE char* tarven_recording_buffer(int size) {
+    recordingToWatch.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    return recordingToWatch.data();
+}
+EMSCRIPTEN_KEEPALIVE void tarven_watch() { tarven::WebPage::instance().askToWatch(std::move(recordingToWatch)); }
 
 }  // extern "C"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "computer/ComputerChoice.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"
 #include "platform/SharpScaler.h"
@@ -45,8 +46,24 @@ public:
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
 
-    // Says that the game is over and waits for a key or a click asking for a new one.
+    // Says that the game is over and waits for a key or a click asking for a new one, or
+    // for the page to ask for a game of its own.
     void offerNewGame();
+
+    // What the next game is to be: the players the page chose, or a recorded game to watch.
+    struct NextGame {
+        ComputerChoice players;
+        std::optional<std::string> recording;
+    };
+    NextGame takeNextGame();
+    // The page asks for a new game now; the one going on ends at its next wait.
+    void askForGame(ComputerChoice players);
+    void askToWatch(std::string recording);
+    bool gameAsked() const { return gameAsked_; }
+    // Tells the page how a game ended, with its recording (none for one watched).
+    void gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording);
+    // Tells the page why a recording cannot be watched.
+    void cannotWatch(const std::string& why);
 
     // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
@@ -74,6 +91,9 @@ private:
     KeySink sink_;
     bool offeringNewGame_ = false;
     bool newGameAsked_ = false;
+    bool gameAsked_ = false;
+    ComputerChoice players_;
+    std::optional<std::string> recording_;
 
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;

@@ -13,9 +13,9 @@ WebPlatform::~WebPlatform() { page_.setKeySink(nullptr); }
 
 void WebPlatform::endProgram() { throw ProgramExit{0}; }
 
-// Milliseconds since local midnight: the game's own seed, the timer, read finely enough
-// that a new game started from the page never repeats the last one.
-std::uint64_t WebPlatform::randomSeed() {
+std::uint64_t WebPlatform::randomSeed() { return pageSeed(); }
+
+std::uint64_t pageSeed() {
     using namespace std::chrono;
     const auto since = system_clock::now().time_since_epoch();
     const std::time_t seconds = duration_cast<std::chrono::seconds>(since).count();

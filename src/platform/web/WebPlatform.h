@@ -5,6 +5,10 @@
 
 namespace tarven {
 
+// Milliseconds since local midnight: the game's own seed, the timer, read finely enough
+// that a new game started from the page never repeats the last one.
+std::uint64_t pageSeed();
+
 // The machine in a browser page: the page's canvas, keyboard and speaker, paced by the
 // page's clock, which stands still while the page is hidden. Where the desktop program
 // would end (Escape in the shop, Space on the banner) it throws ProgramExit: in a page

@@ -7,6 +7,10 @@
   const canvas = document.getElementById('screen');
   const message = document.getElementById('message');
   const fullscreenButton = document.getElementById('fullscreen');
+  const gameButton = document.getElementById('game-button');
+  const menu = document.getElementById('game-menu');
+  const saveLink = document.getElementById('save-game');
+  const menuNote = document.getElementById('menu-note');
 
   function say(text) {
     message.textContent = text;
@@ -17,6 +21,7 @@
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function' || !context) {
     canvas.hidden = true;
     fullscreenButton.hidden = true;
+    gameButton.hidden = true;
     say('Tarven needs a browser with WebAssembly and the canvas; this one has ' +
         (context ? 'no WebAssembly' : 'no canvas') + '.');
     return;
@@ -131,13 +136,62 @@
   canvas.addEventListener('pointerdown', () => canvas.focus());
   message.addEventListener('pointerdown', () => canvas.focus());
   fullscreenButton.addEventListener('click', () => toggleFullscreen());
-  // The button shows while the mouse moves and rests a few seconds after.
+  // The buttons show while the mouse moves and rest a few seconds after.
   let buttonTimer = 0;
   function wakeButton() {
-    fullscreenButton.classList.remove('resting');
+    for (const button of [fullscreenButton, gameButton]) button.classList.remove('resting');
     clearTimeout(buttonTimer);
-    buttonTimer = setTimeout(() => fullscreenButton.classList.add('resting'), 3000);
+    buttonTimer = setTimeout(() => {
+      if (menu.hidden) for (const button of [fullscreenButton, gameButton]) button.classList.add('resting');
+    }, 3000);
   }
+
+  // Who plays the next game, and recorded games: the game's own at its end, to save, and
+  // one from a file, to watch.
+  const kPlayers = { none: 0, yellow: 1, green: 2, both: 3 };
+  const kStrengths = { easy: 0, normal: 1, hard: 2 };
+
+  function newGame(players, strength) {
+    menu.hidden = true;
+    canvas.focus();
+    Module._tarven_new_game(kPlayers[players] ?? Number(players), kStrengths[strength] ?? Number(strength));
+  }
+
+  function watch(text) {
+    menu.hidden = true;
+    menuNote.textContent = '';
+    canvas.focus();
+    const bytes = new TextEncoder().encode(text);
+    const at = Module._tarven_recording_buffer(bytes.length);
+    Module.HEAPU8.set(bytes, at);
+    Module._tarven_watch();
+  }
+
+  function gameEnded(digest, polls, recording) {
+    TarvenPage.games.push({ digest, polls, recording });
+    if (!recording) return;
+    if (saveLink.href) URL.revokeObjectURL(saveLink.href);
+    saveLink.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    saveLink.download = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}_` +
+      `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}.tarven`;
+    saveLink.hidden = false;
+  }
+
+  gameButton.addEventListener('click', () => {
+    menu.hidden = !menu.hidden;
+    if (menu.hidden) canvas.focus();
+  });
+  menu.addEventListener('submit', (event) => {
+    event.preventDefault();
+    newGame(document.getElementById('players').value, document.getElementById('strength').value);
+  });
+  document.getElementById('watch').addEventListener('change', (event) => {
+    const file = event.target.files[0];
+    if (file) file.text().then(watch);
+    event.target.value = '';
+  });
   window.addEventListener('pointermove', wakeButton);
   wakeButton();
   document.addEventListener('fullscreenchange', () => canvas.focus());
@@ -155,10 +209,26 @@
     isFullscreen,
     toggleFullscreen,
     leaveFullscreen,
+    // How each game ended: the digest of its final state and screen, its polls, and its
+    // recording (none for a game watched).
+    games: [],
+    gameEnded,
+    cannotWatch(why) {
+      menuNote.textContent = `That file cannot be watched: ${why}.`;
+      menu.hidden = false;
+    },
+    newGame,
+    watch,
   };
 
+  // ?players=green&strength=hard: the first game's players, for a link to give.
+  const asked = new URLSearchParams(location.search);
   window.Module = {
     canvas,
+    onRuntimeInitialized: () => {
+      const players = asked.get('players');
+      if (players in kPlayers && players !== 'none') newGame(players, asked.get('strength') in kStrengths ? asked.get('strength') : 'normal');
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     onAbort: () => say('Tarven stopped with an error; reload the page to play again.'),
