@@ -292,6 +292,20 @@ try {
         console.log(`  ${played.recording.length} bytes; watched again: ${watched.polls} polls, digest ${watched.digest} as played`);
       }
     }
+    // A kept game, recorded on the headless machine, ends on the page as it does there.
+    const kept = path.join(here, '..', 'replays', 'whole-game-banner');
+    const course = fs.readFileSync(`${kept}.course`, 'utf8');
+    const expected = { digest: /^digest (\w+)$/m.exec(course)[1], polls: Number(/^polls (\d+)$/m.exec(course)[1]) };
+    const count = (await games()).length;
+    await page.evaluate((text) => TarvenPage.watch(text), fs.readFileSync(`${kept}.tarven`, 'utf8'));
+    await page.waitForFunction((n) => TarvenPage.games.length >= n + 1, { timeout: 90000 }, count)
+      .catch(() => fail('the kept game did not end'));
+    const keptEnd = (await games())[count];
+    if (!keptEnd || keptEnd.digest !== expected.digest || keptEnd.polls !== expected.polls) {
+      fail(`the kept game ended with ${JSON.stringify(keptEnd && { ...keptEnd, recording: undefined })}, on the headless machine with ${JSON.stringify(expected)}`);
+    } else {
+      console.log(`  the kept whole-game-banner: ${keptEnd.polls} polls, digest ${keptEnd.digest}, as on the headless machine`);
+    }
     await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 5000 }).catch(() => {});
     // A file that is no recording: one line in the menu, and nothing is played.
     const bad = path.join(shots, 'not-a-game.tarven');
