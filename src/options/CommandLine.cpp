@@ -257,6 +257,12 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (options.replay && (options.hostPort || options.join)) {
         return unusable("--play cannot be used with " + std::string(options.hostPort ? "--host" : "--join"));
     }
+    // The computer plays at one keyboard: not in a replay, nor across the network.
+    if (options.computer && *options.computer != ComputerSides::None &&
+        (options.replay || options.hostPort || options.join)) {
+        return unusable("--computer cannot be used with " +
+                        std::string(options.replay ? "--play" : options.hostPort ? "--host" : "--join"));
+    }
     return options;
 }
 

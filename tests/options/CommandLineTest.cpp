@@ -213,6 +213,9 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
         {{"--join"}, bad, err, refused("--join needs a value (HOST[:PORT])")},
         {{"--join", ":9000"}, bad, err, refused("--join: ':9000' is not a host or host:port")},
         {{"--host", "--play", "a"}, bad, err, refused("--play cannot be used with --host")},
+        {{"--computer", "green", "--host"}, bad, err, refused("--computer cannot be used with --host")},
+        {{"--join", "a", "--computer", "both"}, bad, err, refused("--computer cannot be used with --join")},
+        {{"--play", "a", "--computer", "yellow"}, bad, err, refused("--computer cannot be used with --play")},
 
         {{"--mute=yes"}, bad, err, refused("--mute takes no value")},
         {{"--fullscreen=false"}, bad, err, refused("--fullscreen takes no value")},
