@@ -337,6 +337,23 @@ try {
     else console.log(`  Yellow's money bar went from 51 to ${rows} rows with no key pressed`);
     await page.evaluate(() => TarvenPage.newGame('none', 'normal'));
     await waitForScene(page, 'shop', 10000);
+
+    // Chosen in the address, for the first game.
+    const linked = await browser.newPage();
+    await linked.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    await linked.goto(`${server.url}/?players=yellow&strength=easy`, { waitUntil: 'load' });
+    await linked.waitForFunction(() => window.TarvenPage && TarvenPage.firstFrameAt !== null, { timeout: 10000 })
+      .catch(() => {});
+    await sleep(100);
+    const until = Date.now() + 20000;
+    let linkedRows = 51;
+    while (linkedRows >= 51 && Date.now() < until) {
+      await sleep(250);
+      linkedRows = moneyBarHeight(await readGamePixels(linked));
+    }
+    if (linkedRows >= 51) fail('?players=yellow: the computer bought nothing in 20 s');
+    else console.log(`  ?players=yellow&strength=easy: Yellow's money bar went from 51 to ${linkedRows} rows`);
+    await linked.close();
   }
 
   console.log('a scripted game: both to OK, three units placed a side, the battle, a shell flies');
