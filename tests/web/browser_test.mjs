@@ -105,6 +105,18 @@ function moneyBarHeight(pixels) {
   return rows;
 }
 
+// A new game starts with 50 money a side, a Yellow bar of 51 rows: the rows it has once
+// they are fewer (a buy), or 51 after 20 s.
+async function yellowBarAfterABuy(page) {
+  const deadline = Date.now() + 20000;
+  let rows = 51;
+  while (rows >= 51 && Date.now() < deadline) {
+    await sleep(250);
+    rows = moneyBarHeight(await readGamePixels(page));
+  }
+  return rows;
+}
+
 // The captured Web Audio samples as 16-bit mono for check_sound.py.
 function writeRaw(samples, file) {
   const raw = Buffer.alloc(samples.length * 2);
@@ -326,13 +338,7 @@ try {
     await page.select('#players', '3');
     await page.select('#strength', '1');
     await page.click('#new-game');
-    // A new game starts with 50 money a side, a bar of 51 rows, as the first one did.
-    const deadline = Date.now() + 20000;
-    let rows = 51;
-    while (rows >= 51 && Date.now() < deadline) {
-      await sleep(250);
-      rows = moneyBarHeight(await readGamePixels(page));
-    }
+    const rows = await yellowBarAfterABuy(page);
     if (rows >= 51) fail('the computer playing Yellow bought nothing in 20 s');
     else console.log(`  Yellow's money bar went from 51 to ${rows} rows with no key pressed`);
     await page.evaluate(() => TarvenPage.newGame('none', 'normal'));
@@ -344,13 +350,7 @@ try {
     await linked.goto(`${server.url}/?players=yellow&strength=easy`, { waitUntil: 'load' });
     await linked.waitForFunction(() => window.TarvenPage && TarvenPage.firstFrameAt !== null, { timeout: 10000 })
       .catch(() => {});
-    await sleep(100);
-    const until = Date.now() + 20000;
-    let linkedRows = 51;
-    while (linkedRows >= 51 && Date.now() < until) {
-      await sleep(250);
-      linkedRows = moneyBarHeight(await readGamePixels(linked));
-    }
+    const linkedRows = await yellowBarAfterABuy(linked);
     if (linkedRows >= 51) fail('?players=yellow: the computer bought nothing in 20 s');
     else console.log(`  ?players=yellow&strength=easy: Yellow's money bar went from 51 to ${linkedRows} rows`);
     await linked.close();
