@@ -73,19 +73,12 @@ bool guestMayPress(const std::string& key) {
 
 HostPlatform::HostPlatform(Platform& inner, HostSession& session, std::uint64_t seed, StatusLine status,
                            SecondsClock clock)
-    : ForwardingPlatform(inner), session_(session), seed_(seed), status_(std::move(status)), clock_(std::move(clock)) {}
+    : SeededPlatform(inner, seed), session_(session), status_(std::move(status)), clock_(std::move(clock)) {}
 
 HostPlatform::~HostPlatform() {
     // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
     if (session_.connected()) session_.close();
 }
-
-void HostPlatform::seedRandom() {
-    ForwardingPlatform::seedRandom();
-    random_.seed(seed_);
-}
-
-float HostPlatform::randomUnit() { return random_.unit(); }
 
 std::string HostPlatform::pollKey() {
     if (!began_) waitForGuest();
@@ -175,20 +168,13 @@ void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, wh
 // --- the guest ---
 
 GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status)
-    : ForwardingPlatform(inner), session_(session), status_(std::move(status)) {
+    : SeededPlatform(inner, session.seed()), session_(session), status_(std::move(status)) {
     status_("playing with " + session_.peerName());
 }
 
 GuestPlatform::~GuestPlatform() {
     if (session_.connected()) session_.close();
 }
-
-void GuestPlatform::seedRandom() {
-    ForwardingPlatform::seedRandom();
-    random_.seed(session_.seed());
-}
-
-float GuestPlatform::randomUnit() { return random_.unit(); }
 
 std::string GuestPlatform::pollKey() {
     session_.service(0);

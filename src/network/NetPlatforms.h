@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ForwardingPlatform.h"
-#include "platform/Random.h"
+#include "platform/SeededPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/Recorder.h"
 #include "network/NetSession.h"
@@ -27,7 +26,7 @@ bool guestMayPress(const std::string& key);  // Green at the guest
 // guest's as they arrive; every poll's result goes to the guest in order, with the seed
 // first, so that the guest's game is this one. The game begins at once and its first
 // poll waits for the guest.
-class HostPlatform : public ForwardingPlatform {
+class HostPlatform : public SeededPlatform {
 public:
     HostPlatform(Platform& inner, HostSession& session, std::uint64_t seed, StatusLine status,
                  SecondsClock clock = steadySeconds);
@@ -38,8 +37,6 @@ public:
     std::string pollKey() override;
     void playTone(float frequencyHz, float ticks) override;
     void pauseOrKey(int seconds) override;
-    void seedRandom() override;
-    float randomUnit() override;
     [[noreturn]] void endProgram() override;
 
     std::uint64_t polls() const { return polls_; }
@@ -52,10 +49,8 @@ private:
     [[noreturn]] void stop(const std::string& why);
 
     HostSession& session_;
-    std::uint64_t seed_;
     StatusLine status_;
     SecondsClock clock_;
-    Random random_;
     FinalGameState state_;
     std::deque<std::string> guestKeys_;
     std::vector<RecordedKey> pending_;
@@ -70,7 +65,7 @@ private:
 // The machine that joins: its game replays the host's stream as it arrives, about a
 // round trip behind, and its player's keys go to the host. While the next poll is on its
 // way the machine inside goes on showing the game and reading the player's keys.
-class GuestPlatform : public ForwardingPlatform {
+class GuestPlatform : public SeededPlatform {
 public:
     GuestPlatform(Platform& inner, GuestSession& session, StatusLine status);
     ~GuestPlatform() override;
@@ -79,8 +74,6 @@ public:
 
     std::string pollKey() override;
     void pauseOrKey(int seconds) override;
-    void seedRandom() override;
-    float randomUnit() override;
     [[noreturn]] void endProgram() override;
 
     std::uint64_t polls() const { return handed_; }
@@ -95,7 +88,6 @@ private:
 
     GuestSession& session_;
     StatusLine status_;
-    Random random_;
     FinalGameState state_;
     std::deque<RecordedKey> polls_;  // what the host's game read, not yet replayed
     std::deque<Check> checks_;

@@ -181,8 +181,6 @@ void HostSession::received(void* from, Message message) {
     }
 }
 
-void HostSession::left(void* peer) { Session::left(peer); }
-
 // --- the guest ---
 
 std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::uint16_t port, double seconds,

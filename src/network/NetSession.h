@@ -73,7 +73,6 @@ protected:
     using Session::Session;
     void joined(void* peer) override;
     void received(void* from, Message message) override;
-    void left(void* peer) override;
 
 private:
     std::uint16_t port_ = 0;

@@ -17,8 +17,8 @@ double steadySeconds() {
 }
 
 Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
-    : ForwardingPlatform(inner), seed_(seed), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
-    sink_.write(writer_.start(thisProgramVersion(), seed_));
+    : SeededPlatform(inner, seed), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
+    sink_.write(writer_.start(thisProgramVersion(), seed));
 }
 
 Recorder::~Recorder() {
@@ -39,13 +39,6 @@ std::string Recorder::pollKey() {
     }
     return key;
 }
-
-void Recorder::seedRandom() {
-    ForwardingPlatform::seedRandom();
-    random_.seed(seed_);
-}
-
-float Recorder::randomUnit() { return random_.unit(); }
 
 void Recorder::endProgram() {
     finish();

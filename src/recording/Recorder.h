@@ -5,8 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ForwardingPlatform.h"
-#include "platform/Random.h"
+#include "platform/SeededPlatform.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -31,7 +30,7 @@ double steadySeconds();
 // A block goes to the sink at the first poll a second after the last one, and the last at
 // endProgram (with the end the game made), or when the recorder is destroyed (the program
 // unwinding to its end from a closed window or a signal, with no end: the game was cut off).
-class Recorder : public ForwardingPlatform {
+class Recorder : public SeededPlatform {
 public:
     Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
     ~Recorder() override;
@@ -39,8 +38,6 @@ public:
     Recorder& operator=(const Recorder&) = delete;
 
     std::string pollKey() override;
-    void seedRandom() override;
-    float randomUnit() override;
     [[noreturn]] void endProgram() override;
 
     // Writes the last block with the game's end; nothing is recorded after it.
@@ -48,11 +45,9 @@ public:
     std::uint64_t polls() const { return writer_.polls(); }
 
 private:
-    std::uint64_t seed_;
     RecordingSink& sink_;
     SecondsClock clock_;
     RecordingWriter writer_;
-    Random random_;
     double lastFlush_;
     bool finished_ = false;
 };

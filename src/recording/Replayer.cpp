@@ -21,7 +21,7 @@ std::optional<std::string> RecordingPolls::nextPoll() {
 }
 
 Replayer::Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds)
-    : ForwardingPlatform(inner), seed_(seed), source_(polls), escapeEnds_(escapeEnds) {}
+    : SeededPlatform(inner, seed), source_(polls), escapeEnds_(escapeEnds) {}
 
 std::string Replayer::pollKey() {
     const std::string pressed = ForwardingPlatform::pollKey();
@@ -37,12 +37,5 @@ std::string Replayer::pollKey() {
     ++polls_;
     return std::move(*recorded);
 }
-
-void Replayer::seedRandom() {
-    ForwardingPlatform::seedRandom();
-    random_.seed(seed_);
-}
-
-float Replayer::randomUnit() { return random_.unit(); }
 
 }  // namespace tarven

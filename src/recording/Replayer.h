@@ -3,8 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ForwardingPlatform.h"
-#include "platform/Random.h"
+#include "platform/SeededPlatform.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -34,23 +33,19 @@ private:
 // pixels and tones. The machine inside still paces the game and shows it, and still has
 // every poll made of it, but what its players press is not the game's: only Escape, when
 // asked, ends the replay. Once the polls are used up the program ends at the next poll.
-class Replayer : public ForwardingPlatform {
+class Replayer : public SeededPlatform {
 public:
     Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds);
 
     std::string pollKey() override;
-    void seedRandom() override;
-    float randomUnit() override;
 
     enum class End { NotYet, RecordingUsedUp, Escape };
     End end() const { return end_; }
     std::uint64_t polls() const { return polls_; }  // the recorded polls handed to the game
 
 private:
-    std::uint64_t seed_;
     PollSource& source_;
     bool escapeEnds_;
-    Random random_;
     std::uint64_t polls_ = 0;
     End end_ = End::NotYet;
 };
