@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 
 #include "recording/RecordingFormat.h"
@@ -14,11 +15,14 @@ namespace tarven::net {
 namespace {
 
 // ENet gives up on a peer that has not answered for this long (a few seconds), and
-// never sooner than the minimum, however short the round trip: long enough that a link
-// losing a fifth of its packets, on a busy machine, does not end the game.
+// never sooner than the minimum, however short the round trip. Its wait before resending
+// doubles with each loss and knows no ceiling, so a packet lost some seven times running ends
+// the game: rare enough when a link loses one packet in ten, common when it loses one in
+// four, and both sides then say the connection was lost.
 constexpr enet_uint32 kTimeoutLimit = 32;
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
 constexpr enet_uint32 kTimeoutMaximumMs = 8000;
+constexpr double kGoodbyeSeconds = 0.5;
 // Room for the guest, and for strangers to be refused while it plays.
 constexpr std::size_t kPeers = 8;
 
@@ -114,14 +118,24 @@ void Session::flush() { enet_host_flush(enet_->host); }
 void Session::close() {
     if (peer_ == nullptr) return;
     ENetPeer* peer = static_cast<ENetPeer*>(peer_);
-    enet_peer_disconnect_later(peer, 0);
-    const double until = secondsNow() + 1.0;
-    ENetEvent event;
-    while (secondsNow() < until && enet_host_service(enet_->host, &event, 50) >= 0) {
-        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == peer) break;
-    }
     peer_ = nullptr;
+    // What was sent goes before the goodbye, resent until the peer has it: the last polls
+    // and the end of the game must arrive, over a lossy link too. ENet gives up on a peer
+    // that stays silent by its own timeout, so this waits no longer than that.
+    enet_peer_disconnect_later(peer, 0);
+    serviceUntil([peer] { return peer->state != ENET_PEER_STATE_DISCONNECT_LATER; },
+                 (kTimeoutMaximumMs + 1000) / 1000.0);
+    // The goodbye itself is a courtesy: the peer usually hears it within a round trip,
+    // rather than by its timeout, but it has all it needs either way.
+    serviceUntil([peer] { return peer->state == ENET_PEER_STATE_DISCONNECTED; }, kGoodbyeSeconds);
+}
+
+void Session::serviceUntil(const std::function<bool()>& done, double seconds) {
+    const double until = secondsNow() + seconds;
+    ENetEvent event;
+    while (!done() && secondsNow() < until && enet_host_service(enet_->host, &event, 10) >= 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
+    }
 }
 
 // --- the host ---

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     void send(const Message& message);
     // Sends what waits now instead of at the next service.
     void flush();
-    // Says goodbye and waits (up to a second) for the other machine to hear it.
+    // Waits until the other machine has all that was sent to it (or ENet's timeout), then
+    // says goodbye.
     void close();
 
 protected:
@@ -53,6 +55,8 @@ protected:
     virtual void left(void* peer);
     void sendTo(void* peer, const Message& message);
     void dismiss(void* peer);  // disconnects it once what was sent to it is out
+    // Keeps ENet's exchanges going, and drops what arrives, until `done` or `seconds`.
+    void serviceUntil(const std::function<bool()>& done, double seconds);
 
     std::unique_ptr<Enet> enet_;
     void* peer_ = nullptr;  // the other machine of the game, once it is one

@@ -44,6 +44,10 @@ public:
 
     std::uint16_t port() const { return port_; }
     void cut() { cut_ = true; }
+    // Nothing from the host reaches the guest for this long from now; the guest's still go.
+    void quietHost(std::chrono::milliseconds length) {
+        quietUntil_ = (Clock::now() + length).time_since_epoch().count();
+    }
     std::uint64_t dropped() const { return dropped_; }
 
 private:
@@ -66,7 +70,8 @@ private:
             if (got >= 0) {
                 const bool fromHost = from.sin_port == host_.sin_port;
                 if (!fromHost) guest_ = from;
-                if (cut_ || std::uniform_real_distribution<double>(0, 1)(random_) < drop_) {
+                const bool quiet = fromHost && Clock::now().time_since_epoch().count() < quietUntil_;
+                if (cut_ || quiet || std::uniform_real_distribution<double>(0, 1)(random_) < drop_) {
                     ++dropped_;
                 } else {
                     const auto delay = std::chrono::milliseconds(
@@ -94,6 +99,7 @@ private:
     std::multimap<Clock::time_point, Datagram> queue_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
+    std::atomic<Clock::rep> quietUntil_{0};
     std::atomic<std::uint64_t> dropped_{0};
     std::thread thread_;
 };
