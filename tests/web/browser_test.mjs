@@ -344,15 +344,16 @@ try {
     await page.evaluate(() => TarvenPage.newGame('none', 'normal'));
     await waitForScene(page, 'shop', 10000);
 
-    // Chosen in the address, for the first game.
+    // Chosen in the address, for the first game. Hard, since easy now and then buys
+    // nothing at all, as a careless player might.
     const linked = await browser.newPage();
     await linked.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
-    await linked.goto(`${server.url}/?players=yellow&strength=easy`, { waitUntil: 'load' });
+    await linked.goto(`${server.url}/?players=yellow&strength=hard`, { waitUntil: 'load' });
     await linked.waitForFunction(() => window.TarvenPage && TarvenPage.firstFrameAt !== null, { timeout: 10000 })
       .catch(() => {});
     const linkedRows = await yellowBarAfterABuy(linked);
     if (linkedRows >= 51) fail('?players=yellow: the computer bought nothing in 20 s');
-    else console.log(`  ?players=yellow&strength=easy: Yellow's money bar went from 51 to ${linkedRows} rows`);
+    else console.log(`  ?players=yellow&strength=hard: Yellow's money bar went from 51 to ${linkedRows} rows`);
     await linked.close();
   }
 
