@@ -16,8 +16,8 @@ namespace {
 
 // ENet gives up on a peer that has not answered for this long (a few seconds), and
 // never sooner than the minimum, however short the round trip. Its wait before resending
-// doubles with each loss and knows no ceiling, so a packet lost some seven times running ends
-// the game: rare enough when a link loses one packet in ten, common when it loses one in
+// doubles with each loss and knows no ceiling, so a packet lost some seven times running
+// ends the game: rare when a link loses one packet in ten, common when it loses one in
 // four, and both sides then say the connection was lost.
 constexpr enet_uint32 kTimeoutLimit = 32;
 constexpr enet_uint32 kTimeoutMinimumMs = 5000;
