@@ -3,9 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "drawing/Backdrop.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 #include "shop/ShopBoard.h"
 
 namespace {

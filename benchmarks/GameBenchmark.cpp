@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "battle/ShotFlight.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "drawing/Backdrop.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "platform/Random.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 #include "platform/PresentLayout.h"
 #include "platform/SharpScaler.h"
-#include "platform/sdl/SurfacePresenter.h"
-#include "platform/sdl/TexturePresenter.h"
+#include "desktop/SurfacePresenter.h"
+#include "desktop/TexturePresenter.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
 #include "recording/Replayer.h"

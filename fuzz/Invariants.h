@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "core/GameState.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "model/GameState.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven::fuzz {
 

@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/GameState.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "model/GameState.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven::fuzz {
 

@@ -58,7 +58,7 @@ void runAimingTurn(Platform& platform, GameState& state, Side side) {
     if (s.hasSteadyAim == 0.0f) s.aimY = kAimCentre;
     for (;;) {
         drawAimMarker(platform, state, side);
-        const std::optional<Command> command = commandFor(Phase::Battle, platform.pollKey());
+        const std::optional<Command> command = commandFor(Phase::Aiming, platform.pollKey());
         if (command && command->side == side && !moveAim(platform, state, side, command->action) &&
             command->action == Action::Fire) {
             fire(platform, state, side);

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/GameState.h"
+#include "model/GameState.h"
 
 namespace tarven {
 
@@ -9,12 +9,6 @@ struct BattleProfile {
     float markerX;
     int ringColour;
     int centreColour;
-    char recentreKey;
-    char up1Key;
-    char down1Key;
-    char up10Key;
-    char down10Key;
-    char fireKey;
     float sweepFirstHz;
     float sweepStepHz;
     // Flight.
@@ -26,9 +20,9 @@ struct BattleProfile {
     Side paidSide;
 };
 
-constexpr BattleProfile kYellowBattle{150, 6, 14, 'a', 'w', 'x', 'q', 'z', 'd', 100, 100,
+constexpr BattleProfile kYellowBattle{150, 6, 14, 100, 100,
                                       23, 297, 1, 6, 1, Side::Yellow};
-constexpr BattleProfile kGreenBattle{170, 2, 10, '6', '8', '2', '9', '3', '4', 1000, -100,
+constexpr BattleProfile kGreenBattle{170, 2, 10, 1000, -100,
                                      297, 23, -1, 1, 6, Side::Green};
 constexpr const BattleProfile& battleProfile(Side side) { return side == Side::Yellow ? kYellowBattle : kGreenBattle; }
 

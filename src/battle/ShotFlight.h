@@ -1,5 +1,5 @@
 #pragma once
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "platform/Platform.h"
 
 namespace tarven {

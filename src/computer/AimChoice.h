@@ -3,7 +3,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "computer/Dice.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "input/Bindings.h"
 
 namespace tarven {

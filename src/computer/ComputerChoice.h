@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GameState.h"
+#include "model/GameState.h"
 
 namespace tarven {
 

@@ -1,7 +1,7 @@
 #include "computer/ComputerMatch.h"
 
 #include "computer/ComputerPlatform.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven {
 
@@ -14,11 +14,11 @@ MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::
     machine.onCall = [&](PlatformCall call) {
         if (call != PlatformCall::PollKey) return;
         const ProgramPhase* phase = computer.phase();
-        if (phase && phase->stage == Stage::Banner && !result.winner) {
+        if (phase && phase->phase == Phase::Banner && !result.winner) {
             result.winner = phase->side;
             machine.press(" ");
         }
-        const bool nowPlacing = phase && phase->stage == Stage::Placement;
+        const bool nowPlacing = phase && phase->phase == Phase::Placement;
         if (nowPlacing && !placing) ++result.battles;
         placing = nowPlacing;
         if (machine.polls() >= maxPolls) machine.endWhenScriptDone(true);

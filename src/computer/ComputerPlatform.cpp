@@ -1,6 +1,6 @@
 #include "computer/ComputerPlatform.h"
 
-#include "computer/SideKeys.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -30,11 +30,9 @@ const ComputerPlayer* ComputerPlatform::player(Side side) const {
 }
 
 bool ComputerPlatform::isComputersKey(const std::string& key) const {
-    const Phase phase = bindingPhaseOf(phase_->stage);
-    for (const ComputerPlayer& p : players_) {
-        if (isSideKey(phase, key, p.side())) return true;
-    }
-    return false;
+    const std::optional<Command> command = commandFor(phase_->phase, key);
+    if (!command || !command->side) return false;
+    return player(*command->side) != nullptr;
 }
 
 std::string ComputerPlatform::pollKey() {

@@ -2,7 +2,7 @@
 
 #include "computer/AimChoice.h"
 #include "computer/ShopPlan.h"
-#include "computer/SideKeys.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -16,12 +16,12 @@ bool isMove(Action action) {
 }
 
 bool isMine(const ProgramPhase& phase, Side side) {
-    switch (phase.stage) {
-        case Stage::Shop: return true;
-        case Stage::Placement:
-        case Stage::Aiming: return phase.side == side;
-        case Stage::Flight:
-        case Stage::Banner: return false;
+    switch (phase.phase) {
+        case Phase::Shop: return true;
+        case Phase::Placement:
+        case Phase::Aiming: return phase.side == side;
+        case Phase::Flight:
+        case Phase::Banner: return false;
     }
     return false;
 }
@@ -38,9 +38,9 @@ void ComputerPlayer::look(std::uint64_t poll, const GameState& state, const Prog
 std::optional<std::string> ComputerPlayer::keyAt(std::uint64_t poll, const GameState& state,
                                                  const ProgramPhase& phase) {
     if (!isMine(phase, side_) || poll < quietUntil_) return std::nullopt;
-    const std::optional<Action> action = wanted(poll, state, phase.stage);
+    const std::optional<Action> action = wanted(poll, state, phase.phase);
     if (!action || poll < earliestFor(*action)) return std::nullopt;
-    std::optional<std::string> key = keyFor(bindingPhaseOf(phase.stage), side_, *action);
+    std::optional<std::string> key = keyFor(phase.phase, side_, *action);
     if (key) pressed(poll, state, *action);
     return key;
 }
@@ -55,25 +55,25 @@ void ComputerPlayer::begin(std::uint64_t poll, const GameState& state, const Pro
     lastAction_.reset();
     if (!isMine(phase, side_)) return;
     quietUntil_ = poll + static_cast<std::uint64_t>(pace_.thinkPolls + dice_.below(pace_.thinkJitterPolls + 1));
-    switch (phase.stage) {
-        case Stage::Shop: shopping_ = planShopping(state.side(side_), strength_, dice_); break;
-        case Stage::Placement:
+    switch (phase.phase) {
+        case Phase::Shop: shopping_ = planShopping(state.side(side_), strength_, dice_); break;
+        case Phase::Placement:
             placing_ = planPlacement(state, side_, strength_, dice_);
             movingUnit_ = movingUnit(state, placing_);
             break;
-        case Stage::Aiming: aimTarget_ = chooseAim(state, side_, strength_, dice_); break;
-        case Stage::Flight:
-        case Stage::Banner: break;
+        case Phase::Aiming: aimTarget_ = chooseAim(state, side_, strength_, dice_); break;
+        case Phase::Flight:
+        case Phase::Banner: break;
     }
 }
 
-std::optional<Action> ComputerPlayer::wanted(std::uint64_t poll, const GameState& state, Stage stage) {
+std::optional<Action> ComputerPlayer::wanted(std::uint64_t poll, const GameState& state, Phase stage) {
     switch (stage) {
-        case Stage::Shop: return shopAction(state);
-        case Stage::Placement: return placementAction(poll, state);
-        case Stage::Aiming: return aimAction(state);
-        case Stage::Flight:
-        case Stage::Banner: break;
+        case Phase::Shop: return shopAction(state);
+        case Phase::Placement: return placementAction(poll, state);
+        case Phase::Aiming: return aimAction(state);
+        case Phase::Flight:
+        case Phase::Banner: break;
     }
     return std::nullopt;
 }

@@ -8,7 +8,7 @@
 #include "computer/Dice.h"
 #include "computer/Pace.h"
 #include "computer/PlacementPlan.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "core/ProgramPhase.h"
 #include "input/Bindings.h"
 
@@ -38,7 +38,7 @@ public:
 
 private:
     void begin(std::uint64_t poll, const GameState& state, const ProgramPhase& phase);
-    std::optional<Action> wanted(std::uint64_t poll, const GameState& state, Stage stage);
+    std::optional<Action> wanted(std::uint64_t poll, const GameState& state, Phase stage);
     std::optional<Action> shopAction(const GameState& state);
     std::optional<Action> placementAction(std::uint64_t poll, const GameState& state);
     std::optional<Action> aimAction(const GameState& state) const;

@@ -3,7 +3,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "computer/Dice.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 
 namespace tarven {
 

@@ -6,7 +6,7 @@
 
 #include "battle/Aiming.h"
 #include "battle/ShotFlight.h"
-#include "computer/SideKeys.h"
+#include "input/Bindings.h"
 
 namespace tarven {
 
@@ -16,7 +16,7 @@ namespace {
 // shell's core is the one dot drawn in colour 13.
 class Rehearsal final : public Platform {
 public:
-    explicit Rehearsal(Side side) : fireKey_(keyFor(Phase::Battle, side, Action::Fire).value_or("")) {}
+    explicit Rehearsal(Side side) : fireKey_(keyFor(Phase::Aiming, side, Action::Fire).value_or("")) {}
     ShellPath path;
 
     void setGraphicsMode() override {}

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "battle/BattleProfile.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 
 namespace tarven {
 

@@ -3,7 +3,7 @@
 #include "battle/Aiming.h"
 #include "battle/ShotFlight.h"
 #include "core/BattleResolution.h"
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "core/GameStateWatch.h"
 #include "core/ProgramPhase.h"
 #include "core/RoundEntry.h"
@@ -20,16 +20,16 @@ enum class BattleEnd { RoundEntry, YellowWins, GreenWins };
 // Yellow places all its units, then Green.
 void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase) {
     for (Side side : kSides) {
-        phase.enter(Stage::Placement, side);
+        phase.enter(Phase::Placement, side);
         placeSideUnits(platform, state, side);
     }
 }
 
 // One side's aim, shot and accounting; true when the battle is over by misses.
 bool playTurn(Platform& platform, GameState& state, StatedPhase& phase, Side side) {
-    phase.enter(Stage::Aiming, side);
+    phase.enter(Phase::Aiming, side);
     runAimingTurn(platform, state, side);
-    phase.enter(Stage::Flight, side);
+    phase.enter(Phase::Flight, side);
     flyShot(platform, state, side);
     return accountShot(platform, state, side);
 }
@@ -49,7 +49,7 @@ BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase) {
 }
 
 [[noreturn]] void endGame(Platform& platform, StatedPhase& phase, Side winner) {
-    phase.enter(Stage::Banner, winner);
+    phase.enter(Phase::Banner, winner);
     showGameOver(platform, winner);
 }
 
@@ -63,7 +63,7 @@ void runProgram(Platform& platform) {
     const WatchedGameState watched(state);
     StatedPhase phase(state);
     for (;;) {
-        phase.enter(Stage::Shop);
+        phase.enter(Phase::Shop);
         runShop(platform, state);
         setupBattleField(platform, state);
         placeBothSides(platform, state, phase);

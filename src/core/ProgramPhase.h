@@ -1,24 +1,9 @@
 #pragma once
 #include <optional>
 
-#include "core/GameState.h"
+#include "model/Phase.h"
 
 namespace tarven {
-
-// What the program is doing, stated by runProgram for those who watch it from outside (a
-// computer player, tools). The game's routines never read it.
-enum class Stage { Shop, Placement, Aiming, Flight, Banner };
-
-struct ProgramPhase {
-    Stage stage = Stage::Shop;
-    // The side placing, aiming or whose shell flies; on the banner, the winner. None in
-    // the shop, where both sides act at once.
-    std::optional<Side> side;
-    // Counts the phases entered since the program started, so that a watcher that looked
-    // away can tell a new phase from the same one, such as a side's next aiming turn.
-    unsigned long entered = 0;
-    bool operator==(const ProgramPhase&) const = default;
-};
 
 // Shown the program's state and phase once, as soon as the state holds its starting
 // values, and nullptr for both when the program ends, however it ends. The two records
@@ -38,7 +23,7 @@ public:
     StatedPhase(const StatedPhase&) = delete;
     StatedPhase& operator=(const StatedPhase&) = delete;
 
-    void enter(Stage stage, std::optional<Side> side = std::nullopt) { phase_ = {stage, side, phase_.entered + 1}; }
+    void enter(Phase phase, std::optional<Side> side = std::nullopt) { phase_ = {phase, side, phase_.entered + 1}; }
 
 private:
     ProgramPhase phase_;

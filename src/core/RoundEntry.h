@@ -1,5 +1,5 @@
 #pragma once
-#include "core/GameState.h"
+#include "model/GameState.h"
 
 namespace tarven {
 

@@ -4,34 +4,24 @@
 #include <array>
 #include <utility>
 
-#include "battle/BattleProfile.h"
-#include "core/Keys.h"
-#include "input/PadKeys.h"
-#include "placement/Placement.h"
-#include "shop/ShopBoard.h"
+#include "input/KeyTable.h"
 
 namespace tarven {
 
 namespace {
 
 std::string typed(char c) { return std::string(1, c); }
-bool isPadKey(const std::string& key) {
-    return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) >= kFirstPadCode;
-}
 
 // Whether two keys are the same key to the game: a letter in either case.
 bool sameKey(const std::string& a, const std::string& b) { return a.size() == 1 ? isKey(b, a[0]) : a == b; }
 
-constexpr std::array<std::pair<Phase, std::string_view>, 4> kPhaseNames{{
-    {Phase::Shop, "shop"}, {Phase::Placement, "placement"}, {Phase::Battle, "battle"}, {Phase::Banner, "banner"}}};
 constexpr std::array<std::pair<Action, std::string_view>, 12> kActionNames{{
     {Action::Up, "up"}, {Action::Down, "down"}, {Action::Left, "left"}, {Action::Right, "right"},
     {Action::Buy, "buy"}, {Action::Drop, "drop"}, {Action::Fire, "fire"}, {Action::Centre, "centre"},
     {Action::Up10, "up10"}, {Action::Down10, "down10"}, {Action::Quit, "quit"}, {Action::Continue, "continue"}}};
 
-template <typename T, std::size_t N>
-std::optional<T> named(const std::array<std::pair<T, std::string_view>, N>& names, std::string_view name) {
-    for (const auto& [value, text] : names) {
+std::optional<Action> actionNamed(std::string_view name) {
+    for (const auto& [value, text] : kActionNames) {
         if (text == name) return value;
     }
     return std::nullopt;
@@ -46,27 +36,6 @@ std::optional<std::string> keyNamed(std::string_view text) {
     return std::nullopt;
 }
 
-void addSideKeys(std::vector<Binding>& out, Side side) {
-    const ShopLayout& shop = shopLayout(side);
-    const PlacementProfile& place = placementProfile(side);
-    const BattleProfile& battle = battleProfile(side);
-    auto add = [&](Phase phase, Action action, char key) { out.push_back({phase, {side, action}, typed(key)}); };
-    add(Phase::Shop, Action::Up, shop.upKey);
-    add(Phase::Shop, Action::Down, shop.downKey);
-    add(Phase::Shop, Action::Buy, shop.buyKey);
-    add(Phase::Placement, Action::Left, place.leftKey);
-    add(Phase::Placement, Action::Up, place.upKey);
-    add(Phase::Placement, Action::Right, place.rightKey);
-    add(Phase::Placement, Action::Down, place.downKey);
-    add(Phase::Placement, Action::Drop, place.dropKey);
-    add(Phase::Battle, Action::Centre, battle.recentreKey);
-    add(Phase::Battle, Action::Up, battle.up1Key);
-    add(Phase::Battle, Action::Down, battle.down1Key);
-    add(Phase::Battle, Action::Up10, battle.up10Key);
-    add(Phase::Battle, Action::Down10, battle.down10Key);
-    add(Phase::Battle, Action::Fire, battle.fireKey);
-}
-
 // A button means the same for both sides and in every phase: the D-pad moves, South is
 // the phase's yes, West centres the aim, the shoulders aim by 10, Start goes on from the
 // banner. (The stick and Back, held, come to the game as these and as Escape.)
@@ -74,7 +43,7 @@ void addPadButtons(std::vector<Binding>& out, Side side) {
     auto add = [&](Phase phase, Action action, PadButton button) {
         out.push_back({phase, {side, action}, padKey(side, button)});
     };
-    for (Phase phase : {Phase::Shop, Phase::Placement, Phase::Battle}) {
+    for (Phase phase : {Phase::Shop, Phase::Placement, Phase::Aiming}) {
         add(phase, Action::Up, PadButton::Up);
         add(phase, Action::Down, PadButton::Down);
     }
@@ -82,10 +51,10 @@ void addPadButtons(std::vector<Binding>& out, Side side) {
     add(Phase::Placement, Action::Left, PadButton::Left);
     add(Phase::Placement, Action::Right, PadButton::Right);
     add(Phase::Placement, Action::Drop, PadButton::South);
-    add(Phase::Battle, Action::Fire, PadButton::South);
-    add(Phase::Battle, Action::Centre, PadButton::West);
-    add(Phase::Battle, Action::Up10, PadButton::RightShoulder);
-    add(Phase::Battle, Action::Down10, PadButton::LeftShoulder);
+    add(Phase::Aiming, Action::Fire, PadButton::South);
+    add(Phase::Aiming, Action::Centre, PadButton::West);
+    add(Phase::Aiming, Action::Up10, PadButton::RightShoulder);
+    add(Phase::Aiming, Action::Down10, PadButton::LeftShoulder);
     out.push_back({Phase::Banner, {std::nullopt, Action::Continue}, padKey(side, PadButton::Start)});
 }
 
@@ -93,9 +62,7 @@ void addPadButtons(std::vector<Binding>& out, Side side) {
 
 Bindings Bindings::defaults() {
     Bindings b;
-    for (Side side : kSides) addSideKeys(b.bindings_, side);
-    b.bindings_.push_back({Phase::Shop, {std::nullopt, Action::Quit}, typed(kEscape)});
-    b.bindings_.push_back({Phase::Banner, {std::nullopt, Action::Continue}, typed(kSpace)});
+    for (const DefaultKey& key : kDefaultKeys) b.bindings_.push_back({key.phase, key.command, typed(key.key)});
     for (Side side : kSides) addPadButtons(b.bindings_, side);
     return b;
 }
@@ -131,8 +98,8 @@ std::optional<std::string> Bindings::rebind(std::string_view name, std::string_v
         if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    const std::optional<Phase> phase = parts.size() >= 2 ? named(kPhaseNames, parts.front()) : std::nullopt;
-    const std::optional<Action> action = parts.size() >= 2 ? named(kActionNames, parts.back()) : std::nullopt;
+    const std::optional<Phase> phase = parts.size() >= 2 ? keyPhaseNamed(parts.front()) : std::nullopt;
+    const std::optional<Action> action = parts.size() >= 2 ? actionNamed(parts.back()) : std::nullopt;
     std::optional<Side> side;
     if (parts.size() == 3) {
         if (parts[1] == "yellow") side = Side::Yellow;
@@ -143,6 +110,32 @@ std::optional<std::string> Bindings::rebind(std::string_view name, std::string_v
     const std::optional<std::string> key = keyNamed(keyText);
     if (!key) return "a key is one character, or space, escape, enter or tab";
     return rebind(*phase, {side, *action}, *key);
+}
+
+KeyOwners ownersOf(const std::string& key) {
+    KeyOwners owners;
+    for (const KeyPhase& p : kKeyPhases) {
+        const std::optional<Command> command = commandFor(p.phase, key);
+        if (!command) continue;
+        if (!command->side) {
+            owners.neither = true;
+        } else if (*command->side == Side::Yellow) {
+            owners.yellow = true;
+        } else {
+            owners.green = true;
+        }
+    }
+    return owners;
+}
+
+std::optional<std::string> keyFor(Phase phase, Side side, Action action) {
+    const Command wanted{side, action};
+    for (const Binding& binding : activeBindings().all()) {
+        // A pad button's key has no character; the keyboard's keys are the ones to type.
+        const bool typedKey = binding.key.size() == 1;
+        if (typedKey && binding.phase == phase && binding.command == wanted) return binding.key;
+    }
+    return std::nullopt;
 }
 
 Bindings& activeBindings() {

@@ -4,30 +4,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/GameState.h"
+#include "model/Commands.h"
+#include "model/Phase.h"
 
 namespace tarven {
 
 // What a polled key asks for, phase by phase: each phase reads commands, not characters,
 // through a table of bindings, so that a key, a pad button or a rebinding from the
 // settings all mean the same to the game.
-enum class Phase { Shop, Placement, Battle, Banner };
-
-enum class Action {
-    Up, Down, Left, Right,   // the shop's cursor, the unit being placed, the aim by 1
-    Buy, Drop, Fire,         // the phase's yes
-    Centre, Up10, Down10,    // the aim
-    Quit,                    // the shop: end the program
-    Continue,                // the game-over banner: end the program
-};
-
-// A side's action; Quit and Continue belong to neither side.
-struct Command {
-    std::optional<Side> side;
-    Action action;
-    bool operator==(const Command&) const = default;
-};
-
 struct Binding {
     Phase phase;
     Command command;
@@ -57,6 +41,20 @@ private:
 // The bindings the game reads. The program's entry hands over nothing but the machine, so
 // a rebinding is made here, before the game starts; until then they are the defaults.
 Bindings& activeBindings();
+
+// Which sides a key is bound to in some phase, and whether it is bound to neither side
+// (Escape in the shop, Space on the banner): what a machine that plays one side may pass
+// on of its own player's keys.
+struct KeyOwners {
+    bool yellow = false;
+    bool green = false;
+    bool neither = false;
+};
+KeyOwners ownersOf(const std::string& key);
+
+// The keyboard key that gives `side`'s `action` in `phase`, through the active bindings
+// (so a rebinding from the settings holds for the computer too).
+std::optional<std::string> keyFor(Phase phase, Side side, Action action);
 
 // What `key` asks for in `phase`, through the active bindings.
 inline std::optional<Command> commandFor(Phase phase, const std::string& key) {

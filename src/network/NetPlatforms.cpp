@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "input/Bindings.h"
+#include "input/KeyTable.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 
@@ -16,27 +17,6 @@ namespace {
 constexpr double kSendEverySeconds = 0.05;
 constexpr double kCheckEverySeconds = 2.0;
 constexpr int kNetworkWaitMs = 10;
-constexpr const char* kEscape = "\x1b";
-
-struct KeyUse {
-    bool yellow = false, green = false, neither = false;
-};
-
-KeyUse useOf(const std::string& key) {
-    KeyUse use;
-    for (const Phase phase : {Phase::Shop, Phase::Placement, Phase::Battle, Phase::Banner}) {
-        if (const std::optional<Command> command = commandFor(phase, key)) {
-            if (!command->side) {
-                use.neither = true;
-            } else if (*command->side == Side::Yellow) {
-                use.yellow = true;
-            } else {
-                use.green = true;
-            }
-        }
-    }
-    return use;
-}
 
 // What the session has to tell the player, on stderr.
 void tellNotes(Session& session) {
@@ -60,13 +40,13 @@ std::uint64_t digestNow(const FinalGameState& state) {
 }  // namespace
 
 bool hostMayPress(const std::string& key) {
-    const KeyUse use = useOf(key);
-    return !use.green || use.yellow || use.neither;
+    const KeyOwners owners = ownersOf(key);
+    return !owners.green || owners.yellow || owners.neither;
 }
 
 bool guestMayPress(const std::string& key) {
-    const KeyUse use = useOf(key);
-    return use.green || use.neither;
+    const KeyOwners owners = ownersOf(key);
+    return owners.green || owners.neither;
 }
 
 // --- the host ---
@@ -125,7 +105,7 @@ void HostPlatform::waitForGuest() {
         session_.service(0);
         tellNotes(session_);
         // A pass on the screen while nobody has joined; only Escape means anything.
-        if (ForwardingPlatform::pollKey() == kEscape) inner().endProgram();
+        if (ForwardingPlatform::pollKey() == escapeKey()) inner().endProgram();
     }
     began_ = true;
     lastSend_ = lastCheck_ = clock_();

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "platform/Platform.h"
 
 namespace tarven {
@@ -9,17 +9,12 @@ struct PlacementProfile {
     float startX;
     float minX;
     float maxX;
-    char leftKey;
-    char upKey;
-    char rightKey;
-    char downKey;
-    char dropKey;
 };
 constexpr float kPlacementStartY = 85.0f;
 constexpr float kPlacementMinY = 30.0f;
 constexpr float kPlacementMaxY = 140.0f;
-constexpr PlacementProfile kYellowPlacement{60, 30, 160, 'a', 'w', 'd', 'x', 's'};
-constexpr PlacementProfile kGreenPlacement{260, 160, 290, '4', '8', '6', '2', '5'};
+constexpr PlacementProfile kYellowPlacement{60, 30, 160};
+constexpr PlacementProfile kGreenPlacement{260, 160, 290};
 constexpr const PlacementProfile& placementProfile(Side side) {
     return side == Side::Yellow ? kYellowPlacement : kGreenPlacement;
 }

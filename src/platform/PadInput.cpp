@@ -1,5 +1,7 @@
 #include "platform/PadInput.h"
 
+#include "platform/PcKeys.h"
+
 #include <algorithm>
 
 namespace tarven {
@@ -7,7 +9,6 @@ namespace tarven {
 namespace {
 
 constexpr double kNever = 1.0e300;
-constexpr char kEscapeKey[] = "\x1b";
 
 }  // namespace
 
@@ -22,7 +23,7 @@ void PadInput::button(PadButton button, bool down, double now, std::vector<std::
         escapeAt_ = now + kBackHold;
         return;
     }
-    if (down) keys.push_back(padKey(side_, button));
+    if (down) keys.push_back(padKey(seat_, button));
 }
 
 bool PadInput::stickHolds(float value, float sign, bool holding) const {
@@ -49,7 +50,7 @@ void PadInput::setHeld(int direction, bool button, bool stick, double now, std::
     h.button = button;
     h.stick = stick;
     if ((button || stick) && !wasHeld) {
-        keys.push_back(padKey(side_, static_cast<PadButton>(direction)));
+        keys.push_back(padKey(seat_, static_cast<PadButton>(direction)));
         h.nextRepeat = now + kRepeatDelay;
     }
 }
@@ -60,12 +61,12 @@ void PadInput::tick(double now, std::vector<std::string>& keys) {
         if (!(h.button || h.stick)) continue;
         // Like a keyboard, a late look gives one repeat, not a burst of them.
         if (now >= h.nextRepeat) {
-            keys.push_back(padKey(side_, static_cast<PadButton>(d)));
+            keys.push_back(padKey(seat_, static_cast<PadButton>(d)));
             h.nextRepeat = std::max(h.nextRepeat + kRepeatInterval, now);
         }
     }
     if (backDown_ && now >= escapeAt_) {
-        keys.emplace_back(kEscapeKey);
+        keys.emplace_back(1, kEscapeCharacter);
         backDown_ = false;  // once per hold
     }
 }

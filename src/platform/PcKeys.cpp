@@ -138,7 +138,7 @@ std::string pcKey(const KeyDown& key) {
 
     switch (usage) {
         case hid::kReturn: return typed('\r');
-        case hid::kEscape: return typed('\x1b');
+        case hid::kEscape: return typed(kEscapeCharacter);
         case hid::kBackspace: return typed('\b');
         case hid::kTab: return key.shift ? untyped(scan) : typed('\t');
         case hid::kSpace: return typed(' ');

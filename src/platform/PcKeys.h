@@ -26,6 +26,10 @@ constexpr int kRightCtrl = 228, kRightShift = 229, kRightAlt = 230, kRightGui = 
 constexpr int kMode = 257;
 }  // namespace hid
 
+// The character the Escape key types: the one key a machine itself acts on (a pad's Back
+// held, a replay ended, the page's fullscreen) beside passing it to the game.
+constexpr char kEscapeCharacter = '\x1b';
+
 // A key going down, as a backend sees it.
 struct KeyDown {
     int usage = 0;         // the physical key, a HID usage

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "platform/Screen.h"
 
 namespace tarven {

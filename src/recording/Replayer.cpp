@@ -1,5 +1,7 @@
 #include "recording/Replayer.h"
 
+#include "input/KeyTable.h"
+
 namespace tarven {
 
 std::optional<std::string> RecordingPolls::nextPoll() {
@@ -25,7 +27,7 @@ Replayer::Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool 
 
 std::string Replayer::pollKey() {
     const std::string pressed = ForwardingPlatform::pollKey();
-    if (escapeEnds_ && pressed == "\x1b") {
+    if (escapeEnds_ && pressed == escapeKey()) {
         end_ = End::Escape;
         inner().endProgram();
     }

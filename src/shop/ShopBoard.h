@@ -1,7 +1,7 @@
 #pragma once
 #include <array>
 
-#include "core/GameState.h"
+#include "model/GameState.h"
 #include "platform/Platform.h"
 
 namespace tarven {
@@ -24,15 +24,12 @@ struct ShopLayout {
     float arrowX;
     int okRow;
     int okColumn;
-    char upKey;
-    char downKey;
-    char buyKey;
 };
 
 constexpr ShopLayout kYellowShop{{20, 20, 100, 150}, {20, 160, 100, 180}, {110, 20, 120, 180}, 112, 116, 14, 6,
-                                 35, 50, 90, 22, 5, 'w', 'x', 'a'};
+                                 35, 50, 90, 22, 5};
 constexpr ShopLayout kGreenShop{{220, 20, 300, 150}, {220, 160, 300, 180}, {200, 20, 210, 180}, 206, 202, 10, 2,
-                                235, 250, 290, 22, 30, '8', '2', '4'};
+                                235, 250, 290, 22, 30};
 constexpr const ShopLayout& shopLayout(Side side) { return side == Side::Yellow ? kYellowShop : kGreenShop; }
 
 constexpr float kBarBase = 178.0f;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "computer/Dice.h"
-#include "computer/SideKeys.h"
 #include "input/Bindings.h"
 
 namespace tarven::test {
@@ -76,9 +75,9 @@ GameRecord playGame(const GameSetup& setup) {
             machine.press(keys[static_cast<std::size_t>(dice.below(static_cast<int>(keys.size())))]);
         }
         const ProgramPhase* phase = computer.phase();
-        if (!setup.meddling.empty() && poll % 2 == 1 && phase && phase->stage != Stage::Banner) {
+        if (!setup.meddling.empty() && poll % 2 == 1 && phase && phase->phase != Phase::Banner) {
             const Side side = setup.meddling[static_cast<std::size_t>(meddler.below(static_cast<int>(setup.meddling.size())))];
-            const std::vector<std::string> keys = keysOf(side, bindingPhaseOf(phase->stage));
+            const std::vector<std::string> keys = keysOf(side, phase->phase);
             machine.press(keys[static_cast<std::size_t>(meddler.below(static_cast<int>(keys.size())))]);
         }
     };

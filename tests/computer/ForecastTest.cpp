@@ -3,7 +3,7 @@
 #include "battle/ShotFlight.h"
 #include "computer/Dice.h"
 #include "computer/ShotPaths.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {

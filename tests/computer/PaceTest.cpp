@@ -3,7 +3,7 @@
 #include <map>
 
 #include "ComputerGame.h"
-#include "computer/SideKeys.h"
+#include "input/Bindings.h"
 
 namespace tarven::test {
 namespace {
@@ -19,7 +19,7 @@ GameRecord humanPacedGame() {
 }
 
 std::optional<Side> keySide(const DeliveredKey& key) {
-    const std::optional<Command> command = commandFor(bindingPhaseOf(key.phase.stage), key.key);
+    const std::optional<Command> command = commandFor(key.phase.phase, key.key);
     return command ? command->side : std::nullopt;
 }
 
@@ -43,8 +43,8 @@ TEST(Pace, ThinksBeforeTheFirstKeyOfATurn) {
     const GameRecord game = humanPacedGame();
     int turns = 0;
     for (const PhaseStart& start : game.phases) {
-        if (start.phase.stage == Stage::Shop) continue;  // both sides act there; see below
-        if (start.phase.stage != Stage::Aiming && start.phase.stage != Stage::Placement) continue;
+        if (start.phase.phase == Phase::Shop) continue;  // both sides act there; see below
+        if (start.phase.phase != Phase::Aiming && start.phase.phase != Phase::Placement) continue;
         const auto first = std::find_if(game.keys.begin(), game.keys.end(), [&](const DeliveredKey& k) {
             return k.phase == start.phase;
         });
@@ -55,7 +55,7 @@ TEST(Pace, ThinksBeforeTheFirstKeyOfATurn) {
     EXPECT_GE(turns, 6);
     // In the shop each side waits before its own first key.
     const PhaseStart& shop = game.phases.front();
-    ASSERT_EQ(shop.phase.stage, Stage::Shop);
+    ASSERT_EQ(shop.phase.phase, Phase::Shop);
     for (Side side : kSides) {
         const auto first = std::find_if(game.keys.begin(), game.keys.end(), [&](const DeliveredKey& k) {
             return k.phase == shop.phase && keySide(k) == side;

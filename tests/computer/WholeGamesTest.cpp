@@ -30,7 +30,7 @@ TEST_P(WholeGame, PlaysWithoutBreakingARule) {
         }
         EXPECT_EQ(game.banner, c.toBanner) << "seed " << seed << " after " << game.polls << " polls";
         const bool battled = std::any_of(game.phases.begin(), game.phases.end(),
-                                         [](const PhaseStart& p) { return p.phase.stage == Stage::Aiming; });
+                                         [](const PhaseStart& p) { return p.phase.phase == Phase::Aiming; });
         EXPECT_TRUE(battled) << "seed " << seed;
     }
 }

@@ -8,7 +8,7 @@
 
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven::net {
 namespace {

@@ -11,7 +11,7 @@
 #include "core/ProgramPhase.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
-#include "platform/headless/HeadlessPlatform.h"
+#include "headless/HeadlessPlatform.h"
 
 namespace tarven::net {
 namespace {
@@ -29,7 +29,7 @@ struct Ending {
 // machine would: each is pressed at a poll of the phase it names, once the one before it
 // has been read. It sees the phase of the game played on its own thread.
 struct GatedKey {
-    Stage stage;
+    Phase phase;
     std::optional<Side> side;
     std::string key;
 };
@@ -43,7 +43,7 @@ public:
             if (call != PlatformCall::PollKey || phase_ == nullptr || next_ >= keys_.size()) return;
             if (machine_.keyBuffer().size() != 0) return;
             const GatedKey& key = keys_[next_];
-            if (phase_->stage == key.stage && (!key.side || phase_->side == key.side)) {
+            if (phase_->phase == key.phase && (!key.side || phase_->side == key.side)) {
                 machine_.press(key.key);
                 if (++next_ == keys_.size() && atLastKey_) atLastKey_();
             }
@@ -110,7 +110,7 @@ struct NetGame {
     // Keys typed one a poll from the start, whatever the game shows.
     static std::vector<GatedKey> typed(const std::vector<std::string>& keys) {
         std::vector<GatedKey> gated;
-        for (const std::string& key : keys) gated.push_back({Stage::Shop, std::nullopt, key});
+        for (const std::string& key : keys) gated.push_back({Phase::Shop, std::nullopt, key});
         return gated;
     }
 
@@ -210,17 +210,17 @@ TEST(NetGame, TheEndReachesAGuestWhenTheLinkFallsQuietAsTheHostEnds) {
 // them all, Green misses and has lost; Space at the host ends the game on both.
 TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
     std::vector<GatedKey> yellow;
-    for (int i = 0; i < 6; ++i) yellow.push_back({Stage::Shop, std::nullopt, "x"});
+    for (int i = 0; i < 6; ++i) yellow.push_back({Phase::Shop, std::nullopt, "x"});
     for (int unit = 0; unit < 3; ++unit) {
-        for (int i = 0; i < 20; ++i) yellow.push_back({Stage::Placement, Side::Yellow, "w"});
-        yellow.push_back({Stage::Placement, Side::Yellow, "s"});
+        for (int i = 0; i < 20; ++i) yellow.push_back({Phase::Placement, Side::Yellow, "w"});
+        yellow.push_back({Phase::Placement, Side::Yellow, "s"});
     }
-    yellow.push_back({Stage::Aiming, Side::Yellow, "d"});
-    yellow.push_back({Stage::Banner, std::nullopt, " "});
+    yellow.push_back({Phase::Aiming, Side::Yellow, "d"});
+    yellow.push_back({Phase::Banner, std::nullopt, " "});
     std::vector<GatedKey> green;
-    for (const char* key : {"2", "2", "2", "4", "2", "2", "2", "4"}) green.push_back({Stage::Shop, std::nullopt, key});
-    for (int unit = 0; unit < 4; ++unit) green.push_back({Stage::Placement, Side::Green, "5"});
-    green.push_back({Stage::Aiming, Side::Green, "4"});
+    for (const char* key : {"2", "2", "2", "4", "2", "2", "2", "4"}) green.push_back({Phase::Shop, std::nullopt, key});
+    for (int unit = 0; unit < 4; ++unit) green.push_back({Phase::Placement, Side::Green, "5"});
+    green.push_back({Phase::Aiming, Side::Green, "4"});
 
     for (const double drop : {0.0, 0.1}) {
         SCOPED_TRACE(drop);

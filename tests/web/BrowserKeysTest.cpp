@@ -1,4 +1,4 @@
-#include "platform/web/BrowserKeys.h"
+#include "web/BrowserKeys.h"
 
 #include <gtest/gtest.h>
 

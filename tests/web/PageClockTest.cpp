@@ -1,4 +1,4 @@
-#include "platform/web/PageClock.h"
+#include "web/PageClock.h"
 
 #include <gtest/gtest.h>
 

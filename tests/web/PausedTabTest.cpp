@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/FramebufferPlatform.h"
-#include "platform/web/PageClock.h"
+#include "web/PageClock.h"
 
 namespace tarven {
 namespace {

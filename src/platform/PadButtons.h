@@ -1,0 +1,30 @@
+#pragma once
+#include <string>
+
+namespace tarven {
+
+// A gamepad's buttons, by where they sit (South is the bottom face button: A on one
+// maker's pads, Cross on another's).
+enum class PadButton { Up, Down, Left, Right, South, East, West, North, LeftShoulder, RightShoulder, Start, Back };
+constexpr int kPadButtons = 12;
+
+// The machine tells its two pads apart by seat, the first and the second; which player
+// holds which is the bindings' affair.
+enum class PadSeat { First, Second };
+
+// A pad button reaches the game as a key without a character, as the BIOS gives keys
+// like F1: "\0" and a code. Pad codes have a range of their own above every PC scan
+// code, one block for each seat, so that the bindings can tell the two pads apart.
+constexpr int kFirstPadCode = 0xA0;
+constexpr int kPadCodesPerSeat = 0x10;
+
+inline std::string padKey(PadSeat seat, PadButton button) {
+    const int code = kFirstPadCode + (seat == PadSeat::First ? 0 : kPadCodesPerSeat) + static_cast<int>(button);
+    return std::string{'\0', static_cast<char>(code)};
+}
+
+inline bool isPadKey(const std::string& key) {
+    return key.size() == 2 && key[0] == '\0' && static_cast<unsigned char>(key[1]) >= kFirstPadCode;
+}
+
+}  // namespace tarven

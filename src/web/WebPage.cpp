@@ -1,0 +1,279 @@
+#include "web/WebPage.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "platform/PcKeys.h"
+#include "platform/ProgramExit.h"
+#include "recording/GameDigest.h"
+
+namespace tarven {
+
+namespace {
+
+// The page's sleep: a timer, ended early by the page's wake (a key, a click, the page
+// coming back in front). The wake only resolves the promise: the game goes on after the
+// event handler that woke it has returned.
+EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
+    await new Promise(function(resolve) {
+        var timer = 0;
+        var done = function() {
+            clearTimeout(timer);
+            if (Module.tarvenWake === done) Module.tarvenWake = null;
+            resolve();
+        };
+        timer = setTimeout(done, ms);
+        Module.tarvenWake = done;
+    });
+});
+
+// Long enough to mean "until woken": the wake always comes first.
+constexpr double kUntilWokenMs = 60000.0;
+// More rectangles than this waiting for the canvas are put as the whole picture.
+constexpr std::size_t kMostChanges = 800;
+// Beyond one buffer, the callbacks of an audio node on the page's own thread come late
+// by as much as a busy frame; the margin covers that.
+constexpr double kSpeakerExtraMarginSeconds = 0.025;
+
+EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
+    const BrowserKey key{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
+                         event->metaKey != 0};
+    return WebPage::instance().keyDown(key, event->repeat != 0) ? EM_TRUE : EM_FALSE;
+}
+
+EM_BOOL onClick(int, const EmscriptenMouseEvent*, void*) {
+    WebPage::instance().clicked();
+    return EM_FALSE;
+}
+
+EM_BOOL onVisibility(int, const EmscriptenVisibilityChangeEvent* event, void*) {
+    WebPage::instance().visibilityChanged(event->hidden != 0);
+    return EM_FALSE;
+}
+
+bool pageIsFullscreen() { return EM_ASM_INT({ return TarvenPage.isFullscreen() ? 1 : 0; }) != 0; }
+
+}  // namespace
+
+WebPage& WebPage::instance() {
+    static WebPage page;
+    return page;
+}
+
+void WebPage::install() {
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
+    emscripten_set_click_callback("#screen", nullptr, EM_FALSE, onClick);
+    emscripten_set_click_callback("#message", nullptr, EM_FALSE, onClick);
+    emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
+    EmscriptenVisibilityChangeEvent visibility;
+    if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) {
+        clock_.hide(pageSeconds());
+    }
+}
+
+double WebPage::pageSeconds() const { return emscripten_get_now() / 1000.0; }
+
+double WebPage::now() const { return clock_.now(pageSeconds()); }
+
+void WebPage::wait(double until) {
+    // The page asked for another game: this one ends here, as at its own end.
+    if (gameAsked_) throw ProgramExit{0};
+    if (clock_.hidden()) {
+        while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
+    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
+        tarven_page_sleep(ms);
+    }
+    if (gameAsked_) throw ProgramExit{0};
+}
+
+void WebPage::wake() {
+    EM_ASM({
+        if (Module.tarvenWake) Module.tarvenWake();
+    });
+}
+
+void WebPage::present(const Screen& screen) {
+    shown_ = screen;  // kept to draw again on a canvas of a new size
+    draw();
+}
+
+void WebPage::draw() {
+    if (!shown_ || canvasPixels_.empty()) return;
+    const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    if (drawn.empty()) return;  // the same picture again
+    // Until the canvas takes them, the rectangles of several draws add up; past a few
+    // hundred the whole picture is put instead.
+    if (static_cast<std::size_t>(changes_[0]) + drawn.size() > kMostChanges) {
+        changes_ = {1, 0, 0, area_.width, area_.height};
+    } else {
+        for (const PixelRect& r : drawn) changes_.insert(changes_.end(), {r.x, r.y, r.width, r.height});
+        changes_[0] += static_cast<int>(drawn.size());
+    }
+    EM_ASM({ TarvenPage.pictureChanged(); });
+}
+
+WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
+    const PixelRect area = pictureArea({width, height});
+    if (area.width != area_.width || area.height != area_.height) {
+        scaler_.resize({area.width, area.height});
+        canvasPixels_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0xFF000000u);
+    }
+    area_ = area;
+    // A canvas of a new size starts blank: all of the picture goes on it again.
+    scaler_.invalidate();
+    changes_ = {0};
+    draw();
+    return {area_.x, area_.y, area_.width, area_.height, canvasPixels_.data()};
+}
+
+const std::vector<int>& WebPage::takeChanges() {
+    taken_.swap(changes_);
+    changes_ = {0};
+    return taken_;
+}
+
+void WebPage::schedule(const ToneEvent& tone) {
+    if (speaker_) speaker_->schedule(tone);
+}
+
+void WebPage::offerNewGame() {
+    offeringNewGame_ = true;
+    newGameAsked_ = false;
+    EM_ASM({ TarvenPage.showMessage("The game is over. Press a key or click for a new game."); });
+    while (!newGameAsked_ && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
+    offeringNewGame_ = false;
+    EM_ASM({ TarvenPage.hideMessage(); });
+}
+
+WebPage::NextGame WebPage::takeNextGame() {
+    gameAsked_ = false;
+    NextGame next{players_, std::move(recording_)};
+    recording_.reset();
+    return next;
+}
+
+void WebPage::askForGame(ComputerChoice players) {
+    players_ = players;
+    recording_.reset();
+    gameAsked_ = true;
+    wake();
+}
+
+void WebPage::askToWatch(std::string recording) {
+    recording_ = std::move(recording);
+    gameAsked_ = true;
+    wake();
+}
+
+void WebPage::gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording) {
+    EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0), $1, UTF8ToString($2)); }, digestText(digest).c_str(),
+           static_cast<double>(polls), recording.c_str());
+}
+
+void WebPage::cannotWatch(const std::string& why) {
+    EM_ASM({ TarvenPage.cannotWatch(UTF8ToString($0)); }, why.c_str());
+}
+
+bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
+    if (isFullscreenToggle(key)) {
+        if (!repeat) EM_ASM({ TarvenPage.toggleFullscreen(); });
+        return true;
+    }
+    const std::string pc = pcKey(key);
+    if (pc == std::string(1, kEscapeCharacter) && pageIsFullscreen()) {
+        // The browser keeps Escape for leaving fullscreen; the game never sees that press.
+        EM_ASM({ TarvenPage.leaveFullscreen(); });
+        return true;
+    }
+    if (!pc.empty()) {
+        if (offeringNewGame_) {
+            if (!repeat) newGameAsked_ = true;
+        } else if (sink_) {
+            sink_(pc);
+        }
+        wake();
+    }
+    return keepFromBrowser(key);
+}
+
+void WebPage::clicked() {
+    if (!offeringNewGame_) return;
+    newGameAsked_ = true;
+    wake();
+}
+
+void WebPage::visibilityChanged(bool hidden) {
+    if (hidden) {
+        clock_.hide(pageSeconds());
+    } else {
+        clock_.show(pageSeconds());
+        wake();
+    }
+}
+
+float* WebPage::startSpeaker(double sampleRate, int bufferFrames) {
+    if (sampleRate <= 0.0 || bufferFrames <= 0) return nullptr;
+    speaker_.emplace(sampleRate, bufferFrames / sampleRate + kSpeakerExtraMarginSeconds);
+    samples_.assign(static_cast<std::size_t>(bufferFrames), 0.0f);
+    return samples_.data();
+}
+
+float* WebPage::renderSpeaker(int frames) {
+    if (!speaker_ || frames <= 0) return nullptr;
+    if (samples_.size() < static_cast<std::size_t>(frames)) samples_.resize(static_cast<std::size_t>(frames));
+    speaker_->render(samples_.data(), static_cast<std::size_t>(frames), now());
+    return samples_.data();
+}
+
+}  // namespace tarven
+
+// Called by the page's script.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE float* tarven_speaker_start(double sampleRate, int bufferFrames) {
+    return tarven::WebPage::instance().startSpeaker(sampleRate, bufferFrames);
+}
+
+EMSCRIPTEN_KEEPALIVE float* tarven_speaker_render(int frames) {
+    return tarven::WebPage::instance().renderSpeaker(frames);
+}
+
+// The canvas is that many device pixels now: x, y, width and height of the picture's 4:3
+// area on it, and where the area's pixels are.
+EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
+    static std::array<int, 5> result;
+    const tarven::WebPage::CanvasPicture picture = tarven::WebPage::instance().fitCanvas(width, height);
+    result = {picture.x, picture.y, picture.width, picture.height, static_cast<int>(reinterpret_cast<std::uintptr_t>(picture.pixels))};
+    return result.data();
+}
+
+// What was drawn since the last call: a count, then x, y, width and height of each.
+EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
+
+// A new game now, the computer playing `players` (0 none, 1 Yellow, 2 Green, 3 both) at
+// `strength` (0 easy, 1 normal, 2 hard).
+EMSCRIPTEN_KEEPALIVE void tarven_new_game(int players, int strength) {
+    using tarven::ComputerSides;
+    using tarven::Strength;
+    constexpr ComputerSides kSides[] = {ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
+                                        ComputerSides::Both};
+    constexpr Strength kStrengths[] = {Strength::Easy, Strength::Normal, Strength::Hard};
+    if (players < 0 || players > 3 || strength < 0 || strength > 2) return;
+    tarven::WebPage::instance().askForGame({kSides[players], kStrengths[strength]});
+}
+
+// Where the page puts a recording of `size` bytes to watch, then tarven_watch.
+namespace {
+std::string recordingToWatch;
+}
+EMSCRIPTEN_KEEPALIVE char* tarven_recording_buffer(int size) {
+    recordingToWatch.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
+    return recordingToWatch.data();
+}
+EMSCRIPTEN_KEEPALIVE void tarven_watch() { tarven::WebPage::instance().askToWatch(std::move(recordingToWatch)); }
+
+}  // extern "C"

@@ -1,0 +1,110 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "computer/ComputerChoice.h"
+#include "platform/PresentLayout.h"
+#include "platform/Screen.h"
+#include "platform/SharpScaler.h"
+#include "platform/ToneStream.h"
+#include "web/BrowserKeys.h"
+#include "web/PageClock.h"
+
+namespace tarven {
+
+// The page the game runs in, one for the life of the page across its games: the clock,
+// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The picture
+// is scaled and the samples are made here; the page's script (page/tarven-page.js) puts
+// them on the canvas at each of the display's frames and hands them to Web Audio.
+//
+// The game's waits hand control back to the browser (ASYNCIFY): the browser delivers
+// keys, frames and audio requests only while the game waits, and a key ends the wait.
+class WebPage {
+public:
+    using KeySink = std::function<void(const std::string&)>;
+
+    static WebPage& instance();
+
+    // Registers the page's event handlers; once, before the first game.
+    void install();
+
+    // Game seconds: the page's clock, stopped while the page is hidden.
+    double now() const;
+    // Gives the browser control until the game time `until` or the next key, whichever
+    // comes first; while the page is hidden, until it is back in front.
+    void wait(double until);
+
+    // Where the keys the game reads go; nothing while no game runs.
+    void setKeySink(KeySink sink) { sink_ = std::move(sink); }
+
+    // Draws what changed of the picture, at 4:3 with sharp pixels, for the canvas to
+    // take at its next frame.
+    void present(const Screen& screen);
+    // A speaker tone on the game clock; dropped until the page's sound has started.
+    void schedule(const ToneEvent& tone);
+
+    // Says that the game is over and waits for a key or a click asking for a new one, or
+    // for the page to ask for a game of its own.
+    void offerNewGame();
+
+    // What the next game is to be: the players the page chose, or a recorded game to watch.
+    struct NextGame {
+        ComputerChoice players;
+        std::optional<std::string> recording;
+    };
+    NextGame takeNextGame();
+    // The page asks for a new game now; the one going on ends at its next wait.
+    void askForGame(ComputerChoice players);
+    void askToWatch(std::string recording);
+    bool gameAsked() const { return gameAsked_; }
+    // Tells the page how a game ended, with its recording (none for one watched).
+    void gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording);
+    // Tells the page why a recording cannot be watched.
+    void cannotWatch(const std::string& why);
+
+    // What the page reports: its events, and its script's requests.
+    bool keyDown(const BrowserKey& key, bool repeat);
+    void clicked();
+    void visibilityChanged(bool hidden);
+    float* startSpeaker(double sampleRate, int bufferFrames);
+    float* renderSpeaker(int frames);
+    // The canvas is now that many device pixels: where the picture goes, and its pixels.
+    struct CanvasPicture {
+        int x, y, width, height;
+        const std::uint32_t* pixels;
+    };
+    CanvasPicture fitCanvas(int width, int height);
+    // The rectangles of the picture drawn since the last call: a count, then x, y,
+    // width and height of each.
+    const std::vector<int>& takeChanges();
+
+private:
+    WebPage() = default;
+    double pageSeconds() const;
+    void wake();
+    void draw();
+
+    PageClock clock_;
+    KeySink sink_;
+    bool offeringNewGame_ = false;
+    bool newGameAsked_ = false;
+    bool gameAsked_ = false;
+    ComputerChoice players_;
+    std::optional<std::string> recording_;
+
+    std::optional<ToneStream> speaker_;
+    std::vector<float> samples_;
+
+    // The last picture the game showed, and the canvas's copy of it, scaled.
+    std::optional<Screen> shown_;
+    PixelRect area_{};
+    SharpScaler scaler_{SharpScaler::Channels::Abgr};
+    std::vector<std::uint32_t> canvasPixels_;
+    std::vector<int> changes_{0};
+    std::vector<int> taken_{0};  // the last ones the canvas took
+};
+
+}  // namespace tarven
