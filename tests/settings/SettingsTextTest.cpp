@@ -112,6 +112,100 @@ TEST(SettingsFormat, ReadsAsAPersonWouldWriteIt) {
                             }));
 }
 
+// The whole file as players have it: the header, each setting under its comment, the
+// ones left out shown as examples, the rebindings last. A change here is a change that
+// every player's file shows.
+struct WrittenFile {
+    const char* name;
+    Settings settings;
+    const char* text;
+};
+
+void PrintTo(const WrittenFile& file, std::ostream* out) { *out << file.name; }
+
+constexpr const char* kHeader =
+    "# Tarven's settings, remembered between games.\n"
+    "#\n"
+    "# Tarven writes this file when a setting changes in the game; you may edit it too\n"
+    "# while the game is not running. One setting a line, as name = value (TOML). A line\n"
+    "# the game cannot use is reported when it starts, and that setting keeps its\n"
+    "# default. Comments added here are not kept when the game writes the file again.\n";
+
+class SettingsWritten : public ::testing::TestWithParam<WrittenFile> {};
+
+TEST_P(SettingsWritten, AsPlayersHaveIt) {
+    EXPECT_EQ(formatSettings(GetParam().settings), std::string(kHeader) + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWritten,
+    ::testing::Values(
+        WrittenFile{"Defaults", Settings{},
+                    "\n"
+                    "# Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches.\n"
+                    "fullscreen = false\n"
+                    "\n"
+                    "# The window's size in pixels, [width, height]; without it the game picks a size\n"
+                    "# that suits the desktop.\n"
+                    "# window_size = [960, 720]\n"
+                    "\n"
+                    "# The sound's volume, from 0 (silent) to 100 (full).\n"
+                    "volume = 100\n"
+                    "\n"
+                    "# true: no sound at all.\n"
+                    "mute = false\n"
+                    "\n"
+                    "# true: the first gamepad plays Green instead of Yellow.\n"
+                    "swap_gamepads = false\n"
+                    "\n"
+                    "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "# computer = \"green\"\n"
+                    "# strength = \"normal\"\n"
+                    "\n"
+                    "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
+                    "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"},
+        WrittenFile{"EverythingSet",
+                    [] {
+                        Settings s = everythingSet();
+                        s.computer = {ComputerSides::Both, Strength::Hard};
+                        return s;
+                    }(),
+                    "\n"
+                    "# Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches.\n"
+                    "fullscreen = true\n"
+                    "\n"
+                    "# The window's size in pixels, [width, height]; without it the game picks a size\n"
+                    "# that suits the desktop.\n"
+                    "window_size = [1280, 960]\n"
+                    "\n"
+                    "# The sound's volume, from 0 (silent) to 100 (full).\n"
+                    "volume = 35\n"
+                    "\n"
+                    "# true: no sound at all.\n"
+                    "mute = true\n"
+                    "\n"
+                    "# true: the first gamepad plays Green instead of Yellow.\n"
+                    "swap_gamepads = true\n"
+                    "\n"
+                    "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "computer = \"both\"\n"
+                    "strength = \"hard\"\n"
+                    "\n"
+                    "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
+                    "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"
+                    "keys.shop.yellow.up = \"w\"\n"
+                    "keys.battle.green.fire = \"kp 4\"\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sides and the strength are one choice: either both are written or neither.
+TEST(SettingsFormat, AStrengthAloneWritesTheWholeChoice) {
+    Settings s;
+    s.computer.strength = Strength::Easy;
+    EXPECT_NE(formatSettings(s).find("\ncomputer = \"none\"\nstrength = \"easy\"\n"), std::string::npos);
+}
+
 TEST(SettingsFormat, ADesktopChosenWindowLeavesOnlyAnExample) {
     const std::string text = formatSettings(Settings{});
     for (const auto& line : linesOf(text)) {
