@@ -8,7 +8,7 @@
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "headless/HeadlessPlatform.h"
-#include "desktop/RememberedSetup.h"
+#include "settings/RememberedSetup.h"
 #include "desktop/SdlPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     const tarven::ComputerChoice computer = computerChoice(loaded.settings, options, file);
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
-        tarven::DesktopSetup setup = withOptions(tarven::setupFrom(loaded.settings), options);
+        tarven::DesktopSetup setup = withOptions(loaded.settings.desktop, options);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
         tarven::SdlPlatform platform(setup, &remembered);

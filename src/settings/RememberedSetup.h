@@ -2,7 +2,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "desktop/DesktopSetup.h"
+#include "settings/DesktopSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsSaver.h"
 
@@ -27,8 +27,5 @@ private:
     Settings settings_;
     SettingsSaver saver_;
 };
-
-// The setup the settings give, before the command line has its say.
-DesktopSetup setupFrom(const Settings& settings);
 
 }  // namespace tarven

@@ -1,0 +1,29 @@
+#include "settings/RememberedSetup.h"
+
+#include <cstdio>
+
+namespace tarven {
+
+void RememberedSetup::changed(SetupChange what, const DesktopSetup& now, double time) {
+    DesktopSetup& kept = settings_.desktop;
+    switch (what) {
+        case SetupChange::Fullscreen: kept.fullscreen = now.fullscreen; break;
+        case SetupChange::WindowSize:
+            if (now.windowSize) kept.windowSize = now.windowSize;
+            break;
+        case SetupChange::Volume: kept.volume = now.volume; break;
+        case SetupChange::Mute: kept.mute = now.mute; break;
+    }
+    saver_.changed(time);
+}
+
+void RememberedSetup::tick(double time, bool ending) {
+    if (!(saver_.due(time) || (ending && saver_.dirty()))) return;
+    saver_.saved();
+    if (!file_) return;
+    if (const std::optional<std::string> error = saveSettings(*file_, settings_)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+    }
+}
+
+}  // namespace tarven
