@@ -1,6 +1,7 @@
 #include "settings/RememberedSetup.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace tarven {
 
@@ -24,6 +25,17 @@ void RememberedSetup::tick(double time, bool ending) {
     if (const std::optional<std::string> error = saveSettings(*file_, settings_)) {
         std::fprintf(stderr, "%s\n", error->c_str());
     }
+}
+
+RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverrides& overrides,
+                                        const std::optional<std::filesystem::path>& file) {
+    RememberedChoice remembered{withOverrides(settings.computer, overrides), std::nullopt};
+    std::error_code absent;
+    if (remembered.choice != settings.computer && file && std::filesystem::exists(*file, absent)) {
+        settings.computer = remembered.choice;
+        remembered.error = saveSettings(*file, settings);
+    }
+    return remembered;
 }
 
 }  // namespace tarven
