@@ -79,7 +79,8 @@ CLI::Option* valued(CLI::App& app, const std::string& name, const std::string& v
     return app.add_option_function<std::string>(name, std::move(read), help)->type_name(valueName)->trigger_on_parse();
 }
 
-// Every option of the program. A new one is a field in Options and a call here.
+// Every option of the program. A new one is a field in Options (a setting's, in its
+// overrides) and a call here.
 void declare(CLI::App& app, Options& options) {
     flag(app, "-h,--help", "Print this help and exit", [] { throw CLI::CallForHelp(); });
     app.set_version_flag("--version", kProgram + " " + TARVEN_VERSION, "Print the version and exit")->trigger_on_parse();
