@@ -7,7 +7,7 @@
 
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
-#include "desktop/DesktopSetup.h"
+#include "settings/DesktopSetup.h"
 #include "desktop/SdlAudio.h"
 #include "desktop/SdlPads.h"
 #include "desktop/WindowConnection.h"

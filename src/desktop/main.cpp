@@ -8,7 +8,7 @@
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "headless/HeadlessPlatform.h"
-#include "desktop/RememberedSetup.h"
+#include "settings/RememberedSetup.h"
 #include "desktop/SdlPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
@@ -25,15 +25,6 @@ void rebindKeys(const tarven::Settings& settings, const std::filesystem::path& f
                          r.name.c_str(), r.key.c_str(), why->c_str());
         }
     }
-}
-
-// The command line holds for this run only: over the settings, never into them.
-tarven::DesktopSetup withOptions(tarven::DesktopSetup setup, const tarven::Options& options) {
-    if (options.fullscreen) setup.fullscreen = *options.fullscreen;
-    if (options.windowSize) setup.windowSize = options.windowSize;
-    if (options.volume) setup.volume = *options.volume;
-    if (options.mute) setup.mute = true;
-    return setup;
 }
 
 // The recording asked for, or else a new kept game; none (with a warning) when neither
@@ -80,23 +71,6 @@ int replayHeadless(const tarven::Recording& recording) {
     std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(replayer.polls()),
                 tarven::digestText(tarven::gameDigest(state.value_or(tarven::GameState{}), machine.screen())).c_str());
     return 0;
-}
-
-// Who the computer plays: the command line's choice, else the settings'. A choice on the
-// command line is remembered, in a settings file that exists already.
-tarven::ComputerChoice computerChoice(tarven::Settings& settings, const tarven::Options& options,
-                                      const std::optional<std::filesystem::path>& file) {
-    tarven::ComputerChoice choice = settings.computer;
-    if (options.computer) choice.sides = *options.computer;
-    if (options.strength) choice.strength = *options.strength;
-    std::error_code absent;
-    if (choice != settings.computer && file && std::filesystem::exists(*file, absent)) {
-        settings.computer = choice;
-        if (const std::optional<std::string> error = tarven::saveSettings(*file, settings)) {
-            std::fprintf(stderr, "tarven: %s\n", error->c_str());
-        }
-    }
-    return choice;
 }
 
 // A local game, the computer playing the sides it was given.
@@ -163,10 +137,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const tarven::ComputerChoice computer = computerChoice(loaded.settings, options, file);
+    const auto [computer, computerError] = tarven::rememberComputerChoice(loaded.settings, options.overrides, file);
+    if (computerError) std::fprintf(stderr, "%s\n", computerError->c_str());
     tarven::RememberedSetup remembered(file, loaded.settings);
     try {
-        tarven::DesktopSetup setup = withOptions(tarven::setupFrom(loaded.settings), options);
+        tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
         tarven::SdlPlatform platform(setup, &remembered);

@@ -79,17 +79,19 @@ CLI::Option* valued(CLI::App& app, const std::string& name, const std::string& v
     return app.add_option_function<std::string>(name, std::move(read), help)->type_name(valueName)->trigger_on_parse();
 }
 
-// Every option of the program. A new one is a field in Options and a call here.
+// Every option of the program. A new one is a field in Options (a setting's, in its
+// overrides) and a call here.
 void declare(CLI::App& app, Options& options) {
     flag(app, "-h,--help", "Print this help and exit", [] { throw CLI::CallForHelp(); });
     app.set_version_flag("--version", kProgram + " " + TARVEN_VERSION, "Print the version and exit")->trigger_on_parse();
 
     const auto screen = [&options](bool fullscreen) {
         return [&options, fullscreen] {
-            if (options.fullscreen && *options.fullscreen != fullscreen) {
+            std::optional<bool>& given = options.overrides.fullscreen;
+            if (given && *given != fullscreen) {
                 throw BadArgument{"--fullscreen and --window cannot be used together"};
             }
-            options.fullscreen = fullscreen;
+            given = fullscreen;
         };
     };
     flag(app, "--fullscreen", "Play fullscreen", screen(true));
@@ -103,7 +105,7 @@ void declare(CLI::App& app, Options& options) {
                const std::optional<PixelSize> size = windowSize(value);
                if (!size) return "is not a width and a height in pixels, such as 960x720";
                if (!isAllowedWindowSize(size->width, size->height)) return "is not a size from " + sizes;
-               options.windowSize = size;
+               options.overrides.windowSize = size;
                return {};
            });
 
@@ -111,10 +113,10 @@ void declare(CLI::App& app, Options& options) {
            [&options](const std::string& value) -> std::string {
                const std::optional<int> volume = digits(value);
                if (!volume || *volume > 100) return "is not a whole number from 0 to 100";
-               options.volume = volume;
+               options.overrides.volume = volume;
                return {};
            });
-    flag(app, "--mute", "Play without sound", [&options] { options.mute = true; });
+    flag(app, "--mute", "Play without sound", [&options] { options.overrides.mute = true; });
 
     valued(app, "--record", "FILE", "Record the game into FILE (the last ten games are kept anyway)",
            [&options](const std::string& value) -> std::string {
@@ -156,13 +158,13 @@ void declare(CLI::App& app, Options& options) {
          [&options] { options.headless = true; });
     valued(app, "--computer", "SIDE", "The computer plays SIDE: yellow, green, both (it plays itself) or none",
            [&options](const std::string& value) -> std::string {
-               options.computer = computerSidesNamed(value);
-               return options.computer ? "" : "is not yellow, green, both or none";
+               options.overrides.computer = computerSidesNamed(value);
+               return options.overrides.computer ? "" : "is not yellow, green, both or none";
            });
     valued(app, "--strength", "LEVEL", "How well the computer plays: easy, normal (when not given) or hard",
            [&options](const std::string& value) -> std::string {
-               options.strength = strengthNamed(value);
-               return options.strength ? "" : "is not easy, normal or hard";
+               options.overrides.strength = strengthNamed(value);
+               return options.overrides.strength ? "" : "is not easy, normal or hard";
            });
 }
 
@@ -258,7 +260,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
         return unusable("--play cannot be used with " + std::string(options.hostPort ? "--host" : "--join"));
     }
     // The computer plays at one keyboard: not in a replay, nor across the network.
-    if (options.computer && *options.computer != ComputerSides::None &&
+    const std::optional<ComputerSides>& computer = options.overrides.computer;
+    if (computer && *computer != ComputerSides::None &&
         (options.replay || options.hostPort || options.join)) {
         return unusable("--computer cannot be used with " +
                         std::string(options.replay ? "--play" : options.hostPort ? "--host" : "--join"));

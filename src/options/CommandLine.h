@@ -3,8 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "computer/ComputerChoice.h"
-#include "platform/PresentLayout.h"
+#include "settings/SettingsOverrides.h"
 
 namespace tarven {
 
@@ -13,17 +12,14 @@ namespace tarven {
 // that was not given stays empty and the settings file's value holds.
 
 struct Options {
-    std::optional<bool> fullscreen;         // --fullscreen: true; --window: false
-    std::optional<PixelSize> windowSize;   // --size WxH
-    std::optional<int> volume;              // --volume N, 0 to 100
-    bool mute = false;                      // --mute
-    std::optional<std::string> recordTo;    // --record FILE
-    std::optional<std::string> replay;      // --play FILE
-    bool headless = false;                  // --headless, with --play
-    std::optional<int> hostPort;            // --host [PORT]
-    std::optional<std::string> join;        // --join HOST[:PORT]
-    std::optional<ComputerSides> computer;  // --computer yellow|green|both|none
-    std::optional<Strength> strength;       // --strength easy|normal|hard
+    // --fullscreen (true) or --window (false), --size WxH, --volume N, --mute (true),
+    // --computer yellow|green|both|none, --strength easy|normal|hard
+    SettingsOverrides overrides;
+    std::optional<std::string> recordTo;  // --record FILE
+    std::optional<std::string> replay;    // --play FILE
+    bool headless = false;                // --headless, with --play
+    std::optional<int> hostPort;          // --host [PORT]
+    std::optional<std::string> join;      // --join HOST[:PORT]
     bool operator==(const Options&) const = default;
 };
 

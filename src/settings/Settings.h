@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "computer/ComputerChoice.h"
-#include "platform/PresentLayout.h"
 #include "platform/UserFolders.h"
+#include "settings/DesktopSetup.h"
 
 namespace tarven {
 
@@ -23,15 +23,12 @@ struct KeyRebinding {
     bool operator==(const KeyRebinding& other) const { return name == other.name && key == other.key; }
 };
 
-// What the desktop program remembers between runs.
+// What the desktop program remembers between runs. Each plain setting is one entry of
+// the table in SettingsText.cpp, which reads and writes them all.
 struct Settings {
-    bool fullscreen = false;
-    std::optional<PixelSize> windowSize;  // none: a size chosen for the desktop
-    int volume = 100;                      // 0..100
-    bool mute = false;
-    bool swapPads = false;                 // the first gamepad plays Green instead of Yellow
-    std::vector<KeyRebinding> keys;        // in the file's order, each name once
-    ComputerChoice computer;               // the sides the computer plays, and how well
+    DesktopSetup desktop;            // how the window opens and the game sounds
+    ComputerChoice computer;         // the sides the computer plays, and how well
+    std::vector<KeyRebinding> keys;  // in the file's order, each name once
 
     bool operator==(const Settings&) const = default;
 };

@@ -3,8 +3,11 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
 #include <sstream>
+#include <type_traits>
 
 namespace tarven {
 namespace {
@@ -68,6 +71,184 @@ std::string dottedKey(std::string_view name) {
         }
         start = dot + 1;
     }
+}
+
+// --- The plain settings ------------------------------------------------------------
+//
+// Each plain setting is one entry of kSettings: its name in the file, the field of
+// Settings it fills, the kind of value it takes and the comment written above it. Both
+// the reading and the writing go by the table, so a new setting is one more entry.
+
+// The kinds of value. Each reads a value from the file (none: not one it takes), writes
+// one as TOML, says what a value must be ("<name> must be ...") and names one in the
+// warning's "; using ...".
+
+struct Flag {
+    using Type = bool;
+    static std::optional<bool> read(const toml::node& node) { return node.value_exact<bool>(); }
+    static std::string written(bool value) { return value ? "true" : "false"; }
+    static std::string needs() { return "true or false"; }
+    static std::string named(bool value) { return written(value); }
+};
+
+template <int least, int most>
+struct Whole {
+    using Type = int;
+    static std::optional<int> read(const toml::node& node) {
+        const auto value = node.value_exact<int64_t>();
+        if (!value || *value < least || *value > most) return std::nullopt;
+        return static_cast<int>(*value);
+    }
+    static std::string written(int value) { return std::to_string(value); }
+    static std::string needs() {
+        return "a whole number from " + std::to_string(least) + " to " + std::to_string(most);
+    }
+    static std::string named(int value) { return written(value); }
+};
+
+// None is the desktop's choice, and is never written: the setting is left out instead.
+struct WindowSize {
+    using Type = std::optional<PixelSize>;
+    static std::optional<Type> read(const toml::node& node) {
+        const auto* array = node.as_array();
+        if (!array || array->size() != 2) return std::nullopt;
+        const auto width = array->get(0)->value_exact<int64_t>();
+        const auto height = array->get(1)->value_exact<int64_t>();
+        if (!width || !height || !isAllowedWindowSize(*width, *height)) return std::nullopt;
+        return Type{PixelSize{static_cast<int>(*width), static_cast<int>(*height)}};
+    }
+    static std::string written(const Type& size) {
+        return "[" + std::to_string(size->width) + ", " + std::to_string(size->height) + "]";
+    }
+    static std::string needs() {
+        return "[width, height] in pixels, from " + written(kSmallestWindow) + " to " +
+               written(PixelSize{kLargestWindowSide, kLargestWindowSide});
+    }
+    static std::string named(const Type& size) { return size ? written(size) : "a size chosen for the desktop"; }
+};
+
+// One of a few names, as nameOf() gives them; `values` in the order the warning lists them.
+template <auto values>
+struct OneOf {
+    using Type = typename decltype(values)::value_type;
+    static std::optional<Type> read(const toml::node& node) {
+        const auto* text = node.as_string();
+        if (text == nullptr) return std::nullopt;
+        for (const Type value : values) {
+            if (nameOf(value) == text->get()) return value;
+        }
+        return std::nullopt;
+    }
+    static std::string written(Type value) { return quoted(std::string(nameOf(value))); }
+    static std::string needs() {
+        std::string out;
+        for (size_t i = 0; i < values.size(); ++i) {
+            out += i == 0 ? "" : i + 1 == values.size() ? " or " : ", ";
+            out += written(values[i]);
+        }
+        return out;
+    }
+    static std::string named(Type value) { return written(value); }
+};
+
+constexpr std::array kComputerSides{ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
+                                    ComputerSides::Both};
+constexpr std::array kStrengths{Strength::Easy, Strength::Normal, Strength::Hard};
+
+// The part of Settings that holds the fields of a `Part`.
+template <class Part, class Record>
+auto& partOf(Record& settings) {
+    if constexpr (std::is_same_v<Part, DesktopSetup>) {
+        return settings.desktop;
+    } else {
+        static_assert(std::is_same_v<Part, ComputerChoice>, "each part of Settings is named here");
+        return settings.computer;
+    }
+}
+
+// A field of Settings, named by its member in a part: &DesktopSetup::volume.
+template <auto member>
+struct Field;
+template <class Part, class T, T Part::*member>
+struct Field<member> {
+    using Type = T;
+    static T& in(Settings& settings) { return partOf<Part>(settings).*member; }
+    static const T& in(const Settings& settings) { return partOf<Part>(settings).*member; }
+};
+
+struct Setting {
+    std::string_view name;
+    // The lines written above it, without their "# "; none: it goes under the one above,
+    // with which it is one group.
+    std::string_view comment;
+    // What the file shows, commented out, for a setting left out: a group whose settings
+    // all have one is left out while all of them are at their defaults, so that the file
+    // shows how to turn on what is off. None: always written.
+    std::string_view example;
+
+    // Whether the file's value is one it takes, apart from putting it in: a value it does
+    // not take is reported on every line, one it takes counts only the first time.
+    bool (*takes)(const toml::node& node);
+    void (*take)(const toml::node& node, Settings& settings);
+    std::string (*written)(const Settings& settings);
+    bool (*atDefault)(const Settings& settings);
+    std::string (*mustBe)();  // the warning for a value it does not take, after its name
+};
+
+template <class Kind, auto member>
+constexpr Setting setting(std::string_view name, std::string_view comment, std::string_view example = {}) {
+    using F = Field<member>;
+    static_assert(std::is_same_v<typename F::Type, typename Kind::Type>, "the kind reads the field's type");
+    return Setting{
+        name,
+        comment,
+        example,
+        [](const toml::node& node) { return Kind::read(node).has_value(); },
+        [](const toml::node& node, Settings& settings) { F::in(settings) = *Kind::read(node); },
+        [](const Settings& settings) { return Kind::written(F::in(settings)); },
+        [](const Settings& settings) { return F::in(settings) == F::in(Settings{}); },
+        [] { return "must be " + Kind::needs() + "; using " + Kind::named(F::in(Settings{})); },
+    };
+}
+
+// In the file's order.
+constexpr Setting kSettings[] = {
+    setting<Flag, &DesktopSetup::fullscreen>(
+        "fullscreen", "Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches."),
+    setting<WindowSize, &DesktopSetup::windowSize>(
+        "window_size",
+        "The window's size in pixels, [width, height]; without it the game picks a size\n"
+        "that suits the desktop.",
+        "[960, 720]"),
+    setting<Whole<0, 100>, &DesktopSetup::volume>("volume", "The sound's volume, from 0 (silent) to 100 (full)."),
+    setting<Flag, &DesktopSetup::mute>("mute", "true: no sound at all."),
+    setting<Flag, &DesktopSetup::swapPads>("swap_gamepads", "true: the first gamepad plays Green instead of Yellow."),
+    setting<OneOf<kComputerSides>, &ComputerChoice::sides>(
+        "computer",
+        "The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+        "\"both\"; and how well: \"easy\", \"normal\" or \"hard\".",
+        "\"green\""),
+    setting<OneOf<kStrengths>, &ComputerChoice::strength>("strength", {}, "\"normal\""),
+};
+static_assert(!kSettings[0].comment.empty(), "the first setting opens a group");
+
+const Setting* settingNamed(std::string_view name) {
+    const auto found = std::find_if(std::begin(kSettings), std::end(kSettings),
+                                    [name](const Setting& setting) { return setting.name == name; });
+    return found == std::end(kSettings) ? nullptr : found;
+}
+
+// Each line of `text` as a comment.
+std::string commented(std::string_view text) {
+    std::string out;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        out += "# ";
+        out += text.substr(0, end);
+        out += '\n';
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    }
+    return out;
 }
 
 class Reader {
@@ -149,8 +330,8 @@ private:
             } else {
                 rebinding(path, node);
             }
-        } else if (path.size() == 1 && isSetting(top)) {
-            setting(top, node);
+        } else if (const Setting* known = settingNamed(top); known && path.size() == 1) {
+            setting(*known, node);
         } else if (const auto* table = node.as_table(); table && !table->empty()) {
             // Name every unknown setting in full, as the person wrote it.
             for (auto&& [key, child] : *table) {
@@ -163,11 +344,6 @@ private:
         }
     }
 
-    static bool isSetting(std::string_view name) {
-        return name == "fullscreen" || name == "window_size" || name == "volume" || name == "mute" ||
-               name == "swap_gamepads" || name == "computer" || name == "strength";
-    }
-
     // A name given twice: the first one counts, as TOML would not have the second at all.
     bool firstTime(const std::string& name) {
         const auto [at, inserted] = seen_.emplace(name, number_);
@@ -177,64 +353,13 @@ private:
         return inserted;
     }
 
-    void setting(const std::string& name, const toml::node& node) {
-        Settings& s = loaded_.settings;
-        const Settings defaults;
-        if (name == "volume") {
-            const auto value = node.value_exact<int64_t>();
-            if (!value || *value < 0 || *value > 100) {
-                warn("volume must be a whole number from 0 to 100; using " + std::to_string(defaults.volume));
-            } else if (firstTime(name)) {
-                s.volume = static_cast<int>(*value);
-            }
-        } else if (name == "window_size") {
-            const auto size = windowSize(node);
-            if (!size) {
-                warn("window_size must be [width, height] in pixels, from [" + std::to_string(kSmallestWindow.width) +
-                     ", " + std::to_string(kSmallestWindow.height) + "] to [" + std::to_string(kLargestWindowSide) + ", " +
-                     std::to_string(kLargestWindowSide) + "]; using a size chosen for the desktop");
-            } else if (firstTime(name)) {
-                s.windowSize = size;
-            }
-        } else if (name == "computer") {
-            const auto sides = computerSidesNamed(node.value_or(std::string_view{}));
-            if (!sides) {
-                warn("computer must be \"none\", \"yellow\", \"green\" or \"both\"; using \"none\"");
-            } else if (firstTime(name)) {
-                s.computer.sides = *sides;
-            }
-        } else if (name == "strength") {
-            const auto strength = strengthNamed(node.value_or(std::string_view{}));
-            if (!strength) {
-                warn("strength must be \"easy\", \"normal\" or \"hard\"; using \"normal\"");
-            } else if (firstTime(name)) {
-                s.computer.strength = *strength;
-            }
-        } else {
-            bool& field = name == "fullscreen" ? s.fullscreen : name == "mute" ? s.mute : s.swapPads;
-            const bool fallback = name == "fullscreen" ? defaults.fullscreen
-                                  : name == "mute"     ? defaults.mute
-                                                       : defaults.swapPads;
-            const auto value = node.value_exact<bool>();
-            if (!value) {
-                warn(name + " must be true or false; using " + (fallback ? "true" : "false"));
-            } else if (firstTime(name)) {
-                field = *value;
-            }
+    void setting(const Setting& setting, const toml::node& node) {
+        const std::string name(setting.name);
+        if (!setting.takes(node)) {
+            warn(name + " " + setting.mustBe());
+        } else if (firstTime(name)) {
+            setting.take(node, loaded_.settings);
         }
-    }
-
-    static std::optional<PixelSize> windowSize(const toml::node& node) {
-        const auto* array = node.as_array();
-        if (!array || array->size() != 2) {
-            return std::nullopt;
-        }
-        const auto width = array->get(0)->value_exact<int64_t>();
-        const auto height = array->get(1)->value_exact<int64_t>();
-        if (!width || !height || !isAllowedWindowSize(*width, *height)) {
-            return std::nullopt;
-        }
-        return PixelSize{static_cast<int>(*width), static_cast<int>(*height)};
     }
 
     void rebinding(const std::vector<std::string>& path, const toml::node& node) {
@@ -275,50 +400,28 @@ LoadedSettings parseSettings(std::string_view text, std::string_view fileName) {
 }
 
 std::string formatSettings(const Settings& settings) {
-    const auto flag = [](bool value) { return value ? "true" : "false"; };
     std::ostringstream out;
     out << "# Tarven's settings, remembered between games.\n"
            "#\n"
            "# Tarven writes this file when a setting changes in the game; you may edit it too\n"
            "# while the game is not running. One setting a line, as name = value (TOML). A line\n"
            "# the game cannot use is reported when it starts, and that setting keeps its\n"
-           "# default. Comments added here are not kept when the game writes the file again.\n"
-           "\n"
-           "# Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches.\n"
-           "fullscreen = "
-        << flag(settings.fullscreen)
-        << "\n"
-           "\n"
-           "# The window's size in pixels, [width, height]; without it the game picks a size\n"
-           "# that suits the desktop.\n";
-    if (settings.windowSize) {
-        out << "window_size = [" << settings.windowSize->width << ", " << settings.windowSize->height << "]\n";
-    } else {
-        out << "# window_size = [960, 720]\n";
-    }
-    out << "\n"
-           "# The sound's volume, from 0 (silent) to 100 (full).\n"
-           "volume = "
-        << settings.volume
-        << "\n"
-           "\n"
-           "# true: no sound at all.\n"
-           "mute = "
-        << flag(settings.mute)
-        << "\n"
-           "\n"
-           "# true: the first gamepad plays Green instead of Yellow.\n"
-           "swap_gamepads = "
-        << flag(settings.swapPads)
-        << "\n"
-           "\n"
-           "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
-           "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n";
-    if (settings.computer != ComputerChoice{}) {
-        out << "computer = " << quoted(std::string(nameOf(settings.computer.sides)))
-            << "\nstrength = " << quoted(std::string(nameOf(settings.computer.strength))) << "\n";
-    } else {
-        out << "# computer = \"green\"\n# strength = \"normal\"\n";
+           "# default. Comments added here are not kept when the game writes the file again.\n";
+    for (auto group = std::begin(kSettings); group != std::end(kSettings);) {
+        const auto next = std::find_if(group + 1, std::end(kSettings),
+                                       [](const Setting& setting) { return !setting.comment.empty(); });
+        const bool leftOut = std::all_of(group, next, [&settings](const Setting& setting) {
+            return !setting.example.empty() && setting.atDefault(settings);
+        });
+        out << '\n' << commented(group->comment);
+        for (auto setting = group; setting != next; ++setting) {
+            if (leftOut) {
+                out << "# " << setting->name << " = " << setting->example << '\n';
+            } else {
+                out << setting->name << " = " << setting->written(settings) << '\n';
+            }
+        }
+        group = next;
     }
     out << "\n"
            "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"

@@ -9,13 +9,17 @@
 namespace tarven {
 
 void PrintTo(const Options& o, std::ostream* out) {
-    *out << "{fullscreen " << (o.fullscreen ? (*o.fullscreen ? "true" : "false") : "-") << ", size ";
-    if (o.windowSize) {
-        *out << o.windowSize->width << "x" << o.windowSize->height;
+    const SettingsOverrides& given = o.overrides;
+    const auto flag = [](const std::optional<bool>& value) { return value ? (*value ? "true" : "false") : "-"; };
+    *out << "{fullscreen " << flag(given.fullscreen) << ", size ";
+    if (given.windowSize) {
+        *out << given.windowSize->width << "x" << given.windowSize->height;
     } else {
         *out << "-";
     }
-    *out << ", volume " << (o.volume ? std::to_string(*o.volume) : "-") << ", mute " << o.mute << "}";
+    *out << ", volume " << (given.volume ? std::to_string(*given.volume) : "-") << ", mute " << flag(given.mute)
+         << ", computer " << (given.computer ? nameOf(*given.computer) : "-") << ", strength "
+         << (given.strength ? nameOf(*given.strength) : "-") << "}";
 }
 
 namespace {
@@ -38,22 +42,22 @@ std::string firstLine(const std::string& text) { return text.substr(0, text.find
 
 Options fullscreen(bool on) {
     Options o;
-    o.fullscreen = on;
+    o.overrides.fullscreen = on;
     return o;
 }
 Options sized(int width, int height) {
     Options o;
-    o.windowSize = PixelSize{width, height};
+    o.overrides.windowSize = PixelSize{width, height};
     return o;
 }
 Options volume(int level) {
     Options o;
-    o.volume = level;
+    o.overrides.volume = level;
     return o;
 }
 Options muted() {
     Options o;
-    o.mute = true;
+    o.overrides.mute = true;
     return o;
 }
 
@@ -64,10 +68,10 @@ struct RunCase {
 
 TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
     Options everything;
-    everything.fullscreen = true;
-    everything.windowSize = PixelSize{1280, 960};
-    everything.volume = 35;
-    everything.mute = true;
+    everything.overrides.fullscreen = true;
+    everything.overrides.windowSize = PixelSize{1280, 960};
+    everything.overrides.volume = 35;
+    everything.overrides.mute = true;
     Options recording;
     recording.recordTo = "best game.tarven";
     Options replay;
@@ -104,10 +108,15 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
         {{"--host", "9000"}, hostingOn9000},
         {{"--host=9000"}, hostingOn9000},
         {{"--join", "192.168.1.5:9000"}, joining},
-        {{"--computer", "green"}, [] { Options o; o.computer = ComputerSides::Green; return o; }()},
+        {{"--computer", "green"}, [] { Options o; o.overrides.computer = ComputerSides::Green; return o; }()},
         {{"--computer=both", "--strength", "hard"},
-         [] { Options o; o.computer = ComputerSides::Both; o.strength = Strength::Hard; return o; }()},
-        {{"--strength", "easy"}, [] { Options o; o.strength = Strength::Easy; return o; }()},
+         [] {
+             Options o;
+             o.overrides.computer = ComputerSides::Both;
+             o.overrides.strength = Strength::Hard;
+             return o;
+         }()},
+        {{"--strength", "easy"}, [] { Options o; o.overrides.strength = Strength::Easy; return o; }()},
     };
     for (const RunCase& c : cases) {
         const CommandLine result = parse(c.args);

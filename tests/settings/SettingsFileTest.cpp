@@ -36,9 +36,9 @@ std::vector<std::string> namesIn(const fs::path& folder) {
 
 Settings someSettings() {
     Settings s;
-    s.fullscreen = true;
-    s.windowSize = PixelSize{1024, 768};
-    s.volume = 60;
+    s.desktop.fullscreen = true;
+    s.desktop.windowSize = PixelSize{1024, 768};
+    s.desktop.volume = 60;
     s.keys = {{"shop.green.up", "kp 8"}};
     return s;
 }
@@ -63,7 +63,7 @@ TEST_F(SettingsFile, SavesIntoNewFoldersAndLoadsBack) {
 TEST_F(SettingsFile, ASaveReplacesTheOldFileWhole) {
     writeFile(file, std::string(5000, '#') + "\nvolume = 3\n");
     Settings quieter;
-    quieter.volume = 10;
+    quieter.desktop.volume = 10;
     ASSERT_EQ(saveSettings(file, quieter), std::nullopt);
     EXPECT_EQ(contentsOf(file), formatSettings(quieter));
     EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"settings.toml"});
@@ -80,7 +80,7 @@ TEST_F(SettingsFile, WarningsNameTheFile) {
     const auto loaded = loadSettings(file);
     ASSERT_EQ(loaded.warnings.size(), 1u);
     EXPECT_EQ(loaded.warnings[0].rfind("tarven: " + file.string() + ":2: ", 0), 0u) << loaded.warnings[0];
-    EXPECT_EQ(loaded.settings.volume, 50);
+    EXPECT_EQ(loaded.settings.desktop.volume, 50);
 }
 
 // A folder in the file's place cannot be read, by root either.

@@ -20,11 +20,11 @@ std::vector<std::string> linesOf(const std::string& text) {
 
 Settings everythingSet() {
     Settings s;
-    s.fullscreen = true;
-    s.windowSize = PixelSize{1280, 960};
-    s.volume = 35;
-    s.mute = true;
-    s.swapPads = true;
+    s.desktop.fullscreen = true;
+    s.desktop.windowSize = PixelSize{1280, 960};
+    s.desktop.volume = 35;
+    s.desktop.mute = true;
+    s.desktop.swapPads = true;
     s.keys = {{"shop.yellow.up", "w"}, {"battle.green.fire", "kp 4"}};
     return s;
 }
@@ -60,8 +60,8 @@ Settings oddKeys() {
 
 Settings smallestWindowSilent() {
     Settings s;
-    s.windowSize = kSmallestWindow;
-    s.volume = 0;
+    s.desktop.windowSize = kSmallestWindow;
+    s.desktop.volume = 0;
     return s;
 }
 
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip,
                                            RoundTrip{"LargestWindow",
                                                      [] {
                                                          Settings s;
-                                                         s.windowSize = PixelSize{kLargestWindowSide, kLargestWindowSide};
+                                                         s.desktop.windowSize = PixelSize{kLargestWindowSide, kLargestWindowSide};
                                                          return s;
                                                      }()}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -112,6 +112,100 @@ TEST(SettingsFormat, ReadsAsAPersonWouldWriteIt) {
                             }));
 }
 
+// The whole file as players have it: the header, each setting under its comment, the
+// ones left out shown as examples, the rebindings last. A change here is a change that
+// every player's file shows.
+struct WrittenFile {
+    const char* name;
+    Settings settings;
+    const char* text;
+};
+
+void PrintTo(const WrittenFile& file, std::ostream* out) { *out << file.name; }
+
+constexpr const char* kHeader =
+    "# Tarven's settings, remembered between games.\n"
+    "#\n"
+    "# Tarven writes this file when a setting changes in the game; you may edit it too\n"
+    "# while the game is not running. One setting a line, as name = value (TOML). A line\n"
+    "# the game cannot use is reported when it starts, and that setting keeps its\n"
+    "# default. Comments added here are not kept when the game writes the file again.\n";
+
+class SettingsWritten : public ::testing::TestWithParam<WrittenFile> {};
+
+TEST_P(SettingsWritten, AsPlayersHaveIt) {
+    EXPECT_EQ(formatSettings(GetParam().settings), std::string(kHeader) + GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsWritten,
+    ::testing::Values(
+        WrittenFile{"Defaults", Settings{},
+                    "\n"
+                    "# Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches.\n"
+                    "fullscreen = false\n"
+                    "\n"
+                    "# The window's size in pixels, [width, height]; without it the game picks a size\n"
+                    "# that suits the desktop.\n"
+                    "# window_size = [960, 720]\n"
+                    "\n"
+                    "# The sound's volume, from 0 (silent) to 100 (full).\n"
+                    "volume = 100\n"
+                    "\n"
+                    "# true: no sound at all.\n"
+                    "mute = false\n"
+                    "\n"
+                    "# true: the first gamepad plays Green instead of Yellow.\n"
+                    "swap_gamepads = false\n"
+                    "\n"
+                    "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "# computer = \"green\"\n"
+                    "# strength = \"normal\"\n"
+                    "\n"
+                    "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
+                    "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"},
+        WrittenFile{"EverythingSet",
+                    [] {
+                        Settings s = everythingSet();
+                        s.computer = {ComputerSides::Both, Strength::Hard};
+                        return s;
+                    }(),
+                    "\n"
+                    "# Start in fullscreen (true) or in a window (false); Alt+Enter or F11 switches.\n"
+                    "fullscreen = true\n"
+                    "\n"
+                    "# The window's size in pixels, [width, height]; without it the game picks a size\n"
+                    "# that suits the desktop.\n"
+                    "window_size = [1280, 960]\n"
+                    "\n"
+                    "# The sound's volume, from 0 (silent) to 100 (full).\n"
+                    "volume = 35\n"
+                    "\n"
+                    "# true: no sound at all.\n"
+                    "mute = true\n"
+                    "\n"
+                    "# true: the first gamepad plays Green instead of Yellow.\n"
+                    "swap_gamepads = true\n"
+                    "\n"
+                    "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
+                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "computer = \"both\"\n"
+                    "strength = \"hard\"\n"
+                    "\n"
+                    "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
+                    "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"
+                    "keys.shop.yellow.up = \"w\"\n"
+                    "keys.battle.green.fire = \"kp 4\"\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The sides and the strength are one choice: either both are written or neither.
+TEST(SettingsFormat, AStrengthAloneWritesTheWholeChoice) {
+    Settings s;
+    s.computer.strength = Strength::Easy;
+    EXPECT_NE(formatSettings(s).find("\ncomputer = \"none\"\nstrength = \"easy\"\n"), std::string::npos);
+}
+
 TEST(SettingsFormat, ADesktopChosenWindowLeavesOnlyAnExample) {
     const std::string text = formatSettings(Settings{});
     for (const auto& line : linesOf(text)) {
@@ -136,8 +230,8 @@ TEST(SettingsParse, TakesCommentsBlankLinesCrlfAByteOrderMarkAndAKeysTable) {
         kFile);
     EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
     EXPECT_FALSE(loaded.hadProblems());
-    EXPECT_EQ(loaded.settings.volume, 7);
-    EXPECT_TRUE(loaded.settings.fullscreen);
+    EXPECT_EQ(loaded.settings.desktop.volume, 7);
+    EXPECT_TRUE(loaded.settings.desktop.fullscreen);
     ASSERT_EQ(loaded.settings.keys.size(), 2u);
     EXPECT_EQ(loaded.settings.keys[0], (KeyRebinding{"shop.yellow.up", "e"}));
     EXPECT_EQ(loaded.settings.keys[0].line, 6);
@@ -166,11 +260,11 @@ const std::vector<std::string> kGoodLines = {
 
 Settings goodSettings() {
     Settings s;
-    s.fullscreen = true;
-    s.windowSize = PixelSize{800, 600};
-    s.volume = 40;
-    s.mute = true;
-    s.swapPads = true;
+    s.desktop.fullscreen = true;
+    s.desktop.windowSize = PixelSize{800, 600};
+    s.desktop.volume = 40;
+    s.desktop.mute = true;
+    s.desktop.swapPads = true;
     s.keys = {{"shop.yellow.up", "q"}, {"battle.green.fire", "kp 4"}};
     return s;
 }
@@ -189,11 +283,11 @@ void PrintTo(const BadLine& bad, std::ostream* out) { *out << bad.name; }
 void nothingLost(Settings&) {}
 
 const BadLine kBadLines[] = {
-    {"UnfinishedValue", 3, true, "volume = ", "cannot read this line (column 10: ", [](Settings& s) { s.volume = 100; }},
+    {"UnfinishedValue", 3, true, "volume = ", "cannot read this line (column 10: ", [](Settings& s) { s.desktop.volume = 100; }},
     {"UnterminatedString", 6, true, "keys.shop.yellow.up = \"q", "cannot read this line",
      [](Settings& s) { s.keys.erase(s.keys.begin()); }},
     {"TwoSettingsOnALine", 4, true, "mute = true swap_gamepads = false", "cannot read this line",
-     [](Settings& s) { s.mute = false; }},
+     [](Settings& s) { s.desktop.mute = false; }},
     {"NoName", 1, false, "= 3", "cannot read this line", nothingLost},
     {"ComputerOnNoSide", 8, false, "computer = \"red\"", "computer must be \"none\", \"yellow\", \"green\" or \"both\"",
      nothingLost},
@@ -201,33 +295,33 @@ const BadLine kBadLines[] = {
      nothingLost},
     {"NotUtf8", 8, false, "keys.shop.yellow.down = \"\xff\"", "cannot read this line", nothingLost},
     {"FlagAsText", 1, true, "fullscreen = \"yes\"", "fullscreen must be true or false; using false",
-     [](Settings& s) { s.fullscreen = false; }},
+     [](Settings& s) { s.desktop.fullscreen = false; }},
     {"FlagAsNumber", 5, true, "swap_gamepads = 1", "swap_gamepads must be true or false; using false",
-     [](Settings& s) { s.swapPads = false; }},
+     [](Settings& s) { s.desktop.swapPads = false; }},
     {"FlagAsTable", 4, true, "mute.really = true", "mute must be true or false; using false",
-     [](Settings& s) { s.mute = false; }},
+     [](Settings& s) { s.desktop.mute = false; }},
     {"VolumeTooLoud", 3, true, "volume = 101", "volume must be a whole number from 0 to 100; using 100",
-     [](Settings& s) { s.volume = 100; }},
+     [](Settings& s) { s.desktop.volume = 100; }},
     {"VolumeBelowSilent", 3, true, "volume = -1", "volume must be a whole number from 0 to 100; using 100",
-     [](Settings& s) { s.volume = 100; }},
+     [](Settings& s) { s.desktop.volume = 100; }},
     {"VolumeFraction", 3, true, "volume = 40.5", "volume must be a whole number from 0 to 100; using 100",
-     [](Settings& s) { s.volume = 100; }},
+     [](Settings& s) { s.desktop.volume = 100; }},
     {"VolumeHuge", 3, true, "volume = 9223372036854775807", "volume must be a whole number",
-     [](Settings& s) { s.volume = 100; }},
+     [](Settings& s) { s.desktop.volume = 100; }},
     {"WindowOneNumber", 2, true, "window_size = 800",
      "window_size must be [width, height] in pixels, from [320, 240] to [16384, 16384]; using a size chosen for "
      "the desktop",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"WindowTooNarrow", 2, true, "window_size = [319, 600]", "window_size must be",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"WindowTooShort", 2, true, "window_size = [800, 199]", "window_size must be",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"WindowTooTall", 2, true, "window_size = [800, 16385]", "window_size must be",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"WindowThreeNumbers", 2, true, "window_size = [800, 600, 1]", "window_size must be",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"WindowAsText", 2, true, "window_size = [\"800\", \"600\"]", "window_size must be",
-     [](Settings& s) { s.windowSize.reset(); }},
+     [](Settings& s) { s.desktop.windowSize.reset(); }},
     {"KeyNotText", 6, true, "keys.shop.yellow.up = 5",
      "keys.shop.yellow.up must be a key in quotes, such as \"w\"; the binding keeps its default key",
      [](Settings& s) { s.keys.erase(s.keys.begin()); }},
@@ -282,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsBadLine, ::testing::ValuesIn(kBadLines),
 TEST(SettingsParse, ABadLineFirstLetsALaterGoodOneCount) {
     const auto loaded = parseSettings("volume = 500\nvolume = 20\n", kFile);
     EXPECT_EQ(loaded.warnings.size(), 1u);
-    EXPECT_EQ(loaded.settings.volume, 20);
+    EXPECT_EQ(loaded.settings.desktop.volume, 20);
 }
 
 TEST(SettingsParse, EveryBadLineHasItsOwnWarning) {
@@ -291,7 +385,7 @@ TEST(SettingsParse, EveryBadLineHasItsOwnWarning) {
     EXPECT_NE(loaded.warnings[0].find(":1: volume"), std::string::npos);
     EXPECT_NE(loaded.warnings[1].find(":2: mute"), std::string::npos);
     EXPECT_NE(loaded.warnings[2].find(":4: cannot read"), std::string::npos);
-    EXPECT_TRUE(loaded.settings.fullscreen);
+    EXPECT_TRUE(loaded.settings.desktop.fullscreen);
 }
 
 }  // namespace

@@ -5,14 +5,16 @@
 
 namespace tarven {
 
-// How the desktop program opens and sounds: the remembered settings, overridden for one
-// run by the command line.
+// How the desktop program opens and sounds: the part of the settings a machine uses,
+// overridden for one run by the command line.
 struct DesktopSetup {
     bool fullscreen = false;
     std::optional<PixelSize> windowSize;  // none: a size chosen for the desktop
     int volume = 100;                     // 0 to 100
     bool mute = false;
-    bool swapPads = false;                // the first gamepad plays Green
+    bool swapPads = false;                // the first gamepad plays Green instead of Yellow
+
+    bool operator==(const DesktopSetup&) const = default;
 };
 
 enum class SetupChange { Fullscreen, WindowSize, Volume, Mute };

@@ -1,9 +1,11 @@
 #pragma once
 #include <filesystem>
 #include <optional>
+#include <string>
 
-#include "desktop/DesktopSetup.h"
+#include "settings/DesktopSetup.h"
 #include "settings/Settings.h"
+#include "settings/SettingsOverrides.h"
 #include "settings/SettingsSaver.h"
 
 namespace tarven {
@@ -28,7 +30,16 @@ private:
     SettingsSaver saver_;
 };
 
-// The setup the settings give, before the command line has its say.
-DesktopSetup setupFrom(const Settings& settings);
+struct RememberedChoice {
+    ComputerChoice choice;             // for this run
+    std::optional<std::string> error;  // the file could not be written: one line, ready to print
+};
+
+// Who the computer plays in this run: the overrides' choice over the settings'. Unlike
+// the rest of the command line, a choice given there is remembered: when it differs from
+// the settings', it goes into `settings` and into the settings file, if that file exists
+// already (none is made for it).
+RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverrides& overrides,
+                                        const std::optional<std::filesystem::path>& file);
 
 }  // namespace tarven

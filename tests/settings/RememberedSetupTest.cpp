@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempFolder.h"
+#include "settings/RememberedSetup.h"
+
+namespace tarven {
+namespace {
+namespace fs = std::filesystem;
+
+std::string contentsOf(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& file, const std::string& text) { std::ofstream(file, std::ios::binary) << text; }
+
+// What the file held when the run began. Every field differs from the defaults and from
+// playing(), so that a field written from the wrong place shows.
+Settings remembered() {
+    Settings s;
+    s.desktop.windowSize = PixelSize{1024, 768};
+    s.desktop.volume = 60;
+    s.computer = {ComputerSides::Green, Strength::Hard};
+    s.keys = {{"shop.yellow.up", "w"}};
+    return s;
+}
+
+// The set-up while playing: the command line's, then the player's changes.
+DesktopSetup playing() {
+    DesktopSetup setup;
+    setup.fullscreen = true;
+    setup.windowSize = PixelSize{800, 600};
+    setup.volume = 20;
+    setup.mute = true;
+    setup.swapPads = true;
+    return setup;
+}
+
+class RememberedSetupFile : public ::testing::Test {
+protected:
+    Settings saved() const {
+        const LoadedSettings loaded = loadSettings(file);
+        EXPECT_EQ(loaded.warnings, std::vector<std::string>{});
+        return loaded.settings;
+    }
+
+    test::TempFolder folder;
+    fs::path file = folder.path() / "settings.toml";
+};
+
+struct ChangeCase {
+    const char* name;
+    SetupChange what;
+    DesktopSetup now;
+    void (*expect)(DesktopSetup&);  // what the change puts in the remembered set-up
+};
+
+TEST_F(RememberedSetupFile, TakesWhatThePlayerChangedAndNothingOfTheRest) {
+    const ChangeCase cases[] = {
+        {"fullscreen", SetupChange::Fullscreen, playing(), [](DesktopSetup& s) { s.fullscreen = true; }},
+        {"window size", SetupChange::WindowSize, playing(),
+         [](DesktopSetup& s) { s.windowSize = PixelSize{800, 600}; }},
+        // A window the desktop sized keeps the size the player chose before.
+        {"window size left to the desktop", SetupChange::WindowSize,
+         [] {
+             DesktopSetup now = playing();
+             now.windowSize.reset();
+             return now;
+         }(),
+         [](DesktopSetup&) {}},
+        {"volume", SetupChange::Volume, playing(), [](DesktopSetup& s) { s.volume = 20; }},
+        {"mute", SetupChange::Mute, playing(), [](DesktopSetup& s) { s.mute = true; }},
+    };
+    for (const ChangeCase& c : cases) {
+        Settings expected = remembered();
+        c.expect(expected.desktop);
+
+        RememberedSetup setup(file, remembered());
+        setup.changed(c.what, c.now, 0.0);
+        setup.tick(SettingsSaver::kRestSeconds, false);
+        EXPECT_EQ(setup.settings(), expected) << c.name;
+        EXPECT_EQ(saved(), expected) << c.name;
+        fs::remove(file);
+    }
+}
+
+TEST_F(RememberedSetupFile, WritesOnceTheChangesRestAndAtTheEndOnlyIfChangedSince) {
+    RememberedSetup setup(file, remembered());
+    setup.changed(SetupChange::Volume, playing(), 10.0);
+    setup.tick(10.5, false);
+    EXPECT_FALSE(fs::exists(file)) << "written before the changes rested";
+    setup.tick(10.0 + SettingsSaver::kRestSeconds, false);
+    ASSERT_TRUE(fs::exists(file));
+
+    fs::remove(file);
+    setup.tick(20.0, true);
+    EXPECT_FALSE(fs::exists(file)) << "written again at the end with nothing changed since";
+
+    setup.changed(SetupChange::Mute, playing(), 30.0);
+    setup.tick(30.1, true);
+    EXPECT_EQ(saved().desktop.mute, true) << "a change just before the end is lost";
+}
+
+TEST_F(RememberedSetupFile, AFileWithProblemsStaysAsItIsUntilThePlayerChangesSomething) {
+    const std::string mine = "volume = 30\nvolume_typo = 3\n";
+    writeFile(file, mine);
+    const LoadedSettings loaded = loadSettings(file);
+    ASSERT_TRUE(loaded.hadProblems());
+
+    RememberedSetup setup(file, loaded.settings);
+    setup.tick(100.0, false);
+    setup.tick(200.0, true);
+    EXPECT_EQ(contentsOf(file), mine);
+
+    RememberedSetup changing(file, loaded.settings);
+    changing.changed(SetupChange::Mute, playing(), 0.0);
+    changing.tick(0.0, true);
+    Settings expected = loaded.settings;
+    expected.desktop.mute = true;
+    EXPECT_EQ(saved(), expected);
+}
+
+// --- The computer's choice, given on the command line ---------------------------------
+
+enum class FileIs { Nowhere, Missing, There };
+
+struct ChoiceCase {
+    const char* name;
+    FileIs file;
+    void (*give)(SettingsOverrides&);
+    ComputerChoice expected;
+    bool written;
+};
+
+TEST_F(RememberedSetupFile, AComputerChoiceGivenIsRememberedInAFileThatExists) {
+    const ComputerChoice fileChoice = remembered().computer;
+    const ChoiceCase cases[] = {
+        {"nothing given", FileIs::There, [](SettingsOverrides&) {}, fileChoice, false},
+        {"only the set-up given", FileIs::There,
+         [](SettingsOverrides& o) {
+             o.volume = 5;
+             o.mute = true;
+         },
+         fileChoice, false},
+        {"the file's own choice", FileIs::There,
+         [](SettingsOverrides& o) {
+             o.computer = ComputerSides::Green;
+             o.strength = Strength::Hard;
+         },
+         fileChoice, false},
+        {"other sides", FileIs::There, [](SettingsOverrides& o) { o.computer = ComputerSides::Both; },
+         {ComputerSides::Both, Strength::Hard}, true},
+        {"two players", FileIs::There, [](SettingsOverrides& o) { o.computer = ComputerSides::None; },
+         {ComputerSides::None, Strength::Hard}, true},
+        {"another strength", FileIs::There, [](SettingsOverrides& o) { o.strength = Strength::Easy; },
+         {ComputerSides::Green, Strength::Easy}, true},
+        {"no file yet", FileIs::Missing, [](SettingsOverrides& o) { o.computer = ComputerSides::Yellow; },
+         {ComputerSides::Yellow, Strength::Hard}, false},
+        {"no place for a file", FileIs::Nowhere, [](SettingsOverrides& o) { o.strength = Strength::Normal; },
+         {ComputerSides::Green, Strength::Normal}, false},
+    };
+    for (const ChoiceCase& c : cases) {
+        // The player's own text, which only a save replaces.
+        const std::string mine = formatSettings(remembered()) + "# mine\n";
+        if (c.file == FileIs::There) writeFile(file, mine);
+        SettingsOverrides given;
+        c.give(given);
+
+        Settings settings = remembered();
+        const RememberedChoice choice =
+            rememberComputerChoice(settings, given, c.file == FileIs::Nowhere ? std::nullopt : std::optional(file));
+
+        EXPECT_EQ(choice.choice, c.expected) << c.name;
+        EXPECT_EQ(choice.error, std::nullopt) << c.name;
+        Settings expected = remembered();
+        if (c.written) expected.computer = c.expected;
+        EXPECT_EQ(settings, expected) << c.name << ": what a later save writes";
+        if (c.file != FileIs::There) {
+            EXPECT_FALSE(fs::exists(file)) << c.name;
+        } else if (c.written) {
+            EXPECT_EQ(contentsOf(file), formatSettings(expected)) << c.name;
+        } else {
+            EXPECT_EQ(contentsOf(file), mine) << c.name;
+        }
+        fs::remove(file);
+    }
+}
+
+TEST_F(RememberedSetupFile, AChoiceThatCannotBeSavedIsStillPlayedAndSaysWhyInOneLine) {
+    fs::create_directory(file);
+    writeFile(file / "inside", "kept");
+    Settings settings = remembered();
+    SettingsOverrides given;
+    given.computer = ComputerSides::Yellow;
+    const RememberedChoice choice = rememberComputerChoice(settings, given, file);
+    EXPECT_EQ(choice.choice, (ComputerChoice{ComputerSides::Yellow, Strength::Hard}));
+    ASSERT_TRUE(choice.error.has_value());
+    EXPECT_EQ(choice.error->rfind("tarven: cannot save " + file.string() + ": ", 0), 0u) << *choice.error;
+    EXPECT_EQ(choice.error->find('\n'), std::string::npos);
+    EXPECT_EQ(contentsOf(file / "inside"), "kept");
+}
+
+}  // namespace
+}  // namespace tarven
