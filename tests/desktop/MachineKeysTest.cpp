@@ -6,16 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "Keysym.h"
+
 namespace tarven {
 namespace {
-
-SDL_Keysym keysym(SDL_Scancode code, SDL_Keycode sym, int mod = KMOD_NONE) {
-    SDL_Keysym key{};
-    key.scancode = code;
-    key.sym = sym;
-    key.mod = static_cast<Uint16>(mod);
-    return key;
-}
 
 TEST(MachineKeys, TheMachineKeepsItsOwnKeysAndOnlyTheVolumeStepsRepeat) {
     struct Case {
