@@ -18,6 +18,22 @@ void paintMarker(Platform& platform, float x, float y, int ringColour, int centr
     platform.drawCircle(x, y, 0);
 }
 
+void drawAimMarker(Platform& platform, const GameState& state, Side side) {
+    const BattleProfile& profile = battleProfile(side);
+    paintMarker(platform, profile.markerX, state.side(side).aimY, profile.ringColour, profile.centreColour);
+}
+
+void eraseAimMarker(Platform& platform, const GameState& state, Side side) {
+    paintMarker(platform, battleProfile(side).markerX, state.side(side).aimY, 0, 0);
+}
+
+void playFireSweep(Platform& platform, Side side) {
+    const BattleProfile& profile = battleProfile(side);
+    for (int k = 0; k < kSweepTones; ++k) {
+        platform.playTone(profile.sweepFirstHz + profile.sweepStepHz * static_cast<float>(k), kSweepToneTicks);
+    }
+}
+
 // Moves the aim for a movement; returns false for any other action.
 bool moveAim(Platform& platform, GameState& state, Side side, Action action) {
     float& aimY = state.side(side).aimY;
@@ -65,22 +81,6 @@ void runAimingTurn(Platform& platform, GameState& state, Side side) {
             return;
         }
         shimmerPalette(platform);
-    }
-}
-
-void drawAimMarker(Platform& platform, const GameState& state, Side side) {
-    const BattleProfile& profile = battleProfile(side);
-    paintMarker(platform, profile.markerX, state.side(side).aimY, profile.ringColour, profile.centreColour);
-}
-
-void eraseAimMarker(Platform& platform, const GameState& state, Side side) {
-    paintMarker(platform, battleProfile(side).markerX, state.side(side).aimY, 0, 0);
-}
-
-void playFireSweep(Platform& platform, Side side) {
-    const BattleProfile& profile = battleProfile(side);
-    for (int k = 0; k < kSweepTones; ++k) {
-        platform.playTone(profile.sweepFirstHz + profile.sweepStepHz * static_cast<float>(k), kSweepToneTicks);
     }
 }
 

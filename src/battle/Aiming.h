@@ -8,8 +8,5 @@ namespace tarven {
 void startBattle(Platform& platform, GameState& state);
 // One side's aiming loop; returns once it has fired, with the shot's path set.
 void runAimingTurn(Platform& platform, GameState& state, Side side);
-void drawAimMarker(Platform& platform, const GameState& state, Side side);
-void eraseAimMarker(Platform& platform, const GameState& state, Side side);
-void playFireSweep(Platform& platform, Side side);
 
 }  // namespace tarven

@@ -33,6 +33,16 @@ void testSlots(Platform& platform, GameState& state, Side shooter, int firstSlot
     }
 }
 
+void drawShell(Platform& platform, const GameState& state, Side side) { paintShell(platform, state, side, 13, 5); }
+void eraseShell(Platform& platform, const GameState& state, Side side) { paintShell(platform, state, side, 0, 0); }
+
+// The hit tests of the shell's present column: enemy slots first, then the shooter's own.
+void hitUnitsAt(Platform& platform, GameState& state, Side side) {
+    const BattleProfile& profile = battleProfile(side);
+    testSlots(platform, state, side, profile.enemyFirstSlot, true);
+    testSlots(platform, state, side, profile.ownFirstSlot, false);
+}
+
 }  // namespace
 
 void flyShot(Platform& platform, GameState& state, Side side) {
@@ -48,15 +58,6 @@ void flyShot(Platform& platform, GameState& state, Side side) {
         if (state.shotY < kAimTop) state.shotSlope = 0.0f;
         if (state.shotY > kAimBottom) state.shotSlope = 0.0f;
     }
-}
-
-void drawShell(Platform& platform, const GameState& state, Side side) { paintShell(platform, state, side, 13, 5); }
-void eraseShell(Platform& platform, const GameState& state, Side side) { paintShell(platform, state, side, 0, 0); }
-
-void hitUnitsAt(Platform& platform, GameState& state, Side side) {
-    const BattleProfile& profile = battleProfile(side);
-    testSlots(platform, state, side, profile.enemyFirstSlot, true);
-    testSlots(platform, state, side, profile.ownFirstSlot, false);
 }
 
 bool isHit(const GameState& state, const UnitSlot& unit, UnitSize size, Side shooter) {

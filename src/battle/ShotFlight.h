@@ -6,10 +6,6 @@ namespace tarven {
 
 // The shell's whole flight across the field, destroying every unit in its path.
 void flyShot(Platform& platform, GameState& state, Side side);
-void drawShell(Platform& platform, const GameState& state, Side side);
-void eraseShell(Platform& platform, const GameState& state, Side side);
-// The hit tests of the shell's present column: enemy slots first, then the shooter's own.
-void hitUnitsAt(Platform& platform, GameState& state, Side side);
 // Whether the shell at its present place hits `unit`; strict on every side.
 bool isHit(const GameState& state, const UnitSlot& unit, UnitSize size, Side shooter);
 

@@ -8,34 +8,17 @@
 
 namespace tarven {
 
-void setupBattleField(Platform& platform, GameState& state) {
-    platform.clearScreen();
-    for (auto& table : state.units) {
-        for (UnitSlot& unit : table) unit.alive = 0.0f;
-    }
-    drawBackdrop(platform);
+namespace {
+
+// The moving unit: its glyph inside a black ring that wipes the trail of a one-pixel move.
+void drawPlacementGlyph(Platform& platform, Side side, UnitSize size, float x, float y) {
+    const float ring = unitSizeInfo(size).outlineHalf + 1.0f;
     platform.setDrawColor(0);
-    platform.fillBox(20, 20, 300, 150);
-    platform.fillBox(100, 160, 220, 180);
-    platform.setDrawColor(15);
-    platform.drawBox(20, 20, 300, 150);
-    platform.drawBox(100, 160, 220, 180);
-    platform.drawCircle(21, 85, 0);
-    platform.drawCircle(299, 85, 0);
+    platform.drawBox(x - ring, y - ring, x + ring, y + ring);
+    drawUnitGlyph(platform, side, size, x, y);
 }
 
-void placeUnits(Platform& platform, GameState& state) {
-    for (Side side : kSides) placeSideUnits(platform, state, side);
-}
-
-void placeSideUnits(Platform& platform, GameState& state, Side side) {
-    const int first = sideInfo(side).firstSlot;
-    for (UnitSize size : kSizesSmallestFirst) {
-        const auto count = static_cast<int>(state.side(side).stockOf(size));
-        for (int slot = first; slot < first + count; ++slot) placeUnit(platform, state, side, size, slot);
-    }
-}
-
+// The move-and-drop loop of one unit in one slot.
 void placeUnit(Platform& platform, GameState& state, Side side, UnitSize size, int slot) {
     const PlacementProfile& profile = placementProfile(side);
     UnitSlot& unit = state.unit(size, slot);
@@ -60,11 +43,30 @@ void placeUnit(Platform& platform, GameState& state, Side side, UnitSize size, i
     }
 }
 
-void drawPlacementGlyph(Platform& platform, Side side, UnitSize size, float x, float y) {
-    const float ring = unitSizeInfo(size).outlineHalf + 1.0f;
+}  // namespace
+
+void setupBattleField(Platform& platform, GameState& state) {
+    platform.clearScreen();
+    for (auto& table : state.units) {
+        for (UnitSlot& unit : table) unit.alive = 0.0f;
+    }
+    drawBackdrop(platform);
     platform.setDrawColor(0);
-    platform.drawBox(x - ring, y - ring, x + ring, y + ring);
-    drawUnitGlyph(platform, side, size, x, y);
+    platform.fillBox(20, 20, 300, 150);
+    platform.fillBox(100, 160, 220, 180);
+    platform.setDrawColor(15);
+    platform.drawBox(20, 20, 300, 150);
+    platform.drawBox(100, 160, 220, 180);
+    platform.drawCircle(21, 85, 0);
+    platform.drawCircle(299, 85, 0);
+}
+
+void placeSideUnits(Platform& platform, GameState& state, Side side) {
+    const int first = sideInfo(side).firstSlot;
+    for (UnitSize size : kSizesSmallestFirst) {
+        const auto count = static_cast<int>(state.side(side).stockOf(size));
+        for (int slot = first; slot < first + count; ++slot) placeUnit(platform, state, side, size, slot);
+    }
 }
 
 }  // namespace tarven

@@ -21,13 +21,8 @@ constexpr const PlacementProfile& placementProfile(Side side) {
 
 // Takes every unit off the field and draws the battle screen: field, meter box, launch points.
 void setupBattleField(Platform& platform, GameState& state);
-// Yellow places all its units, smallest first, then Green.
-void placeUnits(Platform& platform, GameState& state);
-// One side's units, smallest first.
+// One side's units, smallest first, each size's from the side's first slot on. Yellow
+// places all its units before Green.
 void placeSideUnits(Platform& platform, GameState& state, Side side);
-// The move-and-drop loop of one unit in one slot.
-void placeUnit(Platform& platform, GameState& state, Side side, UnitSize size, int slot);
-// The moving unit: its glyph inside a black ring that wipes the trail of a one-pixel move.
-void drawPlacementGlyph(Platform& platform, Side side, UnitSize size, float x, float y);
 
 }  // namespace tarven

@@ -6,7 +6,6 @@ namespace tarven {
 // A gamepad's buttons, by where they sit (South is the bottom face button: A on one
 // maker's pads, Cross on another's).
 enum class PadButton { Up, Down, Left, Right, South, East, West, North, LeftShoulder, RightShoulder, Start, Back };
-constexpr int kPadButtons = 12;
 
 // The machine tells its two pads apart by seat, the first and the second; which player
 // holds which is the bindings' affair.

@@ -14,10 +14,6 @@ namespace {
 // Far outside the screen but safe to do integer arithmetic on.
 constexpr float kCoordinateLimit = 1.0e6f;
 
-std::uint8_t level6To8(std::uint8_t level) {
-    return static_cast<std::uint8_t>((level << 2) | (level >> 4));
-}
-
 }  // namespace
 
 int roundToPixel(float coordinate) {

@@ -16,6 +16,10 @@ struct Rgb6 {
     bool operator==(const Rgb6&) const = default;
 };
 
+// A DAC level as an 8-bit channel: the six bits on top and their top two repeated below,
+// so that 63 comes out as 255.
+constexpr std::uint8_t level6To8(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
+
 using Palette = std::array<Rgb6, 256>;
 using IndexPixels = std::array<std::uint8_t, kScreenWidth * kScreenHeight>;
 

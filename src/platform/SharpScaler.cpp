@@ -63,8 +63,6 @@ inline void storeSpan(std::uint32_t* out, int count, std::uint32_t colour) {
 #endif
 }
 
-std::uint8_t level6To8(std::uint8_t level) { return static_cast<std::uint8_t>((level << 2) | (level >> 4)); }
-
 std::uint64_t eightPixels(const std::uint8_t* pixels) {
     std::uint64_t bits;
     std::memcpy(&bits, pixels, sizeof bits);

@@ -56,8 +56,7 @@ bool bothOnReady(const GameState& state) {
     return state.side(Side::Yellow).shopRow == kReady && state.side(Side::Green).shopRow == kReady;
 }
 
-}  // namespace
-
+// A side's buy key. Returns true when it starts the battle.
 bool buyAtCursor(Platform& platform, GameState& state, Side side) {
     platform.playTone(1700.0f, 0.5f);
     platform.playTone(1000.0f, 0.5f);
@@ -68,6 +67,8 @@ bool buyAtCursor(Platform& platform, GameState& state, Side side) {
     if (takeItem(s)) s.money -= s.shownPrice;
     return false;
 }
+
+}  // namespace
 
 void runShop(Platform& platform, GameState& state) {
     enterShop(platform, state);

@@ -9,7 +9,4 @@ namespace tarven {
 // cursors on Ready; Escape clears the screen and ends the program.
 void runShop(Platform& platform, GameState& state);
 
-// A side's buy key. Returns true when it starts the battle.
-bool buyAtCursor(Platform& platform, GameState& state, Side side);
-
 }  // namespace tarven

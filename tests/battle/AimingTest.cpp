@@ -14,8 +14,6 @@ namespace {
 
 constexpr char kEscapeKey[] = "\x1b";
 
-float slopeFor(float aimY) { return (aimY - 85.0f) / 127.0f; }
-
 TEST(StartBattle, DrawsTheUnitsAndPutsBothAimsAndTheMissCountBack) {
     ScriptedMachine m;
     setupBattleField(m.platform, m.state);

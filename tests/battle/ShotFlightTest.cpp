@@ -15,8 +15,6 @@
 namespace tarven::test {
 namespace {
 
-float slopeFor(float aimY) { return (aimY - 85.0f) / 127.0f; }
-
 void fireAt(GameState& state, Side side, float aimY) {
     state.shotSlope = slopeFor(aimY);
     state.shotY = 85.0f;

@@ -50,7 +50,7 @@ TEST_P(HeldKeys, MoveThePlacedUnitOnceForEveryPressTheBufferKept) {
     m.platform.typeKeys(c.typed);
     m.platform.typeKeys({"s"});
     m.platform.endWhenScriptDone(true);
-    placeUnits(m.platform, m.state);
+    placeSideUnits(m.platform, m.state, Side::Yellow);
     const UnitSlot& unit = m.state.unit(UnitSize::Tiny, 1);
     EXPECT_EQ(unit.alive, 1.0f);
     EXPECT_EQ(unit.x, c.x);

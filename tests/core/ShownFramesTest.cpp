@@ -90,7 +90,7 @@ protected:
         m.platform.typeKeys(keys);
         setupBattleField(m.platform, m.state);
         phase = Phase::Placement;
-        placeUnits(m.platform, m.state);
+        for (Side side : kSides) placeSideUnits(m.platform, m.state, side);
         phase = Phase::Between;
     }
 

@@ -5,16 +5,10 @@
 #include <ostream>
 #include <string>
 
+#include "Keysym.h"
+
 namespace tarven {
 namespace {
-
-SDL_Keysym keysym(SDL_Scancode code, SDL_Keycode sym, int mod = KMOD_NONE) {
-    SDL_Keysym key{};
-    key.scancode = code;
-    key.sym = sym;
-    key.mod = static_cast<Uint16>(mod);
-    return key;
-}
 
 std::string noCharacter(int scan) { return std::string{'\0', static_cast<char>(scan)}; }
 

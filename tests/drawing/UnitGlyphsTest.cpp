@@ -14,13 +14,6 @@
 namespace tarven::test {
 namespace {
 
-constexpr int kBackground = 99;
-
-void paintBackground(Platform& platform) {
-    platform.setDrawColor(kBackground);
-    platform.fillBox(0, 0, 319, 199);
-}
-
 struct GlyphCase {
     const char* name;
     Side side;

@@ -18,13 +18,7 @@
 namespace tarven::test {
 namespace {
 
-constexpr int kBackground = 99;
 using PixelMap = std::map<std::pair<int, int>, int>;  // (x, y) -> colour
-
-void paintBackground(Platform& platform) {
-    platform.setDrawColor(kBackground);
-    platform.fillBox(0, 0, 319, 199);
-}
 
 // Every pixel is the colour the map gives, or the background.
 void expectScreen(const Screen& screen, const PixelMap& expected) {

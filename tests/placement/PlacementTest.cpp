@@ -18,6 +18,14 @@ bool onOutline(int x, int y, int x1, int y1, int x2, int y2) {
     return insideBox(x, y, x1, y1, x2, y2) && (x == x1 || x == x2 || y == y1 || y == y2);
 }
 
+// The side's stock is one unit of `size` and nothing else: placing the side places that
+// one unit, in the side's first slot, which is returned.
+int onlyUnit(GameState& state, Side side, UnitSize size) {
+    state.side(side).stock = {};
+    state.side(side).stockOf(size) = 1;
+    return sideInfo(side).firstSlot;
+}
+
 TEST(SetupBattleField, DrawsTheBattleScreenAndTakesEveryUnitOffTheField) {
     ScriptedMachine m;
     m.platform.setDrawColor(9);
@@ -55,7 +63,7 @@ TEST(SetupBattleField, DrawsTheBattleScreenAndTakesEveryUnitOffTheField) {
 
 // Unit k of the placement order gets k moves to the right before its drop, so where the
 // units end up tells the order in which they were placed.
-TEST(PlaceUnits, PlacesYellowThenGreenSmallestFirstIntoTheSidesSlots) {
+TEST(PlaceSideUnits, PlacesYellowThenGreenSmallestFirstIntoTheSidesSlots) {
     ScriptedMachine m;
     SideState& yellow = m.state.side(Side::Yellow);
     SideState& green = m.state.side(Side::Green);
@@ -91,7 +99,8 @@ TEST(PlaceUnits, PlacesYellowThenGreenSmallestFirstIntoTheSidesSlots) {
     m.platform.typeKeys(keys);
 
     setupBattleField(m.platform, m.state);
-    placeUnits(m.platform, m.state);
+    placeSideUnits(m.platform, m.state, Side::Yellow);
+    placeSideUnits(m.platform, m.state, Side::Green);
 
     EXPECT_EQ(m.platform.polls(), keys.size()) << "placement polled after Green's last drop";
     int alive = 0;
@@ -108,12 +117,12 @@ TEST(PlaceUnits, PlacesYellowThenGreenSmallestFirstIntoTheSidesSlots) {
     EXPECT_EQ(alive, static_cast<int>(order.size())) << "a slot beyond the stock was placed";
 }
 
-TEST(PlaceUnits, NothingToPlaceReturnsWithoutAPoll) {
+TEST(PlaceSideUnits, NothingToPlaceReturnsWithoutAPoll) {
     ScriptedMachine m;
     m.state.side(Side::Yellow).stock = {};
     m.state.side(Side::Green).stock = {};
     setupBattleField(m.platform, m.state);
-    placeUnits(m.platform, m.state);
+    for (Side side : kSides) placeSideUnits(m.platform, m.state, side);
     EXPECT_EQ(m.platform.polls(), 0u);
 }
 
@@ -142,10 +151,10 @@ TEST_P(PlacementKeys, MoveByOnePixelWithinTheSidesHalf) {
     std::vector<std::string> keys = c.keys;
     keys.push_back(c.side == Side::Yellow ? "s" : "5");
     m.platform.typeKeys(keys);
-    const int slot = c.side == Side::Yellow ? 1 : 6;
+    const int slot = onlyUnit(m.state, c.side, UnitSize::Large);
 
     setupBattleField(m.platform, m.state);
-    placeUnit(m.platform, m.state, c.side, UnitSize::Large, slot);
+    placeSideUnits(m.platform, m.state, c.side);
 
     EXPECT_EQ(m.platform.polls(), keys.size()) << "an earlier key dropped the unit";
     const UnitSlot& unit = m.state.unit(UnitSize::Large, slot);
@@ -196,7 +205,7 @@ TEST_P(PlacementTrail, MovingGlyphLeavesNoTrailOnTheBlackField) {
     std::vector<std::string> keys = c.keys;
     keys.push_back(c.side == Side::Yellow ? "s" : "5");
     m.platform.typeKeys(keys);
-    const int slot = c.side == Side::Yellow ? 1 : 6;
+    const int slot = onlyUnit(m.state, c.side, c.size);
     const UnitSlot& unit = m.state.unit(c.size, slot);
     const int h = halfOf(c.size);
     int checked = 0;
@@ -225,7 +234,7 @@ TEST_P(PlacementTrail, MovingGlyphLeavesNoTrailOnTheBlackField) {
     };
 
     setupBattleField(m.platform, m.state);
-    placeUnit(m.platform, m.state, c.side, c.size, slot);
+    placeSideUnits(m.platform, m.state, c.side);
 
     EXPECT_EQ(checked, static_cast<int>(keys.size()));
 }
@@ -246,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Every pass that does not drop calls shimmerPalette once at its end; the drop pass calls it
 // not at all and the next unit's glyph comes in the very next pass.
-TEST(PlaceUnits, TheDropPassDoesNotShimmer) {
+TEST(PlaceSideUnits, TheDropPassDoesNotShimmer) {
     ScriptedMachine m;
     m.state.side(Side::Yellow).stock = {};
     m.state.side(Side::Green).stock = {};
@@ -260,7 +269,8 @@ TEST(PlaceUnits, TheDropPassDoesNotShimmer) {
     m.platform.onCall = [&](PlatformCall call) {
         if (call != PlatformCall::RandomUnit) calls.push_back(call);
     };
-    placeUnits(m.platform, m.state);
+    placeSideUnits(m.platform, m.state, Side::Yellow);
+    placeSideUnits(m.platform, m.state, Side::Green);
 
     std::vector<int> shimmersAfterPoll;
     std::vector<PlatformCall> afterPoll;  // the first call after each poll

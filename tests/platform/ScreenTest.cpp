@@ -19,15 +19,9 @@ namespace {
 
 using PixelSet = std::set<std::pair<int, int>>;
 
-constexpr int kBackground = 99;  // no colour the game draws with
 constexpr int kInk = 7;
 
 bool onScreen(int x, int y) { return x >= 0 && y >= 0 && x < kScreenWidth && y < kScreenHeight; }
-
-void paintBackground(Platform& platform) {
-    platform.setDrawColor(kBackground);
-    platform.fillBox(0, 0, 319, 199);
-}
 
 // Every pixel of `colour`, as (x, y).
 PixelSet pixelsOf(const Screen& screen, int colour) {

@@ -15,14 +15,8 @@
 namespace tarven::test {
 namespace {
 
-constexpr int kBackground = 99;  // stands for the mosaic around the frame
 constexpr int kRowY[8] = {0, 35, 55, 75, 95, 115, 130, 170};
 constexpr float kRowPrice[8] = {0, 10, 20, 30, 50, 70, 100, 1};
-
-void paintBackground(Platform& platform) {
-    platform.setDrawColor(kBackground);
-    platform.fillBox(0, 0, 319, 199);
-}
 
 // The picture a screen should show, drawn with plain loops.
 struct Canvas {

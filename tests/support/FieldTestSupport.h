@@ -109,6 +109,10 @@ inline int differingPixels(const Screen& a, const Screen& b, int x1, int y1, int
     return count;
 }
 
+// The slope of a shot fired at `aimY`: from the centre, 85, over the 127 columns between
+// the first shell column and the marker.
+inline float slopeFor(float aimY) { return (aimY - 85.0f) / 127.0f; }
+
 // The shell's height column by column, accumulated in single precision with the rule
 // that flattens the path once it has passed 30 or 140.
 inline std::vector<float> floatPath(float slope, int columns) {

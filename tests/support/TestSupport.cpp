@@ -10,6 +10,11 @@ Machine::Machine() {
     setupRedRamp(platform);
 }
 
+void paintBackground(Platform& platform) {
+    platform.setDrawColor(kBackground);
+    platform.fillBox(0, 0, 319, 199);
+}
+
 int countPixels(const Screen& screen, int x1, int y1, int x2, int y2, int colour) {
     int count = 0;
     for (int y = y1; y <= y2; ++y) {

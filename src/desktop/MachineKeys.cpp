@@ -1,0 +1,59 @@
+#include "desktop/MachineKeys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "desktop/SdlKeys.h"
+
+namespace tarven {
+
+namespace {
+
+constexpr int kVolumeStep = 10;
+
+std::string volumeNotice(const DesktopSetup& setup) { return "volume " + std::to_string(setup.volume) + " %"; }
+
+}  // namespace
+
+std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key) {
+    if (isFullscreenToggle(key)) return MachineKey::Fullscreen;
+    switch (key.scancode) {
+        case SDL_SCANCODE_F8: return MachineKey::Mute;
+        case SDL_SCANCODE_F9: return MachineKey::VolumeDown;
+        case SDL_SCANCODE_F10: return MachineKey::VolumeUp;
+        case SDL_SCANCODE_F12:
+        case SDL_SCANCODE_PRINTSCREEN: return MachineKey::Screenshot;
+        default: return std::nullopt;
+    }
+}
+
+SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup) {
+    SoundKeyEffect effect;
+    int step = 0;
+    switch (key) {
+        case MachineKey::Mute:
+            setup.mute = !setup.mute;
+            effect.changes.push_back(SetupChange::Mute);
+            effect.notice = setup.mute ? "sound off" : volumeNotice(setup);
+            return effect;
+        case MachineKey::VolumeDown: step = -kVolumeStep; break;
+        case MachineKey::VolumeUp: step = kVolumeStep; break;
+        case MachineKey::Fullscreen:
+        case MachineKey::Screenshot: return effect;
+    }
+    // A volume key speaks again after a mute.
+    if (setup.mute) {
+        setup.mute = false;
+        effect.changes.push_back(SetupChange::Mute);
+    }
+    const int volume = std::clamp(setup.volume + step, 0, 100);
+    if (volume != setup.volume) {
+        setup.volume = volume;
+        effect.changes.push_back(SetupChange::Volume);
+    }
+    effect.notice = volumeNotice(setup);
+    return effect;
+}
+
+}  // namespace tarven

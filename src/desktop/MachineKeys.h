@@ -1,0 +1,30 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "settings/DesktopSetup.h"
+
+struct SDL_Keysym;
+
+namespace tarven {
+
+// The keys no player uses, which the machine keeps for itself.
+enum class MachineKey { Fullscreen, Mute, VolumeDown, VolumeUp, Screenshot };
+
+// Which of them a key going down is: Alt+Enter and F11 fullscreen, F8 mute, F9 and F10
+// the volume down and up, F12 and Print Screen a screenshot. None: the game's key.
+std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key);
+
+// Held down, only the volume steps repeat; the other keys act once a press.
+constexpr bool repeatsWhenHeld(MachineKey key) { return key == MachineKey::VolumeDown || key == MachineKey::VolumeUp; }
+
+// What a sound key (mute or a volume step) made of the setup: what changed, in the order
+// the listener is told, and the notice for the title. The other keys change nothing here.
+struct SoundKeyEffect {
+    std::vector<SetupChange> changes;
+    std::string notice;
+};
+SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup);
+
+}  // namespace tarven

@@ -1,0 +1,24 @@
+#include "desktop/TitleNotices.h"
+
+namespace tarven {
+
+namespace {
+
+constexpr double kNoticeSeconds = 2.0;
+constexpr char kName[] = "Tarven";
+
+}  // namespace
+
+void TitleNotices::notice(const std::string& text, double now) {
+    notice_ = text;
+    noticeEnds_ = now + kNoticeSeconds;
+}
+
+void TitleNotices::setStatus(const std::string& text) { status_ = text; }
+
+std::string TitleNotices::title(double now) const {
+    const std::string& after = now < noticeEnds_ ? notice_ : status_;
+    return after.empty() ? std::string(kName) : std::string(kName) + ": " + after;
+}
+
+}  // namespace tarven

@@ -1,0 +1,24 @@
+#pragma once
+#include <limits>
+#include <string>
+
+namespace tarven {
+
+// What the window's title says: the program's name, the standing status after it (what a
+// network game is doing, say), and for a couple of seconds the notice of one of the
+// machine's keys over that. No SDL here: the window shows what this says.
+class TitleNotices {
+public:
+    // Shows over the status, and over the notice before it, from `now` on.
+    void notice(const std::string& text, double now);
+    // Empty: none.
+    void setStatus(const std::string& text);
+    std::string title(double now) const;
+
+private:
+    std::string status_;
+    std::string notice_;
+    double noticeEnds_ = -std::numeric_limits<double>::infinity();
+};
+
+}  // namespace tarven
