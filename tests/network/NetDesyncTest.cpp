@@ -77,7 +77,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     int exitStatus = -1;
     std::uint64_t polls = 0;
     std::thread game([&] {
-        HeadlessPlatform machine;
+        HeadlessMachine machine;
         GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
         try {
             runHeadless(guest);
@@ -119,7 +119,7 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     int exitStatus = -1;
     std::atomic<bool> playing{true};
     std::thread game([&] {
-        HeadlessPlatform machine;
+        HeadlessMachine machine;
         HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
         try {
             runHeadless(host);
