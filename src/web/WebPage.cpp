@@ -252,10 +252,9 @@ EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
 // What was drawn since the last call: a count, then x, y, width and height of each.
 EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
 
-// A new game now, the computer playing the sides `players` names ("none", "yellow",
-// "green", "both") at the strength `strength` names ("easy", "normal", "hard"). Players
-// of no such name ask for nothing; a strength of no such name is the usual one (an
-// address may name either).
+// A new game now, the computer playing the sides `players` names at the strength `strength`
+// names, in the names of computer/ComputerChoice.h. Players of no such name ask for
+// nothing; a strength of no such name is the usual one, since an address may name any.
 EMSCRIPTEN_KEEPALIVE void tarven_new_game(const char* players, const char* strength) {
     const std::optional<tarven::ComputerSides> sides = tarven::computerSidesNamed(players ? players : "");
     if (!sides) return;

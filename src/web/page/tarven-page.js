@@ -145,9 +145,8 @@
     }, 3000);
   }
 
-  // Who plays the next game, by the names the game knows them by ("none", "yellow",
-  // "green", "both"; "easy", "normal", "hard"), and recorded games: the game's own at its
-  // end, to save, and one from a file, to watch.
+  // Who plays the next game, in the names the game knows (computer/ComputerChoice.h), and
+  // recorded games: the game's own at its end, to save, and one from a file, to watch.
   function newGame(players, strength) {
     menu.hidden = true;
     canvas.focus();
