@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "computer/ComputerMatch.h"
+#include "ComputerMatch.h"
 
 using namespace tarven;
 

@@ -10,25 +10,25 @@
 
 namespace {
 
-using tarven::HeadlessPlatform;
+using tarven::HeadlessMachine;
 
 constexpr int kBackdropTiles = 64 * 40;
 
 // A machine as start-up leaves it: mode set, red ramp in place, nothing polled yet.
-void startUp(HeadlessPlatform& platform) {
+void startUp(HeadlessMachine& platform) {
     platform.recordTones(false);
     platform.setGraphicsMode();
     tarven::setupRedRamp(platform);
 }
 
-void keepScreen(const HeadlessPlatform& platform) {
+void keepScreen(const HeadlessMachine& platform) {
     benchmark::DoNotOptimize(platform.screen().pixels().data());
     benchmark::ClobberMemory();
 }
 
 // Clearing alone, to be taken off the backdrop figure below.
 void BM_ClearScreen(benchmark::State& state) {
-    HeadlessPlatform platform;
+    HeadlessMachine platform;
     startUp(platform);
     for (auto _ : state) {
         platform.clearScreen();
@@ -39,7 +39,7 @@ BENCHMARK(BM_ClearScreen);
 
 // The mosaic as every screen begins: cleared, then 2 560 tiles of two box outlines each.
 void BM_DrawBackdrop(benchmark::State& state) {
-    HeadlessPlatform platform;
+    HeadlessMachine platform;
     startUp(platform);
     for (auto _ : state) {
         platform.clearScreen();
@@ -54,7 +54,7 @@ BENCHMARK(BM_DrawBackdrop)->Unit(benchmark::kMicrosecond);
 // One twinkle: two random numbers and one palette entry. Nothing has been polled, so
 // no pass is paced here: this is the work itself, without the virtual clock.
 void BM_ShimmerPalette(benchmark::State& state) {
-    HeadlessPlatform platform;
+    HeadlessMachine platform;
     startUp(platform);
     for (auto _ : state) {
         tarven::shimmerPalette(platform);
@@ -68,7 +68,7 @@ BENCHMARK(BM_ShimmerPalette);
 // The same twinkle as the shell's flight makes it: after the first poll every palette
 // change without a poll in between ends a pass on the headless clock.
 void BM_ShimmerPalettePaced(benchmark::State& state) {
-    HeadlessPlatform platform;
+    HeadlessMachine platform;
     startUp(platform);
     benchmark::DoNotOptimize(platform.pollKey());
     for (auto _ : state) {
@@ -83,7 +83,7 @@ BENCHMARK(BM_ShimmerPalettePaced);
 // One keyless pass of the shop loop on the first visit's board: board redraw,
 // twinkle, "OK" labels.
 void BM_ShopPass(benchmark::State& state) {
-    HeadlessPlatform platform;
+    HeadlessMachine platform;
     startUp(platform);
     tarven::GameState game = tarven::startingGameState();
     platform.clearScreen();

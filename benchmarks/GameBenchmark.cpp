@@ -20,8 +20,7 @@
 
 namespace {
 
-using tarven::HeadlessPlatform;
-using tarven::PlatformCall;
+using tarven::HeadlessMachine;
 using tarven::RunEnd;
 using tarven::Side;
 using tarven::UnitSize;
@@ -94,19 +93,25 @@ bool showsGreenWinsBanner(const tarven::Screen& shown) {
     return shown.pixel(1, 1) >= tarven::kFirstBackdropEntry && shown.pixel(318, 198) >= tarven::kFirstBackdropEntry;
 }
 
-// Plays the script once with every hook on and checks that it takes the road above.
-// Returns an empty string when it does, else what went wrong.
-std::string checkScriptedGame(const std::vector<std::string>& keys) {
-    HeadlessPlatform platform(kSeed);
-    platform.endWhenScriptDone(true);
-    platform.typeKeys(keys);
+// The headless machine that counts the clears and keeps the screen each one wiped.
+class ClearWatch : public HeadlessMachine {
+public:
+    using HeadlessMachine::HeadlessMachine;
     int clears = 0;
     tarven::Screen beforeLastClear;
-    platform.onCall = [&](PlatformCall call) {
-        if (call != PlatformCall::ClearScreen) return;
+    void clearScreen() override {
         ++clears;
-        beforeLastClear = platform.screen();
-    };
+        beforeLastClear = screen();
+        HeadlessMachine::clearScreen();
+    }
+};
+
+// Plays the script once, watching every clear, and checks that it takes the road above.
+// Returns an empty string when it does, else what went wrong.
+std::string checkScriptedGame(const std::vector<std::string>& keys) {
+    ClearWatch platform(kSeed);
+    platform.endWhenScriptDone(true);
+    platform.typeKeys(keys);
     if (tarven::runHeadless(platform) != RunEnd::EndProgram || !platform.ended()) {
         return "the script ran out before the game ended";
     }
@@ -114,11 +119,11 @@ std::string checkScriptedGame(const std::vector<std::string>& keys) {
         return "the game ended with keys left over";
     }
     // Two shop entries, two battle fields, the banner and the clear after Space.
-    if (clears != 6) return "the game did not go through two shops and two battles";
+    if (platform.clears != 6) return "the game did not go through two shops and two battles";
     const auto bursts = std::count_if(platform.tones().begin(), platform.tones().end(),
                                       [](const tarven::ToneRecord& tone) { return tone.frequencyHz == 37.0f; });
     if (bursts != 4) return "the second battle did not destroy exactly Yellow's four units";
-    if (!showsGreenWinsBanner(beforeLastClear)) return "the Green-wins banner was not shown";
+    if (!showsGreenWinsBanner(platform.beforeLastClear)) return "the Green-wins banner was not shown";
     return {};
 }
 
@@ -132,7 +137,7 @@ void BM_ScriptedGame(benchmark::State& state) {
     double virtualSeconds = 0.0;
     double frames = 0.0;
     for (auto _ : state) {
-        HeadlessPlatform platform(kSeed);
+        HeadlessMachine platform(kSeed);
         platform.recordTones(false);
         platform.endWhenScriptDone(true);
         platform.typeKeys(keys);
@@ -151,7 +156,7 @@ BENCHMARK(BM_ScriptedGame)->Unit(benchmark::kMillisecond);
 // One shell across the whole field past six alive units, hitting none: 275 columns of
 // drawing, 40 hit tests, a twinkle and an erase each.
 void BM_ShotFlight(benchmark::State& state) {
-    HeadlessPlatform platform(kSeed);
+    HeadlessMachine platform(kSeed);
     platform.recordTones(false);
     platform.setGraphicsMode();
     tarven::setupRedRamp(platform);

@@ -27,7 +27,7 @@ constexpr int kShimmersPerFrame = 4;
 
 // The shop as the players first see it.
 Screen shopScreen() {
-    tarven::HeadlessPlatform platform;
+    tarven::HeadlessMachine platform;
     platform.recordTones(false);
     platform.endWhenScriptDone(true);
     tarven::runHeadless(platform);

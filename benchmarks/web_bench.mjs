@@ -50,6 +50,17 @@ function treeNs(root) {
   return total;
 }
 
+// Before the page's own script: the moment the page first puts a picture on its canvas.
+function watchFirstFrame() {
+  window.__tarvenFirstFrame = null;
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
+    if (window.__tarvenFirstFrame === null) window.__tarvenFirstFrame = performance.now();
+    return put.apply(this, args);
+  };
+}
+const firstFrame = (page) => page.waitForFunction(() => window.__tarvenFirstFrame !== null, { timeout: 20000 });
+
 const server = await serve(site);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
 try {
@@ -58,9 +69,10 @@ try {
     const context = await browser.createBrowserContext();  // nothing cached from the last load
     const page = await context.newPage();
     await page.setViewport({ width: 960, height: 720 });
+    await page.evaluateOnNewDocument(watchFirstFrame);
     await page.goto(`${server.url}/`);
-    await page.waitForFunction(() => window.TarvenPage && window.TarvenPage.firstFrameAt !== null, { timeout: 20000 });
-    firstFrames.push(await page.evaluate(() => window.TarvenPage.firstFrameAt));
+    await firstFrame(page);
+    firstFrames.push(await page.evaluate(() => window.__tarvenFirstFrame));
     await context.close();
   }
   console.log(`page load to first frame: ${median(firstFrames).toFixed(0)} ms median ` +
@@ -68,8 +80,9 @@ try {
 
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 720 });
+  await page.evaluateOnNewDocument(watchFirstFrame);
   await page.goto(`${server.url}/`);
-  await page.waitForFunction(() => window.TarvenPage && window.TarvenPage.firstFrameAt !== null, { timeout: 20000 });
+  await firstFrame(page);
   await sleep(2000);
   const pid = browser.process().pid;
   const before = treeNs(pid);

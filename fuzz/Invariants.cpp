@@ -66,7 +66,8 @@ std::string show(float v) {
 
 }  // namespace
 
-CheckedPlatform::CheckedPlatform(std::uint64_t seed) : HeadlessPlatform(seed) {
+CheckedPlatform::CheckedPlatform(std::uint64_t seed)
+    : detail::OwnsHeadlessMachine(seed), ForwardingPlatform(headless) {
     setGameStateWatcher(&CheckedPlatform::watch, this);
 }
 
@@ -89,7 +90,6 @@ void CheckedPlatform::watch(const GameState* state, void* self) {
 }
 
 void CheckedPlatform::called(PlatformCall which) {
-    HeadlessPlatform::called(which);
     ++calls_;
     if (state_) checkState();
     if (beforeCall) beforeCall(which);
@@ -176,32 +176,32 @@ void CheckedPlatform::checkPoint(float x, float y, const char* what) {
 
 void CheckedPlatform::setDrawColor(int index) {
     if (index < 0 || index > 255) fail("colour index " + std::to_string(index));
-    HeadlessPlatform::setDrawColor(index);
+    ForwardingPlatform::setDrawColor(index);
 }
 
 void CheckedPlatform::drawLine(float x1, float y1, float x2, float y2) {
     checkPoint(x1, y1, "line");
     checkPoint(x2, y2, "line");
-    HeadlessPlatform::drawLine(x1, y1, x2, y2);
+    ForwardingPlatform::drawLine(x1, y1, x2, y2);
 }
 
 void CheckedPlatform::drawBox(float x1, float y1, float x2, float y2) {
     checkPoint(x1, y1, "box");
     checkPoint(x2, y2, "box");
-    HeadlessPlatform::drawBox(x1, y1, x2, y2);
+    ForwardingPlatform::drawBox(x1, y1, x2, y2);
 }
 
 void CheckedPlatform::fillBox(float x1, float y1, float x2, float y2) {
     checkPoint(x1, y1, "filled box");
     checkPoint(x2, y2, "filled box");
-    HeadlessPlatform::fillBox(x1, y1, x2, y2);
+    ForwardingPlatform::fillBox(x1, y1, x2, y2);
 }
 
 void CheckedPlatform::drawCircle(float x, float y, int radius) {
     if (radius != 0 && radius != 1) fail("circle of radius " + std::to_string(radius));
     checkPoint(x - static_cast<float>(radius), y - static_cast<float>(radius), "circle");
     checkPoint(x + static_cast<float>(radius), y + static_cast<float>(radius), "circle");
-    HeadlessPlatform::drawCircle(x, y, radius);
+    ForwardingPlatform::drawCircle(x, y, radius);
 }
 
 void CheckedPlatform::setPaletteEntry(int index, int colourValue) {
@@ -210,7 +210,7 @@ void CheckedPlatform::setPaletteEntry(int index, int colourValue) {
     if (colourValue < 0 || colourValue > 63) {
         fail("palette entry " + std::to_string(index) + " set to " + std::to_string(colourValue));
     }
-    HeadlessPlatform::setPaletteEntry(index, colourValue);
+    ForwardingPlatform::setPaletteEntry(index, colourValue);
 }
 
 void CheckedPlatform::printAt(int row, int column, const std::string& text) {
@@ -218,7 +218,7 @@ void CheckedPlatform::printAt(int row, int column, const std::string& text) {
         fail("text \"" + text + "\" at row " + std::to_string(row) + ", column " + std::to_string(column));
     }
     if (text == "IGRA TARVEN ZAVRSENA") bannerShown_ = true;
-    HeadlessPlatform::printAt(row, column, text);
+    ForwardingPlatform::printAt(row, column, text);
 }
 
 void CheckedPlatform::playTone(float frequencyHz, float ticks) {
@@ -226,12 +226,12 @@ void CheckedPlatform::playTone(float frequencyHz, float ticks) {
     if (ticks != 0.1f && ticks != 0.5f && ticks != 2.0f) fail("tone of " + show(ticks) + " ticks");
     if (ticks == 0.1f) ++sweepTones_;
     if (frequencyHz == 37.0f) ++bursts_;
-    HeadlessPlatform::playTone(frequencyHz, ticks);
+    ForwardingPlatform::playTone(frequencyHz, ticks);
 }
 
 void CheckedPlatform::pauseOrKey(int seconds) {
     if (seconds != 1) fail("pause of " + std::to_string(seconds) + " s");
-    HeadlessPlatform::pauseOrKey(seconds);
+    ForwardingPlatform::pauseOrKey(seconds);
 }
 
 }  // namespace tarven::fuzz

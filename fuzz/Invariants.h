@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "model/GameState.h"
 #include "headless/HeadlessPlatform.h"
+#include "model/GameState.h"
+#include "platform/ForwardingPlatform.h"
 
 namespace tarven::fuzz {
 
@@ -13,16 +14,28 @@ struct InvariantBroken {
     std::string what;
 };
 
-// The headless machine with the game's invariants checked at every platform call: the
-// values of the game state (seen through the core's GameStateWatch) and the arguments the
-// game passes to the platform. Only one may exist per thread at a time, since it takes the
-// thread's game-state watcher.
-class CheckedPlatform : public HeadlessPlatform {
+namespace detail {
+// Constructed before the forwarding base that is handed a reference to it.
+struct OwnsHeadlessMachine {
+    explicit OwnsHeadlessMachine(std::uint64_t seed) : headless(seed) {}
+    HeadlessMachine headless;
+};
+}  // namespace detail
+
+// A headless machine of its own with the game's invariants checked at every platform call
+// on the way to it: the values of the game state (seen through the core's GameStateWatch)
+// and the arguments the game passes to the platform. Only one may exist per thread at a
+// time, since it takes the thread's game-state watcher.
+class CheckedPlatform : private detail::OwnsHeadlessMachine, public ForwardingPlatform {
 public:
     explicit CheckedPlatform(std::uint64_t seed = 1);
     ~CheckedPlatform() override;
     CheckedPlatform(const CheckedPlatform&) = delete;
     CheckedPlatform& operator=(const CheckedPlatform&) = delete;
+
+    // The machine underneath, for its keys, its clock and its counts.
+    HeadlessMachine& machine() { return headless; }
+    const HeadlessMachine& machine() const { return headless; }
 
     // Called at every platform call, after the checks; this is where a driver presses keys.
     std::function<void(PlatformCall)> beforeCall;

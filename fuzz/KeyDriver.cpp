@@ -37,8 +37,8 @@ int keyTableIndex(const std::string& key) {
     return found == table.end() ? -1 : static_cast<int>(found - table.begin());
 }
 
-KeyDriver::KeyDriver(HeadlessPlatform& platform, const std::uint8_t* data, std::size_t size)
-    : platform_(platform), data_(data), size_(size) {}
+KeyDriver::KeyDriver(HeadlessMachine& machine, const std::uint8_t* data, std::size_t size)
+    : machine_(machine), data_(data), size_(size) {}
 
 bool KeyDriver::nextByte(std::uint8_t& out) {
     if (next_ >= size_) return false;
@@ -50,7 +50,7 @@ void KeyDriver::beforeCall(PlatformCall which) {
     if (which == PlatformCall::PollKey) {
         poll();
     } else if (which == PlatformCall::PauseOrKey) {
-        for (const PausePress& press : pausePresses_) platform_.pressAfter(press.delay, press.key);
+        for (const PausePress& press : pausePresses_) machine_.pressAfter(press.delay, press.key);
         pausePresses_.clear();
     }
 }
@@ -62,28 +62,28 @@ void KeyDriver::poll() {
     }
     std::uint8_t op = 0;
     if (!nextByte(op)) {
-        platform_.endWhenScriptDone(true);
+        machine_.endWhenScriptDone(true);
         return;
     }
     const int argument = op & 31;
     std::uint8_t b = 0;
     switch (op >> 5) {
         case 0: case 1: case 2: case 3:
-            platform_.press(keyOfByte(op));
+            machine_.press(keyOfByte(op));
             break;
         case 4:
             if (!nextByte(b)) break;
             if (argument % 2 == 1) {
-                platform_.press(std::string(1, '\0') + static_cast<char>(b));
+                machine_.press(std::string(1, '\0') + static_cast<char>(b));
             } else if (b != 0) {
-                platform_.press(std::string(1, static_cast<char>(b)));
+                machine_.press(std::string(1, static_cast<char>(b)));
             }
             break;
         case 5:
             idle_ = argument;  // this poll is the first idle one
             break;
         case 6:
-            for (int k = 0; k <= argument && nextByte(b); ++k) platform_.press(keyOfByte(b));
+            for (int k = 0; k <= argument && nextByte(b); ++k) machine_.press(keyOfByte(b));
             break;
         default:
             if (nextByte(b)) pausePresses_.push_back({argument * kPauseStepSeconds, keyOfByte(b)});

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "headless/HeadlessPlatform.h"
+#include "platform/PlatformCall.h"
 
 namespace tarven::fuzz {
 
@@ -32,7 +33,7 @@ int keyTableIndex(const std::string& key);         // -1 when the key is not in 
 // its input however the game loops.
 class KeyDriver {
 public:
-    KeyDriver(HeadlessPlatform& platform, const std::uint8_t* data, std::size_t size);
+    KeyDriver(HeadlessMachine& machine, const std::uint8_t* data, std::size_t size);
 
     // To be called at the start of every platform call.
     void beforeCall(PlatformCall which);
@@ -47,7 +48,7 @@ private:
         std::string key;
     };
 
-    HeadlessPlatform& platform_;
+    HeadlessMachine& machine_;
     const std::uint8_t* data_;
     std::size_t size_;
     std::size_t next_ = 0;

@@ -7,13 +7,13 @@ namespace tarven::fuzz {
 
 KeyRunResult runKeyStream(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
     CheckedPlatform platform(seed);
-    platform.recordTones(false);
-    KeyDriver driver(platform, data, size);
+    platform.machine().recordTones(false);
+    KeyDriver driver(platform.machine(), data, size);
     platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
     KeyRunResult result;
     result.end = runHeadless(platform);
     result.bannerShown = platform.bannerShown();
-    result.polls = platform.polls();
+    result.polls = platform.machine().polls();
     result.calls = platform.calls();
     result.shots = platform.shots();
     result.finalState = platform.finalState();

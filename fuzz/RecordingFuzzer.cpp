@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (recording.polls() > kLongestReplay) return 0;
     try {
         tarven::fuzz::CheckedPlatform platform(1);
-        platform.recordTones(false);
+        platform.machine().recordTones(false);
         tarven::RecordingPolls polls(recording);
         tarven::Replayer replayer(platform, recording.seed, polls, false);
         tarven::runHeadless(replayer);

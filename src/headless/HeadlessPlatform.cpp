@@ -59,13 +59,14 @@ std::string HeadlessMachine::pollKey() {
 
 void HeadlessMachine::endProgram() {
     ended_ = true;
-    throw ProgramEnded{};
+    throw ProgramExit{0};
 }
 
 RunEnd runHeadless(Platform& platform) {
     try {
         runProgram(platform);
-    } catch (const ProgramEnded&) {
+    } catch (const ProgramExit& exit) {
+        if (exit.status != 0) throw;
         return RunEnd::EndProgram;
     } catch (const ScriptExhausted&) {
         return RunEnd::ScriptExhausted;

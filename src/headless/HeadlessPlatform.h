@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
+#include "platform/ProgramExit.h"
 
 namespace tarven {
 
@@ -17,8 +17,6 @@ struct ToneRecord {
     double end;
 };
 
-// Thrown by endProgram: the game has ended the program.
-struct ProgramEnded {};
 // Thrown by pollKey once the scripted keys are used up, when asked to.
 struct ScriptExhausted {};
 
@@ -53,6 +51,7 @@ public:
     bool ended() const { return ended_; }
 
     std::string pollKey() override;
+    // Throws ProgramExit{0}, as a backend does at the game's own end.
     [[noreturn]] void endProgram() override;
 
 protected:
@@ -81,55 +80,10 @@ private:
     bool ended_ = false;
 };
 
-namespace detail {
-// Constructed before the forwarding base that is handed a reference to it.
-struct OwnsHeadlessMachine {
-    explicit OwnsHeadlessMachine(std::uint64_t seed) : machine(seed) {}
-    HeadlessMachine machine;
-};
-}  // namespace detail
-
-// The headless machine as the tests and tools drive it: every call the game makes is
-// told to onCall on its way in.
-class HeadlessPlatform : private detail::OwnsHeadlessMachine, public ForwardingPlatform {
-public:
-    explicit HeadlessPlatform(std::uint64_t seed = 1)
-        : detail::OwnsHeadlessMachine(seed), ForwardingPlatform(machine) {}
-    HeadlessPlatform(const HeadlessPlatform&) = delete;
-    HeadlessPlatform& operator=(const HeadlessPlatform&) = delete;
-
-    // Called at the start of every operation the game calls.
-    std::function<void(PlatformCall)> onCall;
-
-    HeadlessMachine& headless() { return machine; }
-    const HeadlessMachine& headless() const { return machine; }
-
-    void press(const std::string& key) { machine.press(key); }
-    void pressAfter(double seconds, const std::string& key) { machine.pressAfter(seconds, key); }
-    void typeKeys(const std::vector<std::string>& keys) { machine.typeKeys(keys); }
-    void typeText(const std::string& text) { machine.typeText(text); }
-    std::size_t scriptLeft() const { return machine.scriptLeft(); }
-    void endWhenScriptDone(bool on) { machine.endWhenScriptDone(on); }
-    std::function<void(const Screen&)>& onFrame = machine.onFrame;
-    const std::vector<ToneRecord>& tones() const { return machine.tones(); }
-    void recordTones(bool on) { machine.recordTones(on); }
-    double clock() const { return machine.clock(); }
-    std::uint64_t framesShown() const { return machine.framesShown(); }
-    std::uint64_t polls() const { return machine.polls(); }
-    std::uint64_t sleeps() const { return machine.sleeps(); }
-    bool ended() const { return machine.ended(); }
-    const Screen& screen() const { return machine.screen(); }
-    const KeyBuffer& keyBuffer() const { return machine.keyBuffer(); }
-
-protected:
-    void called(PlatformCall which) override {
-        if (onCall) onCall(which);
-    }
-};
-
 // Runs one whole program on the headless machine, or on any machine wrapped round one;
-// returns normally when the program ended (endProgram) or, with endWhenScriptDone, when
-// the script ran out.
+// returns normally when the program ended by itself (ProgramExit{0}) or, with
+// endWhenScriptDone, when the script ran out. Any other exit status is a failure that a
+// machine round it reported (a lost link, a desync): that goes on to the caller.
 enum class RunEnd { EndProgram, ScriptExhausted };
 RunEnd runHeadless(Platform& platform);
 

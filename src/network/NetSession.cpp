@@ -198,7 +198,7 @@ void HostSession::received(void* from, Message message) {
 // --- the guest ---
 
 std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::uint16_t port, double seconds,
-                                                 std::string& error, std::uint16_t protocol) {
+                                                 std::string& error) {
     startEnet();
     ENetAddress address{};
     if (enet_address_set_host(&address, host.c_str()) != 0) {
@@ -219,7 +219,6 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
     }
     std::unique_ptr<GuestSession> session(new GuestSession(std::move(enet)));
     session->peerName_ = nameOf(address);
-    session->protocol_ = protocol;
     const double until = secondsNow() + seconds;
     while (!session->welcomed_ && !session->refused_ && !session->lost_ && secondsNow() < until) {
         session->service(20);
@@ -237,7 +236,7 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
 
 void GuestSession::joined(void* peer) {
     peer_ = peer;
-    sendTo(peer, Hello{protocol_, std::string(thisProgramVersion())});
+    sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion())});
     flush();
 }
 

@@ -87,9 +87,8 @@ private:
 class GuestSession : public Session {
 public:
     // Connects and is welcomed within `seconds`; none, with one line saying why, when not.
-    // (Another protocol version is for the tests.)
     static std::unique_ptr<GuestSession> join(const std::string& host, std::uint16_t port, double seconds,
-                                              std::string& error, std::uint16_t protocol = kProtocolVersion);
+                                              std::string& error);
     std::uint64_t seed() const { return seed_; }
 
 protected:
@@ -99,7 +98,6 @@ protected:
 
 private:
     std::uint64_t seed_ = 0;
-    std::uint16_t protocol_ = kProtocolVersion;
     bool welcomed_ = false;
     std::optional<std::string> refused_;
 };

@@ -9,7 +9,6 @@
 
 #include "platform/PcKeys.h"
 #include "platform/ProgramExit.h"
-#include "recording/GameDigest.h"
 
 namespace tarven {
 
@@ -169,9 +168,8 @@ void WebPage::askToWatch(std::string recording) {
     wake();
 }
 
-void WebPage::gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording) {
-    EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0), $1, UTF8ToString($2)); }, digestText(digest).c_str(),
-           static_cast<double>(polls), recording.c_str());
+void WebPage::gameEnded(const std::string& recording) {
+    EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0)); }, recording.c_str());
 }
 
 void WebPage::cannotWatch(const std::string& why) {
@@ -254,16 +252,14 @@ EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
 // What was drawn since the last call: a count, then x, y, width and height of each.
 EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
 
-// A new game now, the computer playing `players` (0 none, 1 Yellow, 2 Green, 3 both) at
-// `strength` (0 easy, 1 normal, 2 hard).
-EMSCRIPTEN_KEEPALIVE void tarven_new_game(int players, int strength) {
-    using tarven::ComputerSides;
-    using tarven::Strength;
-    constexpr ComputerSides kSides[] = {ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
-                                        ComputerSides::Both};
-    constexpr Strength kStrengths[] = {Strength::Easy, Strength::Normal, Strength::Hard};
-    if (players < 0 || players > 3 || strength < 0 || strength > 2) return;
-    tarven::WebPage::instance().askForGame({kSides[players], kStrengths[strength]});
+// A new game now, the computer playing the sides `players` names at the strength `strength`
+// names, in the names of computer/ComputerChoice.h. Players of no such name ask for
+// nothing; a strength of no such name is the usual one, since an address may name any.
+EMSCRIPTEN_KEEPALIVE void tarven_new_game(const char* players, const char* strength) {
+    const std::optional<tarven::ComputerSides> sides = tarven::computerSidesNamed(players ? players : "");
+    if (!sides) return;
+    const tarven::Strength usual = tarven::ComputerChoice{}.strength;
+    tarven::WebPage::instance().askForGame({*sides, tarven::strengthNamed(strength ? strength : "").value_or(usual)});
 }
 
 // Where the page puts a recording of `size` bytes to watch, then tarven_watch.

@@ -60,8 +60,8 @@ public:
     void askForGame(ComputerChoice players);
     void askToWatch(std::string recording);
     bool gameAsked() const { return gameAsked_; }
-    // Tells the page how a game ended, with its recording (none for one watched).
-    void gameEnded(std::uint64_t digest, std::uint64_t polls, const std::string& recording);
+    // Tells the page that a game ended, with its recording to save (none for one watched).
+    void gameEnded(const std::string& recording);
     // Tells the page why a recording cannot be watched.
     void cannotWatch(const std::string& why);
 

@@ -5,7 +5,6 @@
 #include "core/Program.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
-#include "recording/GameDigest.h"
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"
 
@@ -31,13 +30,6 @@ struct RecordingText : tarven::RecordingSink {
     tarven::runProgram(recorder);
 }
 
-// How many polls a recording holds.
-std::uint64_t pollsOf(const std::string& text) {
-    tarven::RecordingReader reader;
-    reader.feed(text);
-    return reader.recording().polls();
-}
-
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
@@ -57,11 +49,8 @@ int main() {
             }
         }
         RecordingText played;
-        std::uint64_t digest = 0;
-        std::uint64_t polls = 0;
         {
             tarven::WebPlatform platform(page);
-            const tarven::FinalGameState final;
             std::optional<tarven::RecordingPolls> source;
             std::optional<tarven::Replayer> replayer;
             try {
@@ -74,10 +63,8 @@ int main() {
                 play(platform, next.players, played);
             } catch (const tarven::ProgramExit&) {
             }
-            digest = tarven::gameDigest(final.state().value_or(tarven::GameState{}), platform.screen());
-            polls = replayer ? replayer->polls() : pollsOf(played.text);
         }
-        page.gameEnded(digest, polls, played.text);
+        page.gameEnded(played.text);
         if (!page.gameAsked()) page.offerNewGame();
     }
 }

@@ -12,7 +12,7 @@ namespace {
 // Sits between the game and the computer: notes every key the game is given.
 class KeyLog : public ForwardingPlatform {
 public:
-    KeyLog(ComputerPlatform& computer, const HeadlessPlatform& machine, GameRecord& record)
+    KeyLog(ComputerPlatform& computer, const HeadlessMachine& machine, GameRecord& record)
         // As a Platform: a ForwardingPlatform argument would pick the copy constructor and
         // wrap the computer's own inner machine instead.
         : ForwardingPlatform(computer), computer_(computer), machine_(machine), record_(record) {}
@@ -31,7 +31,7 @@ public:
 
 private:
     ComputerPlatform& computer_;
-    const HeadlessPlatform& machine_;
+    const HeadlessMachine& machine_;
     GameRecord& record_;
     std::uint64_t polls_ = 0;
 };
@@ -51,20 +51,21 @@ std::vector<std::string> keysOf(Side side, std::optional<Phase> phase) {
 
 GameRecord playGame(const GameSetup& setup) {
     GameRecord record;
-    fuzz::CheckedPlatform machine(setup.seed);
+    fuzz::CheckedPlatform checked(setup.seed);
+    HeadlessMachine& machine = checked.machine();
     machine.recordTones(false);
-    ComputerPlatform computer(machine, setup.seats, setup.seed, setup.pace);
+    ComputerPlatform computer(checked, setup.seats, setup.seed, setup.pace);
     KeyLog game(computer, machine, record);
     Dice dice(setup.seed + 1000);
     Dice meddler(setup.seed + 2000);
-    machine.beforeCall = [&](PlatformCall call) {
+    checked.beforeCall = [&](PlatformCall call) {
         if (call != PlatformCall::PollKey) return;
         const std::uint64_t poll = machine.polls() + 1;  // the poll about to be made
         if (poll >= setup.maxPolls) {
             machine.endWhenScriptDone(true);  // ends at the first poll that finds no key
             return;
         }
-        if (machine.bannerShown() && !record.banner) {
+        if (checked.bannerShown() && !record.banner) {
             record.banner = true;
             record.winner = computer.phase()->side;
             machine.press(" ");
@@ -82,7 +83,7 @@ GameRecord playGame(const GameSetup& setup) {
         }
     };
     runHeadless(game);
-    record.finalState = machine.finalState();
+    record.finalState = checked.finalState();
     record.polls = machine.polls();
     return record;
 }

@@ -3,7 +3,7 @@
 #include "battle/ShotFlight.h"
 #include "computer/Dice.h"
 #include "computer/ShotPaths.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {

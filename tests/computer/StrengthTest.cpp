@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "computer/ComputerMatch.h"
+#include "ComputerMatch.h"
 
 namespace tarven::test {
 namespace {

@@ -237,8 +237,8 @@ TEST_P(GameOverBanner, StandsUntilSpaceWhileTheMosaicShimmers) {
     bool ended = false;
     try {
         showGameOver(m.platform, winner);
-    } catch (const ProgramEnded&) {
-        ended = true;
+    } catch (const ProgramExit& exit) {
+        ended = exit.status == 0;
     }
 
     ASSERT_TRUE(ended);

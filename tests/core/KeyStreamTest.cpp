@@ -12,7 +12,7 @@
 #include "drawing/Backdrop.h"
 #include "drawing/Widgets.h"
 #include "placement/Placement.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {

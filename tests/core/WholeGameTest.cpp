@@ -5,7 +5,7 @@
 
 #include "FieldTestSupport.h"
 #include "TestSupport.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "RawEnd.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
 #include "headless/HeadlessPlatform.h"
@@ -13,36 +14,7 @@
 namespace tarven::net {
 namespace {
 
-// One end of a connection that says whatever a test wants, in ENet's words.
-struct RawEnd {
-    ENetHost* host = nullptr;
-    ENetPeer* peer = nullptr;
-    ~RawEnd() {
-        if (host != nullptr) enet_host_destroy(host);
-    }
-    void send(const Message& message) {
-        const std::string bytes = encode(message);
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(host);
-    }
-    // Services for up to `ms`; the messages that came.
-    std::vector<Message> take(int ms) {
-        std::vector<Message> got;
-        ENetEvent event;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < until) {
-            if (enet_host_service(host, &event, 5) <= 0) continue;
-            if (event.type == ENET_EVENT_TYPE_CONNECT) peer = event.peer;
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) {
-                if (auto m = decode({reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength})) {
-                    got.push_back(*m);
-                }
-                enet_packet_destroy(event.packet);
-            }
-        }
-        return got;
-    }
-};
+using test::RawEnd;
 
 template <typename M>
 bool has(const std::vector<Message>& messages) {
@@ -54,15 +26,11 @@ bool has(const std::vector<Message>& messages) {
 
 TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     RawEnd fakeHost;
-    ENetAddress address{};
-    enet_address_set_host(&address, "127.0.0.1");
-    address.port = 0;
-    fakeHost.host = enet_host_create(&address, 2, 1, 0, 0);
-    ASSERT_NE(fakeHost.host, nullptr);
+    ASSERT_TRUE(fakeHost.listenOnLoopback());
 
     std::string error;
     std::unique_ptr<GuestSession> session;
-    std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.host->address.port, 5.0, error); });
+    std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.port(), 5.0, error); });
     for (int i = 0; i < 100 && !has<Hello>(fakeHost.take(20)); ++i) {
     }
     fakeHost.send(Welcome{kProtocolVersion, 5});
@@ -77,7 +45,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     int exitStatus = -1;
     std::uint64_t polls = 0;
     std::thread game([&] {
-        HeadlessPlatform machine;
+        HeadlessMachine machine;
         GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
         try {
             runHeadless(guest);
@@ -119,7 +87,7 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     int exitStatus = -1;
     std::atomic<bool> playing{true};
     std::thread game([&] {
-        HeadlessPlatform machine;
+        HeadlessMachine machine;
         HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
         try {
             runHeadless(host);

@@ -7,14 +7,16 @@
 #include <thread>
 #include <vector>
 
+#include "HeadlessPlatform.h"
 #include "LossyRelay.h"
 #include "core/ProgramPhase.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
-#include "headless/HeadlessPlatform.h"
 
 namespace tarven::net {
 namespace {
+
+using tarven::test::HeadlessPlatform;
 
 // How one machine's game ended.
 struct Ending {

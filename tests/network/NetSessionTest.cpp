@@ -3,9 +3,12 @@
 #include <enet/enet.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "RawEnd.h"
 #include "network/NetSession.h"
 
 namespace tarven::net {
@@ -19,10 +22,9 @@ std::unique_ptr<HostSession> listening() {
 }
 
 // Joins on another thread while the host services its end.
-std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error,
-                                                 std::uint16_t protocol = kProtocolVersion) {
+std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error) {
     std::unique_ptr<GuestSession> guest;
-    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error, protocol); });
+    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (std::chrono::steady_clock::now() < until && (error.empty() && !guest)) host.service(5);
     joiner.join();
@@ -46,12 +48,50 @@ TEST(NetSession, AGuestJoinsWithTheSeedAndTheirKeysArrive) {
     EXPECT_EQ(std::get<Key>(host->incoming.front()).key, "4");
 }
 
-TEST(NetSession, AThirdMachineAndAnotherProtocolAreRefusedWithALineOnBothSides) {
+// A client that speaks raw ENet: says hello like a guest of any protocol, then sends what
+// it likes; it keeps what the host says.
+struct RawGuest {
+    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
+    ENetPeer* peer = nullptr;
+    std::vector<Message> heard;
+    ~RawGuest() { enet_host_destroy(host); }
+    // Until the host takes it as its guest or answers otherwise.
+    void connect(HostSession& server, const Hello& hello = {}) {
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = server.port();
+        peer = enet_host_connect(host, &address, 1, 0);
+        ENetEvent event;
+        for (int i = 0; i < 200; ++i) {
+            server.service(1);
+            if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) break;
+        }
+        send(encode(hello));
+        for (int i = 0; i < 100 && !server.connected() && heard.empty(); ++i) pump(server);
+    }
+    void send(const std::string& bytes) {
+        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
+        enet_host_flush(host);
+    }
+    void pump(HostSession& server) {
+        ENetEvent event;
+        while (enet_host_service(host, &event, 1) > 0) {
+            if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
+            if (auto m = decode({reinterpret_cast<const char*>(event.packet->data), event.packet->dataLength})) {
+                heard.push_back(*m);
+            }
+            enet_packet_destroy(event.packet);
+        }
+        server.service(5);
+    }
+};
+
+TEST(NetSession, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBothSides) {
     auto host = listening();
-    std::string error;
-    auto stranger = joinWhileHostServes(*host, error, kProtocolVersion + 1);
-    EXPECT_FALSE(stranger);
-    EXPECT_EQ(error, "the host runs network protocol version 1, this program version 1") << error;
+    RawGuest newer;
+    newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven"});
+    ASSERT_EQ(newer.heard.size(), 1u);
+    EXPECT_EQ(newer.heard[0], Message(Refuse{Refuse::Why::Version, kProtocolVersion}));
     ASSERT_EQ(host->notes.size(), 1u);
     EXPECT_NE(host->notes[0].find("runs network protocol version 2, this program version 1: refused"),
               std::string::npos)
@@ -59,7 +99,8 @@ TEST(NetSession, AThirdMachineAndAnotherProtocolAreRefusedWithALineOnBothSides) 
     EXPECT_FALSE(host->connected());
     host->notes.clear();
 
-    error.clear();
+    // The host still takes a guest of its own protocol, and then nobody else.
+    std::string error;
     auto guest = joinWhileHostServes(*host, error);
     ASSERT_TRUE(guest) << error;
     error.clear();
@@ -71,36 +112,25 @@ TEST(NetSession, AThirdMachineAndAnotherProtocolAreRefusedWithALineOnBothSides) 
     EXPECT_TRUE(host->connected());
 }
 
-// A client that speaks raw ENet: says hello like a guest, then sends what it likes.
-struct RawGuest {
-    ENetHost* host = enet_host_create(nullptr, 1, 1, 0, 0);
-    ENetPeer* peer = nullptr;
-    ~RawGuest() { enet_host_destroy(host); }
-    void connect(HostSession& server) {
-        ENetAddress address{};
-        enet_address_set_host(&address, "127.0.0.1");
-        address.port = server.port();
-        peer = enet_host_connect(host, &address, 1, 0);
-        ENetEvent event;
-        for (int i = 0; i < 200; ++i) {
-            server.service(1);
-            if (enet_host_service(host, &event, 5) > 0 && event.type == ENET_EVENT_TYPE_CONNECT) break;
+TEST(NetSession, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
+    test::RawEnd newer;
+    ASSERT_TRUE(newer.listenOnLoopback());
+    std::string error;
+    std::unique_ptr<GuestSession> guest;
+    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", newer.port(), 5.0, error); });
+    std::optional<Hello> hello;
+    for (int i = 0; i < 100 && !hello; ++i) {
+        for (const Message& m : newer.take(20)) {
+            if (const auto* h = std::get_if<Hello>(&m)) hello = *h;
         }
-        send(encode(Hello{}));
-        for (int i = 0; i < 100 && !server.connected(); ++i) pump(server);
     }
-    void send(const std::string& bytes) {
-        enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
-        enet_host_flush(host);
-    }
-    void pump(HostSession& server) {
-        ENetEvent event;
-        while (enet_host_service(host, &event, 1) > 0) {
-            if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
-        }
-        server.service(5);
-    }
-};
+    if (hello) newer.send(Refuse{Refuse::Why::Version, kProtocolVersion + 1});
+    joiner.join();
+    ASSERT_TRUE(hello) << error;
+    EXPECT_EQ(hello->protocol, kProtocolVersion);
+    EXPECT_FALSE(guest);
+    EXPECT_EQ(error, "the host runs network protocol version 2, this program version 1");
+}
 
 TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
     auto host = listening();

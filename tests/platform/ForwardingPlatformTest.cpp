@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ForwardingPlatform.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {

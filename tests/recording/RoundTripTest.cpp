@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "CallRecorder.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"

@@ -174,8 +174,8 @@ bool write(const fs::path& folder) {
         TextSink sink;
         {
             fuzz::CheckedPlatform platform(kSeed);
-            platform.recordTones(false);
-            fuzz::KeyDriver driver(platform, seed.bytes.data(), seed.bytes.size());
+            platform.machine().recordTones(false);
+            fuzz::KeyDriver driver(platform.machine(), seed.bytes.data(), seed.bytes.size());
             platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
             // A block for every second of play, on the clock of the game's passes.
             double passes = 0.0;

@@ -46,7 +46,8 @@ struct ShopVisit {
         try {
             runShop(m.platform, m.state);
             end = VisitEnd::Returned;
-        } catch (const ProgramEnded&) {
+        } catch (const ProgramExit& exit) {
+            EXPECT_EQ(exit.status, 0);
             end = VisitEnd::Escape;
         } catch (const ScriptExhausted&) {
             end = VisitEnd::KeysUsedUp;  // the screen shows the board of the pass after the last key

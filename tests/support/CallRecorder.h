@@ -5,7 +5,7 @@
 
 #include "model/GameState.h"
 #include "drawing/Backdrop.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 

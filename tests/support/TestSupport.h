@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "model/GameState.h"
-#include "headless/HeadlessPlatform.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 

@@ -2,17 +2,20 @@
 // It serves the built folder on 127.0.0.1 and checks what a player sees, hears and does:
 // the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a hidden
 // page standing still, a buy and its beep as the page hands it to Web Audio, fullscreen
-// and Escape, the end of a game and a new one, the game recorded and watched again, the
-// computer chosen on the page, a scripted game to the battle and a shell in flight, and a
-// browser without WebAssembly.
+// and Escape, the end of a game and a new one, the game saved and watched again, a kept
+// game watched to its banner, the computer chosen on the page, a scripted game to the
+// battle and a shell in flight, and a browser without WebAssembly. It goes by what a
+// player has: the canvas's pixels, the page's text, its menu and the files it saves.
 //
 // usage: node browser_test.mjs SITE_DIR
-// BROWSER_TEST_KEEP=DIR keeps the screenshots there.
+// BROWSER_TEST_KEEP=DIR keeps the screenshots (and the saved games) there.
+// TARVEN_CONSOLE_FONT names the console font the build embeds, if not Debian's.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
 
@@ -26,6 +29,8 @@ if (!site) throw new Error('usage: node browser_test.mjs SITE_DIR');
 
 const shots = process.env.BROWSER_TEST_KEEP || fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-web-'));
 fs.mkdirSync(shots, { recursive: true });
+const downloads = path.join(shots, 'saved');
+fs.mkdirSync(downloads, { recursive: true });
 let failures = 0;
 
 function fail(what) {
@@ -87,6 +92,18 @@ function readGamePixels(page) {
   });
 }
 const at = (pixels, x, y) => pixels[y * 320 + x];
+const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
+
+// Until the canvas shows a picture of the game: the top left corner of the shop's Yellow
+// panel, white.
+async function waitForPicture(page, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (near(at(await readGamePixels(page), 20, 20), [255, 255, 255], 48)) return true;
+    await sleep(100);
+  }
+  return false;
+}
 
 // The shop's white frames, and what they enclose.
 const kShopBoxes = [[20, 20, 100, 150], [20, 160, 100, 180], [110, 20, 120, 180],
@@ -94,6 +111,65 @@ const kShopBoxes = [[20, 20, 100, 150], [20, 160, 100, 180], [110, 20, 120, 180]
 const onFrame = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) =>
   ((x === x0 || x === x1) && y >= y0 && y <= y1) || ((y === y0 || y === y1) && x >= x0 && x <= x1));
 const inBox = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1);
+// The strips of the stock dots, rows 1 to 6 of each panel, which take a new grey at every pass.
+const kStockRows = [35, 55, 75, 95, 115, 130];
+const inStockDots = (x, y) => kStockRows.some((row) => Math.abs(y - row) <= 1) &&
+  ((x >= 54 && x < 90) || (x >= 254 && x < 290));
+
+// The game's 8 x 8 glyphs by character, from the console font the build embeds (a PSF1
+// font with a Unicode table; a character has the first glyph that lists it).
+function consoleGlyphs() {
+  const file = process.env.TARVEN_CONSOLE_FONT || '/usr/share/consolefonts/Lat15-VGA8.psf.gz';
+  const psf = zlib.gunzipSync(fs.readFileSync(file));
+  const count = psf[2] & 1 ? 512 : 256;
+  const glyphOf = new Map();
+  let glyph = 0, inSequence = false;
+  for (let i = 4 + count * 8; i + 1 < psf.length && glyph < count; i += 2) {
+    const value = psf[i] | (psf[i + 1] << 8);
+    if (value === 0xffff) {
+      glyph += 1;
+      inSequence = false;
+    } else if (value === 0xfffe) {
+      inSequence = true;
+    } else if (!inSequence && !glyphOf.has(value)) {
+      glyphOf.set(value, glyph);
+    }
+  }
+  return (character) => {
+    const start = 4 + 8 * glyphOf.get(character.codePointAt(0));
+    return psf.subarray(start, start + 8);
+  };
+}
+
+// The game-over banner as the game draws it: a white frame round (40,30)-(280,90), black
+// inside but for its lines of white text, each at its row and column (from 1, 8 pixels a
+// cell). True where it is white.
+function bannerPixels(lines) {
+  const glyph = consoleGlyphs();
+  const white = new Set();
+  for (const [text, row, column] of lines) {
+    [...text].forEach((character, n) => {
+      glyph(character).forEach((bits, gy) => {
+        for (let gx = 0; gx < 8; gx++) {
+          if (bits & (0x80 >> gx)) white.add(`${8 * (column - 1 + n) + gx},${8 * (row - 1) + gy}`);
+        }
+      });
+    });
+  }
+  return (x, y) => x === 40 || x === 280 || y === 30 || y === 90 || white.has(`${x},${y}`);
+}
+
+// The banner's pixels that the canvas shows otherwise.
+function bannerDifferences(pixels, banner) {
+  const wrong = [];
+  for (let y = 30; y <= 90; y++) {
+    for (let x = 40; x <= 280; x++) {
+      const want = banner(x, y) ? [255, 255, 255] : [0, 0, 0];
+      if (!near(at(pixels, x, y), want, 48)) wrong.push(`(${x},${y}) is ${at(pixels, x, y)}, not ${want}`);
+    }
+  }
+  return wrong;
+}
 
 // Rows of the Yellow money bar (column 113) that show its yellow.
 function moneyBarHeight(pixels) {
@@ -115,6 +191,45 @@ async function yellowBarAfterABuy(page) {
     rows = moneyBarHeight(await readGamePixels(page));
   }
   return rows;
+}
+
+// The menu, opened as a player does: the mouse moves, which shows its button, and a click.
+async function openMenu(page) {
+  if (!(await page.$eval('#game-menu', (m) => m.hidden))) return;
+  await page.mouse.move(900, 700);
+  await page.click('#game-button');
+}
+
+// A recorded game from a file, picked in the menu to watch.
+async function watchFile(page, file) {
+  await openMenu(page);
+  const input = await page.$('#watch');
+  await input.uploadFile(file);
+}
+
+// A new game from the menu.
+async function newGameFromMenu(page, players, strength) {
+  await openMenu(page);
+  await page.select('#players', players);
+  await page.select('#strength', strength);
+  await page.click('#new-game');
+}
+
+// Whether the page's message shows, or has gone, within `timeout` ms.
+const messageShown = (page, timeout) =>
+  page.waitForFunction(() => !document.getElementById('message').hidden, { timeout }).then(() => true, () => false);
+const messageGone = (page, timeout) =>
+  page.waitForFunction(() => document.getElementById('message').hidden, { timeout }).then(() => true, () => false);
+
+// The file a download put in the folder, once it is whole; none after `timeoutMs`.
+async function savedFile(name, timeoutMs) {
+  const file = path.join(downloads, name);
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    if (fs.existsSync(file) && !fs.existsSync(`${file}.crdownload`)) return file;
+    await sleep(100);
+  }
+  return null;
 }
 
 // The captured Web Audio samples as 16-bit mono for check_sound.py.
@@ -148,6 +263,7 @@ const browser = await puppeteer.launch({
   executablePath: findChromium(),
   headless: true,
   args: chromiumArgs(),
+  downloadBehavior: { policy: 'allow', downloadPath: downloads },
 });
 
 try {
@@ -268,64 +384,75 @@ try {
     else if (!over) console.log(`  ${steps.map(([what, got]) => `${what} ${got ? 'in' : 'out'}`).join(', ')}; the game went on`);
   }
 
+  // The shop as the game ended, for the same game watched again to end on.
+  let playedEnd = null;
   console.log('Escape in the shop: the game is over, a key starts a new one');
   {
     await press(page, ['Escape']);
-    await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 5000 })
-      .catch(() => fail('no message after Escape in the shop'));
+    if (!(await messageShown(page, 5000))) fail('no message after Escape in the shop');
     const text = await page.$eval('#message', (m) => m.textContent);
     if (!/game is over/i.test(text)) fail(`the message says "${text}"`);
+    await sleep(200);  // the last picture onto the canvas
+    playedEnd = await readGamePixels(page);
     await press(page, ['Space']);
-    await page.waitForFunction(() => document.getElementById('message').hidden, { timeout: 5000 })
-      .catch(() => fail('the message stayed after a key'));
+    if (!(await messageGone(page, 5000))) fail('the message stayed after a key');
     await waitForScene(page, 'shop', 10000);  // a fresh game: money 50 again
   }
 
   console.log('recorded games: the game just played is saved, and watched again to the same end');
   {
-    const games = () => page.evaluate(() => TarvenPage.games.map((g) => ({ ...g })));
-    const played = (await games())[0];
-    if (!played || !played.recording.startsWith('tarven-recording 1\n')) {
-      fail(`the first game left no recording: ${JSON.stringify(played)}`);
+    const link = await page.$eval('#save-game', (a) => ({ hidden: a.hidden, href: a.href, name: a.download }));
+    if (link.hidden || !link.href.startsWith('blob:') || !/^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.tarven$/.test(link.name)) {
+      fail(`the save link: ${JSON.stringify(link)}`);
+    }
+    await openMenu(page);
+    await page.click('#save-game');
+    const saved = link.name ? await savedFile(link.name, 10000) : null;
+    const recording = saved ? fs.readFileSync(saved, 'utf8') : '';
+    if (!recording.startsWith('tarven-recording 1\n') || !/\nend\n/.test(recording)) {
+      fail(`the first game saved no whole recording: ${saved ? JSON.stringify(recording.slice(0, 80)) : 'no file'}`);
     } else {
-      const link = await page.$eval('#save-game', (a) => ({ hidden: a.hidden, href: a.href, name: a.download }));
-      if (link.hidden || !link.href.startsWith('blob:') || !/^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.tarven$/.test(link.name)) {
-        fail(`the save link: ${JSON.stringify(link)}`);
+      // The fresh game ends at once; the replay at the game's own pace, at its Escape, on
+      // the shop as it was left: its frames, icons, bars and cursors (the mosaic and the
+      // stock dots twinkle on).
+      await watchFile(page, saved);
+      if (!(await messageShown(page, 60000))) fail('the watched game did not end');
+      await sleep(200);
+      const watchedEnd = await readGamePixels(page);
+      let shop = 0, differing = 0;
+      for (let y = 0; y < 200; y++) {
+        for (let x = 0; x < 320; x++) {
+          if (!inBox(x, y) || inStockDots(x, y)) continue;
+          shop += 1;
+          if (!near(at(watchedEnd, x, y), at(playedEnd, x, y), 8)) differing += 1;
+        }
       }
-      const before = (await games()).length;
-      await page.evaluate((text) => TarvenPage.watch(text), played.recording);
-      // The fresh game ends at once; the replay at the game's own pace, at its Escape.
-      await page.waitForFunction((n) => TarvenPage.games.length >= n + 2, { timeout: 60000 }, before)
-        .catch(() => fail('the watched game did not end'));
-      const watched = (await games())[before + 1];
-      if (!watched || watched.digest !== played.digest || watched.polls !== played.polls) {
-        fail(`watched: ${JSON.stringify(watched && { ...watched, recording: undefined })}, played: digest ${played.digest}, ${played.polls} polls`);
+      const bar = moneyBarHeight(watchedEnd);
+      if (differing > 0 || bar !== 41) {
+        fail(`the watched game ended on another shop: ${differing} of its ${shop} pixels differ, Yellow's bar has ${bar} rows`);
       } else {
-        console.log(`  ${played.recording.length} bytes; watched again: ${watched.polls} polls, digest ${watched.digest} as played`);
+        console.log(`  ${recording.length} bytes saved as ${link.name}; watched again, it ended on the same shop, all ${shop} pixels`);
       }
     }
-    // A kept game, recorded on the headless machine, ends on the page as it does there.
-    const kept = path.join(here, '..', 'replays', 'whole-game-banner');
-    const course = fs.readFileSync(`${kept}.course`, 'utf8');
-    const expected = { digest: /^digest (\w+)$/m.exec(course)[1], polls: Number(/^polls (\d+)$/m.exec(course)[1]) };
-    const count = (await games()).length;
-    await page.evaluate((text) => TarvenPage.watch(text), fs.readFileSync(`${kept}.tarven`, 'utf8'));
-    await page.waitForFunction((n) => TarvenPage.games.length >= n + 1, { timeout: 90000 }, count)
-      .catch(() => fail('the kept game did not end'));
-    const keptEnd = (await games())[count];
-    if (!keptEnd || keptEnd.digest !== expected.digest || keptEnd.polls !== expected.polls) {
-      fail(`the kept game ended with ${JSON.stringify(keptEnd && { ...keptEnd, recording: undefined })}, on the headless machine with ${JSON.stringify(expected)}`);
+    // A kept game, recorded on the headless machine, ends on the page as it does there:
+    // on the banner of Green's win, which Space closes.
+    await watchFile(page, path.join(here, '..', 'replays', 'whole-game-banner.tarven'));
+    if (!(await messageGone(page, 5000)) || !(await messageShown(page, 90000))) {
+      fail('the kept game did not end');
     } else {
-      console.log(`  the kept whole-game-banner: ${keptEnd.polls} polls, digest ${keptEnd.digest}, as on the headless machine`);
+      await sleep(200);
+      const wrong = bannerDifferences(await readGamePixels(page), bannerPixels([['IGRA TARVEN ZAVRSENA', 6, 11],
+        [' Pobjedio je zeleni igrac', 9, 8], ['jer je zuti ostao bez para', 10, 8]]));
+      if (wrong.length > 0) {
+        fail(`the kept game's last picture is no Green-wins banner: ${wrong.length} pixels differ, ${wrong.slice(0, 4).join('; ')}`);
+      } else {
+        console.log("  the kept whole-game-banner ended on the banner of Green's win, as on the headless machine");
+      }
     }
-    await page.waitForFunction(() => !document.getElementById('message').hidden, { timeout: 5000 }).catch(() => {});
     // A file that is no recording: one line in the menu, and nothing is played.
     const bad = path.join(shots, 'not-a-game.tarven');
     fs.writeFileSync(bad, 'hello\n');
-    await page.mouse.move(900, 700);
-    await page.click('#game-button');
-    const input = await page.$('#watch');
-    await input.uploadFile(bad);
+    await watchFile(page, bad);
     await page.waitForFunction(() => document.getElementById('menu-note').textContent !== '', { timeout: 5000 })
       .catch(() => {});
     const note = await page.$eval('#menu-note', (p) => p.textContent);
@@ -335,13 +462,11 @@ try {
 
   console.log('against the computer: chosen on the page, it buys without a key pressed');
   {
-    await page.select('#players', '3');
-    await page.select('#strength', '1');
-    await page.click('#new-game');
+    await newGameFromMenu(page, 'both', 'normal');
     const rows = await yellowBarAfterABuy(page);
     if (rows >= 51) fail('the computer playing Yellow bought nothing in 20 s');
     else console.log(`  Yellow's money bar went from 51 to ${rows} rows with no key pressed`);
-    await page.evaluate(() => TarvenPage.newGame('none', 'normal'));
+    await newGameFromMenu(page, 'none', 'normal');
     await waitForScene(page, 'shop', 10000);
 
     // Chosen in the address, for the first game. Hard, since easy now and then buys
@@ -349,8 +474,7 @@ try {
     const linked = await browser.newPage();
     await linked.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
     await linked.goto(`${server.url}/?players=yellow&strength=hard`, { waitUntil: 'load' });
-    await linked.waitForFunction(() => window.TarvenPage && TarvenPage.firstFrameAt !== null, { timeout: 10000 })
-      .catch(() => {});
+    if (!(await waitForPicture(linked, 10000))) fail('?players=yellow: no picture on the canvas in 10 s');
     const linkedRows = await yellowBarAfterABuy(linked);
     if (linkedRows >= 51) fail('?players=yellow: the computer bought nothing in 20 s');
     else console.log(`  ?players=yellow&strength=hard: Yellow's money bar went from 51 to ${linkedRows} rows`);

@@ -61,7 +61,6 @@
     for (let i = 0; i < rects.length; i += 4) {
       context.putImageData(picture.image, picture.x, picture.y, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
     }
-    return count > 0;
   }
 
   // Frames follow the display: what changed since the last one is put on the canvas.
@@ -71,7 +70,7 @@
     const resized = fitCanvas();
     if (!(changed || resized)) return;
     changed = false;
-    if (putChanges() && TarvenPage.firstFrameAt === null) TarvenPage.firstFrameAt = performance.now();
+    putChanges();
   }
 
   function isFullscreen() { return Boolean(document.fullscreenElement || document.webkitFullscreenElement); }
@@ -146,15 +145,12 @@
     }, 3000);
   }
 
-  // Who plays the next game, and recorded games: the game's own at its end, to save, and
-  // one from a file, to watch.
-  const kPlayers = { none: 0, yellow: 1, green: 2, both: 3 };
-  const kStrengths = { easy: 0, normal: 1, hard: 2 };
-
+  // Who plays the next game, in the names the game knows (computer/ComputerChoice.h), and
+  // recorded games: the game's own at its end, to save, and one from a file, to watch.
   function newGame(players, strength) {
     menu.hidden = true;
     canvas.focus();
-    Module._tarven_new_game(kPlayers[players] ?? Number(players), kStrengths[strength] ?? Number(strength));
+    Module.ccall('tarven_new_game', null, ['string', 'string'], [players, strength]);
   }
 
   function watch(text) {
@@ -167,8 +163,7 @@
     Module._tarven_watch();
   }
 
-  function gameEnded(digest, polls, recording) {
-    TarvenPage.games.push({ digest, polls, recording });
+  function gameEnded(recording) {
     if (!recording) return;
     if (saveLink.href) URL.revokeObjectURL(saveLink.href);
     saveLink.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
@@ -196,8 +191,8 @@
   wakeButton();
   document.addEventListener('fullscreenchange', () => canvas.focus());
 
+  // What the game calls on the page.
   window.TarvenPage = {
-    firstFrameAt: null,
     pictureChanged() {
       changed = true;
     },
@@ -209,25 +204,23 @@
     isFullscreen,
     toggleFullscreen,
     leaveFullscreen,
-    // How each game ended: the digest of its final state and screen, its polls, and its
-    // recording (none for a game watched).
-    games: [],
+    // A game ended, with its recording to save (none for a game watched).
     gameEnded,
     cannotWatch(why) {
       menuNote.textContent = `That file cannot be watched: ${why}.`;
       menu.hidden = false;
     },
-    newGame,
-    watch,
   };
 
-  // ?players=green&strength=hard: the first game's players, for a link to give.
+  // ?players=green&strength=hard: the first game's players, for a link to give. The game
+  // takes the names it knows, and the usual strength for a name it does not; the first
+  // game is two people's already.
   const asked = new URLSearchParams(location.search);
   window.Module = {
     canvas,
     onRuntimeInitialized: () => {
       const players = asked.get('players');
-      if (players in kPlayers && players !== 'none') newGame(players, asked.get('strength') in kStrengths ? asked.get('strength') : 'normal');
+      if (players && players !== 'none') newGame(players, asked.get('strength') ?? '');
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),

@@ -1,0 +1,53 @@
+#include "ComputerMatch.h"
+
+#include "computer/ComputerPlatform.h"
+#include "headless/HeadlessPlatform.h"
+
+namespace tarven {
+
+namespace {
+
+// The headless machine as the match's referee: at every poll, before the key is read, it
+// notes the winner and presses Space on the banner, counts the battles, and ends a game
+// that has gone on too long at the first poll that finds no key.
+class Referee : public HeadlessMachine {
+public:
+    Referee(std::uint64_t seed, std::uint64_t maxPolls, MatchResult& result)
+        : HeadlessMachine(seed), maxPolls_(maxPolls), result_(result) {}
+
+    const ComputerPlatform* computer = nullptr;
+
+    std::string pollKey() override {
+        const ProgramPhase* phase = computer ? computer->phase() : nullptr;
+        if (phase && phase->phase == Phase::Banner && !result_.winner) {
+            result_.winner = phase->side;
+            press(" ");
+        }
+        const bool nowPlacing = phase && phase->phase == Phase::Placement;
+        if (nowPlacing && !placing_) ++result_.battles;
+        placing_ = nowPlacing;
+        if (polls() >= maxPolls_) endWhenScriptDone(true);
+        return HeadlessMachine::pollKey();
+    }
+
+private:
+    std::uint64_t maxPolls_;
+    MatchResult& result_;
+    bool placing_ = false;
+};
+
+}  // namespace
+
+MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::uint64_t maxPolls) {
+    MatchResult result;
+    Referee machine(seed, maxPolls, result);
+    machine.recordTones(false);
+    ComputerPlatform computer(machine, {{Side::Yellow, yellow}, {Side::Green, green}}, seed, Pace::instant());
+    machine.computer = &computer;
+    runHeadless(computer);
+    result.yellow = computer.player(Side::Yellow)->stats();
+    result.green = computer.player(Side::Green)->stats();
+    return result;
+}
+
+}  // namespace tarven
