@@ -5,7 +5,7 @@
 
 #include "model/GameState.h"
 #include "drawing/Backdrop.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "shop/ShopBoard.h"
 
 namespace {

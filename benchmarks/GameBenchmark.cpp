@@ -16,7 +16,7 @@
 #include "battle/ShotFlight.h"
 #include "model/GameState.h"
 #include "drawing/Backdrop.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 
 namespace {
 

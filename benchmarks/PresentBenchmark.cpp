@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/Random.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "platform/PresentLayout.h"
 #include "platform/SharpScaler.h"
 #include "desktop/SurfacePresenter.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
 #include "recording/Replayer.h"

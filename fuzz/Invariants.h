@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "model/GameState.h"
 #include "platform/ForwardingPlatform.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "platform/PlatformCall.h"
 
 namespace tarven::fuzz {

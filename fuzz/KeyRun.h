@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "model/GameState.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 
 namespace tarven::fuzz {
 

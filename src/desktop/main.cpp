@@ -7,7 +7,7 @@
 #include "network/NetPlatforms.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "settings/RememberedSetup.h"
 #include "desktop/SdlPlatform.h"
 #include "recording/GameDigest.h"

@@ -1,7 +1,7 @@
 #include "ComputerMatch.h"
 
 #include "computer/ComputerPlatform.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 
 namespace tarven {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "input/KeyTable.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 #include "shop/ShopCommands.h"
 #include "TestSupport.h"
 

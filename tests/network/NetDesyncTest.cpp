@@ -9,7 +9,7 @@
 #include "RawEnd.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 
 namespace tarven::net {
 namespace {

@@ -1,4 +1,4 @@
-#include "headless/HeadlessPlatform.h"
+#include "headless/HeadlessMachine.h"
 
 #include <algorithm>
 
