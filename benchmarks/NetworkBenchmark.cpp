@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/Program.h"
+#include "core/ProgramObserver.h"
 #include "network/NetPlatforms.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
@@ -99,16 +99,20 @@ int main(int argc, char** argv) {
     KeyArrivals arrivals;
     std::thread host([&] {
         net::HostPlatform platform(hostMachine, *hostSession, 1234, [](const std::string&) {});
+        ProgramObserver observer;
+        observer.add(platform);
         try {
-            runProgram(platform);
+            runProgram(platform, observer);
         } catch (const ProgramExit&) {
         }
     });
     std::thread guest([&] {
         net::GuestPlatform platform(guestMachine, *guestSession, [](const std::string&) {});
         ArrivalWatch watch(platform, arrivals);
+        ProgramObserver observer;
+        observer.add(platform);
         try {
-            runProgram(watch);
+            runProgram(watch, observer);
         } catch (const ProgramExit&) {
         }
     });

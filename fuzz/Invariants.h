@@ -14,13 +14,12 @@ struct InvariantBroken {
 };
 
 // The headless machine with the game's invariants checked at every platform call: the
-// values of the game state (seen through the core's GameStateWatch) and the arguments the
-// game passes to the platform. Only one may exist per thread at a time, since it takes the
-// thread's game-state watcher.
-class CheckedPlatform : public HeadlessPlatform {
+// values of the game state and the arguments the game passes to the platform. It sees the
+// state as a listener of the program: the state is checked in a program whose observer it
+// was added to.
+class CheckedPlatform : public HeadlessPlatform, public ProgramListener {
 public:
-    explicit CheckedPlatform(std::uint64_t seed = 1);
-    ~CheckedPlatform() override;
+    explicit CheckedPlatform(std::uint64_t seed = 1) : HeadlessPlatform(seed) {}
     CheckedPlatform(const CheckedPlatform&) = delete;
     CheckedPlatform& operator=(const CheckedPlatform&) = delete;
 
@@ -44,11 +43,13 @@ public:
     void playTone(float frequencyHz, float ticks) override;
     void pauseOrKey(int seconds) override;
 
+    void started(const GameState& state) override;
+    void ended() override;
+
 protected:
     void called(PlatformCall which) override;
 
 private:
-    static void watch(const GameState* state, void* self);
     void checkState();
     void checkSide(const SideState& now, SideState& seen, const char* name);
     void checkPoint(float x, float y, const char* what);

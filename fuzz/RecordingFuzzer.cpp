@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         platform.recordTones(false);
         tarven::RecordingPolls polls(recording);
         tarven::Replayer replayer(platform, recording.seed, polls, false);
-        tarven::runHeadless(replayer);
+        tarven::ProgramObserver observer;
+        observer.add(platform);
+        tarven::runHeadless(replayer, observer);
     } catch (const tarven::fuzz::InvariantBroken& broken) {
         std::fprintf(stderr, "invariant broken: %s\n", broken.what.c_str());
         std::abort();

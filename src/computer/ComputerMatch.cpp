@@ -23,7 +23,9 @@ MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::
         placing = nowPlacing;
         if (machine.polls() >= maxPolls) machine.endWhenScriptDone(true);
     };
-    runHeadless(computer);
+    ProgramObserver observer;
+    observer.add(computer);
+    runHeadless(computer, observer);
     result.yellow = computer.player(Side::Yellow)->stats();
     result.green = computer.player(Side::Green)->stats();
     return result;

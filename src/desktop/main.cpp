@@ -55,11 +55,12 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
 }
 
 // The game on `machine`, recorded unless no recording can be written.
-[[noreturn]] void playRecorded(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options) {
+[[noreturn]] void playRecorded(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options,
+                               tarven::ProgramObserver& observer) {
     const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
-    if (!file) tarven::runProgram(machine);
+    if (!file) tarven::runProgram(machine, observer);
     tarven::Recorder recorder(machine, seed, *file);
-    tarven::runProgram(recorder);
+    tarven::runProgram(recorder, observer);
 }
 
 // Replays without a window, as fast as the machine goes; the last line is the digest
@@ -67,10 +68,12 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
 int replayHeadless(const tarven::Recording& recording) {
     tarven::HeadlessMachine machine;
     machine.recordTones(false);
-    const tarven::FinalGameState final;
+    tarven::FinalGameState final;
+    tarven::ProgramObserver observer;
+    observer.add(final);
     tarven::RecordingPolls polls(recording);
     tarven::Replayer replayer(machine, recording.seed, polls, false);
-    tarven::runHeadless(replayer);
+    tarven::runHeadless(replayer, observer);
     if (replayer.end() == tarven::Replayer::End::RecordingUsedUp && recording.finished) {
         std::printf("replay: the game asked for more polls than were recorded\n");
     } else if (replayer.end() == tarven::Replayer::End::RecordingUsedUp) {
@@ -104,9 +107,11 @@ tarven::ComputerChoice computerChoice(tarven::Settings& settings, const tarven::
                             const tarven::ComputerChoice& choice) {
     std::vector<tarven::ComputerSeat> seats;
     for (tarven::Side side : tarven::sidesOf(choice.sides)) seats.push_back({side, choice.strength});
-    if (seats.empty()) playRecorded(machine, seed, options);
+    tarven::ProgramObserver observer;
+    if (seats.empty()) playRecorded(machine, seed, options, observer);
     tarven::ComputerPlatform computer(machine, seats, seed);
-    playRecorded(computer, seed, options);
+    observer.add(computer);
+    playRecorded(computer, seed, options, observer);
 }
 
 }  // namespace
@@ -178,11 +183,15 @@ int main(int argc, char** argv) {
         const auto status = [&platform](const std::string& text) { platform.showStatus(text); };
         if (hostSession) {
             tarven::net::HostPlatform host(platform, *hostSession, seed, status);
-            playRecorded(host, seed, options);
+            tarven::ProgramObserver observer;
+            observer.add(host);
+            playRecorded(host, seed, options, observer);
         }
         if (guestSession) {
             tarven::net::GuestPlatform guest(platform, *guestSession, status);
-            playRecorded(guest, seed, options);
+            tarven::ProgramObserver observer;
+            observer.add(guest);
+            playRecorded(guest, seed, options, observer);
         }
         playLocal(platform, seed, options, computer);
     } catch (const tarven::ProgramExit& exit) {

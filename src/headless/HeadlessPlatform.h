@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramObserver.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
 
@@ -132,5 +133,6 @@ protected:
 // the script ran out.
 enum class RunEnd { EndProgram, ScriptExhausted };
 RunEnd runHeadless(Platform& platform);
+RunEnd runHeadless(Platform& platform, ProgramObserver& observer);
 
 }  // namespace tarven

@@ -26,7 +26,10 @@ bool guestMayPress(const std::string& key);  // Green at the guest
 // guest's as they arrive; every poll's result goes to the guest in order, with the seed
 // first, so that the guest's game is this one. The game begins at once and its first
 // poll waits for the guest.
-class HostPlatform : public SeededPlatform {
+//
+// It digests the game's state for the guest's checks as a listener of the program: add it
+// to the observer the program runs with.
+class HostPlatform : public SeededPlatform, public ProgramListener {
 public:
     HostPlatform(Platform& inner, HostSession& session, std::uint64_t seed, StatusLine status,
                  SecondsClock clock = steadySeconds);
@@ -41,6 +44,8 @@ public:
 
     std::uint64_t polls() const { return polls_; }
     const FinalGameState& gameState() const { return state_; }
+    void started(const GameState& state) override { state_.started(state); }
+    void ended() override { state_.ended(); }
 
 private:
     void waitForGuest();
@@ -65,7 +70,8 @@ private:
 // The machine that joins: its game replays the host's stream as it arrives, about a
 // round trip behind, and its player's keys go to the host. While the next poll is on its
 // way the machine inside goes on showing the game and reading the player's keys.
-class GuestPlatform : public SeededPlatform {
+// It checks the host's digests as a listener of the program, as the host makes them.
+class GuestPlatform : public SeededPlatform, public ProgramListener {
 public:
     GuestPlatform(Platform& inner, GuestSession& session, StatusLine status);
     ~GuestPlatform() override;
@@ -78,6 +84,8 @@ public:
 
     std::uint64_t polls() const { return handed_; }
     const FinalGameState& gameState() const { return state_; }
+    void started(const GameState& state) override { state_.started(state); }
+    void ended() override { state_.ended(); }
 
 private:
     void takeIncoming();

@@ -18,17 +18,19 @@ struct RecordingText : tarven::RecordingSink {
 };
 
 // A game on the page, recorded as it goes, the computer playing the sides chosen.
-[[noreturn]] void play(tarven::WebPlatform& platform, const tarven::ComputerChoice& players, RecordingText& recording) {
+[[noreturn]] void play(tarven::WebPlatform& platform, const tarven::ComputerChoice& players, RecordingText& recording,
+                       tarven::ProgramObserver& observer) {
     const std::uint64_t seed = tarven::pageSeed();
     std::vector<tarven::ComputerSeat> seats;
     for (tarven::Side side : tarven::sidesOf(players.sides)) seats.push_back({side, players.strength});
     if (seats.empty()) {
         tarven::Recorder recorder(platform, seed, recording);
-        tarven::runProgram(recorder);
+        tarven::runProgram(recorder, observer);
     }
     tarven::ComputerPlatform computer(platform, seats, seed);
+    observer.add(computer);
     tarven::Recorder recorder(computer, seed, recording);
-    tarven::runProgram(recorder);
+    tarven::runProgram(recorder, observer);
 }
 
 // How many polls a recording holds.
@@ -61,7 +63,9 @@ int main() {
         std::uint64_t polls = 0;
         {
             tarven::WebPlatform platform(page);
-            const tarven::FinalGameState final;
+            tarven::FinalGameState final;
+            tarven::ProgramObserver observer;
+            observer.add(final);
             std::optional<tarven::RecordingPolls> source;
             std::optional<tarven::Replayer> replayer;
             try {
@@ -69,9 +73,9 @@ int main() {
                     // Played again at its own pace; Escape ends it.
                     source.emplace(*recording);
                     replayer.emplace(platform, recording->seed, *source, true);
-                    tarven::runProgram(*replayer);
+                    tarven::runProgram(*replayer, observer);
                 }
-                play(platform, next.players, played);
+                play(platform, next.players, played, observer);
             } catch (const tarven::ProgramExit&) {
             }
             digest = tarven::gameDigest(final.state().value_or(tarven::GameState{}), platform.screen());

@@ -81,7 +81,10 @@ GameRecord playGame(const GameSetup& setup) {
             machine.press(keys[static_cast<std::size_t>(meddler.below(static_cast<int>(keys.size())))]);
         }
     };
-    runHeadless(game);
+    ProgramObserver observer;
+    observer.add(machine);
+    observer.add(computer);
+    runHeadless(game, observer);
     record.finalState = machine.finalState();
     record.polls = machine.polls();
     return record;

@@ -79,8 +79,10 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::thread game([&] {
         HeadlessPlatform machine;
         GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
+        ProgramObserver observer;
+        observer.add(guest);
         try {
-            runHeadless(guest);
+            runHeadless(guest, observer);
         } catch (const ProgramExit& exit) {
             exitStatus = exit.status;
         }
@@ -121,8 +123,10 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::thread game([&] {
         HeadlessPlatform machine;
         HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
+        ProgramObserver observer;
+        observer.add(host);
         try {
-            runHeadless(host);
+            runHeadless(host, observer);
         } catch (const ProgramExit& exit) {
             exitStatus = exit.status;
         }

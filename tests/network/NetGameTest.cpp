@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "LossyRelay.h"
-#include "core/ProgramPhase.h"
+#include "core/ProgramObserver.h"
 #include "network/NetPlatforms.h"
 #include "platform/ProgramExit.h"
 #include "headless/HeadlessPlatform.h"
@@ -27,20 +27,19 @@ struct Ending {
 
 // Keys a player presses when the game shows what each waits for, as a person at that
 // machine would: each is pressed at a poll of the phase it names, once the one before it
-// has been read. It sees the phase of the game played on its own thread.
+// has been read. It sees the phase as a listener of its machine's program.
 struct GatedKey {
     Phase phase;
     std::optional<Side> side;
     std::string key;
 };
 
-class PhaseKeys {
+class PhaseKeys : public ProgramListener {
 public:
     PhaseKeys(HeadlessPlatform& machine, std::vector<GatedKey> keys, std::function<void()> atLastKey = {})
         : machine_(machine), keys_(std::move(keys)), atLastKey_(std::move(atLastKey)) {
-        setPhaseWatcher(&PhaseKeys::watch, this);
         machine.onCall = [this](PlatformCall call) {
-            if (call != PlatformCall::PollKey || phase_ == nullptr || next_ >= keys_.size()) return;
+            if (call != PlatformCall::PollKey || !phase_ || next_ >= keys_.size()) return;
             if (machine_.keyBuffer().size() != 0) return;
             const GatedKey& key = keys_[next_];
             if (phase_->phase == key.phase && (!key.side || phase_->side == key.side)) {
@@ -49,25 +48,27 @@ public:
             }
         };
     }
-    ~PhaseKeys() { setPhaseWatcher(nullptr, nullptr); }
     PhaseKeys(const PhaseKeys&) = delete;
     PhaseKeys& operator=(const PhaseKeys&) = delete;
 
+    void entered(const ProgramPhase& phase) override { phase_ = phase; }
+    void ended() override { phase_.reset(); }
+
 private:
-    static void watch(const GameState*, const ProgramPhase* phase, void* self) {
-        static_cast<PhaseKeys*>(self)->phase_ = phase;
-    }
     HeadlessPlatform& machine_;
     std::vector<GatedKey> keys_;
     std::function<void()> atLastKey_;
     std::size_t next_ = 0;
-    const ProgramPhase* phase_ = nullptr;
+    std::optional<ProgramPhase> phase_;
 };
 
 template <typename Machine>
-void play(Machine& machine, HeadlessPlatform& headless, Ending& ending) {
+void play(Machine& machine, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending) {
+    ProgramObserver observer;
+    observer.add(player);
+    observer.add(machine);
     try {
-        runHeadless(machine);
+        runHeadless(machine, observer);
         ending.status = 0;
     } catch (const ProgramExit& exit) {
         ending.status = exit.status;
@@ -136,15 +137,15 @@ struct NetGame {
         }
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
-            const PhaseKeys player(machine, yellowKeys);
+            PhaseKeys player(machine, yellowKeys);
             HostPlatform platform(machine, *hostSession, 777, [this](const std::string& s) { host.lastStatus = s; });
-            play(platform, machine, host);
+            play(platform, player, machine, host);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
-            const PhaseKeys player(machine, greenKeys, atGreensLastKey);
+            PhaseKeys player(machine, greenKeys, atGreensLastKey);
             GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; });
-            play(platform, machine, guest);
+            play(platform, player, machine, guest);
         });
         if (link.cutAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(link.cutAfterMs));

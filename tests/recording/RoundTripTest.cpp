@@ -74,10 +74,12 @@ struct RecordedGame {
     RecordedGame() {
         machine.typeKeys(wholeGame());
         FinalGameState final;
+        ProgramObserver observer;
+        observer.add(final);
         // Every poll moves this clock on 0.1 s: a block every ten polls.
         Recorder recorder(machine, 4242, sink, [this] { return clock += 0.1; });
         CallLog log(recorder);
-        EXPECT_EQ(runHeadless(log), RunEnd::EndProgram);
+        EXPECT_EQ(runHeadless(log, observer), RunEnd::EndProgram);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
     }
@@ -92,10 +94,12 @@ struct ReplayedGame {
 
     explicit ReplayedGame(const Recording& recording) {
         FinalGameState final;
+        ProgramObserver observer;
+        observer.add(final);
         RecordingPolls source(recording);
         Replayer replayer(machine, recording.seed, source, true);
         CallLog log(replayer);
-        runHeadless(log);
+        runHeadless(log, observer);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
         end = replayer.end();

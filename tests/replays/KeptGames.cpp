@@ -103,11 +103,13 @@ std::optional<Course> readCourse(const fs::path& path) {
 Course replayCourse(const Recording& recording) {
     HeadlessMachine machine;
     machine.recordTones(false);
-    const FinalGameState final;
+    FinalGameState final;
+    ProgramObserver observer;
+    observer.add(final);
     RecordingPolls polls(recording);
     Replayer replayer(machine, recording.seed, polls, false);
     CourseTracker tracker(replayer, machine.screen(), final);
-    runHeadless(tracker);
+    runHeadless(tracker, observer);
     const std::optional<GameState> state = final.state();
     return {replayer.polls(), gameDigest(state.value_or(GameState{}), machine.screen()), tracker.checkpoints};
 }
@@ -180,7 +182,9 @@ bool write(const fs::path& folder) {
             // A block for every second of play, on the clock of the game's passes.
             double passes = 0.0;
             Recorder recorder(platform, kSeed, sink, [&passes] { return (passes += 1.0) / 250.0; });
-            runHeadless(recorder);
+            ProgramObserver observer;
+            observer.add(platform);
+            runHeadless(recorder, observer);
         }
         RecordingReader reader;
         if (!reader.feed(sink.text) || !reader.close()) return false;
