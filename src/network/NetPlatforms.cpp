@@ -192,8 +192,7 @@ std::string GuestPlatform::pollKey() {
 // at its own length, whichever comes first. So a guest that has fallen behind catches up.
 void GuestPlatform::pauseOrKey(int seconds) {
     if (seconds <= 0) return;
-    const double length = std::floor(18.2 * std::min(seconds, 3600)) * kTickSeconds;
-    const double until = steadySeconds() + length;
+    const double until = steadySeconds() + pauseLength(seconds);
     takeIncoming();
     while (polls_.empty() && !hostEnded_ && steadySeconds() < until) waitingPass();
 }
