@@ -9,7 +9,6 @@ namespace {
 
 // No line of a recording is longer; a longer one is damage, or some other file.
 constexpr std::size_t kLongestLine = 64;
-constexpr std::size_t kLongestKey = 16;  // bytes
 // A count past this is no game's: a poll every 4 ms for 100,000 years stays below it.
 constexpr std::uint64_t kMostPolls = 1'000'000'000'000'000ull;
 // The fuzzer could never forge a sum: in its build any sum holds, so that it reaches the

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ constexpr std::string_view kRecordingFormat = "tarven-recording";
 constexpr int kRecordingVersion = 1;
 // The version of this program, as its recordings name it.
 std::string_view thisProgramVersion();
+// The most bytes of a key that a recording (or the network's stream) holds: no key the
+// game reads comes near it, so a longer one is damage.
+constexpr std::size_t kLongestKey = 16;
 
 // One recorded poll that read a key, after a run of polls that read none.
 struct RecordedKey {
