@@ -1,11 +1,11 @@
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 #include "platform/SeededPlatform.h"
+#include "platform/SteadyClock.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -19,9 +19,8 @@ public:
     virtual void write(std::string_view block) = 0;
 };
 
-// Seconds on a steady clock, for the recorder's flushes.
+// Seconds on a steady clock, for the recorder's flushes: steadySeconds, or a test's.
 using SecondsClock = std::function<double()>;
-double steadySeconds();
 
 // Plays the game on `inner` and records what it read. The game's random numbers are drawn
 // here, from the shared generator and a seed that is written down, so that a recording
