@@ -4,6 +4,12 @@
 
 namespace tarven {
 
+std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice) {
+    std::vector<ComputerSeat> seats;
+    for (const Side side : sidesOf(choice.sides)) seats.push_back({side, choice.strength});
+    return seats;
+}
+
 ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
                                    Pace pace)
     : ForwardingPlatform(inner) {

@@ -14,6 +14,8 @@ struct ComputerSeat {
     Side side;
     Strength strength;
 };
+// One seat for each side the choice gives the computer, at its strength.
+std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
 
 // A machine round a machine in which the computer plays one side, or both: at every key
 // poll the machine inside is polled as ever (the pass, the frame, a person's key), a key

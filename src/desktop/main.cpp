@@ -1,18 +1,21 @@
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 
-#include "computer/ComputerPlatform.h"
-#include "core/Program.h"
+#include "desktop/RememberedSetup.h"
+#include "desktop/SdlPlatform.h"
+#include "headless/HeadlessPlatform.h"
 #include "input/Bindings.h"
 #include "network/NetPlatforms.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
-#include "headless/HeadlessPlatform.h"
-#include "desktop/RememberedSetup.h"
-#include "desktop/SdlPlatform.h"
+#include "play/PlayGame.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
-#include "recording/Replayer.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -54,13 +57,19 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
     return file && file->open() ? std::move(file) : nullptr;
 }
 
-// The game on `machine`, recorded unless no recording can be written.
-[[noreturn]] void playRecorded(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options,
-                               tarven::ProgramObserver& observer) {
-    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
-    if (!file) tarven::runProgram(machine, observer);
-    tarven::Recorder recorder(machine, seed, *file);
-    tarven::runProgram(recorder, observer);
+// The recorded game to watch, read; nothing, after one line, when it cannot be.
+std::optional<tarven::Recording> readReplay(const std::string& path) {
+    tarven::RecordingOrError read = tarven::readRecordingFile(path);
+    if (!read.recording) {
+        std::fprintf(stderr, "tarven: %s\n", read.error.c_str());
+        return std::nullopt;
+    }
+    if (read.recording->programVersion != tarven::thisProgramVersion()) {
+        std::fprintf(stderr, "tarven: %s was recorded by tarven %s, this is %s: it may not replay as it was played\n",
+                     path.c_str(), read.recording->programVersion.c_str(),
+                     std::string(tarven::thisProgramVersion()).c_str());
+    }
+    return std::move(read.recording);
 }
 
 // Replays without a window, as fast as the machine goes; the last line is the digest
@@ -72,17 +81,50 @@ int replayHeadless(const tarven::Recording& recording) {
     tarven::ProgramObserver observer;
     observer.add(final);
     tarven::RecordingPolls polls(recording);
-    tarven::Replayer replayer(machine, recording.seed, polls, false);
-    tarven::runHeadless(replayer, observer);
-    if (replayer.end() == tarven::Replayer::End::RecordingUsedUp && recording.finished) {
+    tarven::GameToPlay game;
+    game.seed = recording.seed;
+    game.replay = &polls;
+    const tarven::GameEnd end = tarven::playGame(machine, game, observer);
+    if (end.replay == tarven::Replayer::End::RecordingUsedUp && recording.finished) {
         std::printf("replay: the game asked for more polls than were recorded\n");
-    } else if (replayer.end() == tarven::Replayer::End::RecordingUsedUp) {
+    } else if (end.replay == tarven::Replayer::End::RecordingUsedUp) {
         std::printf("replay: the recording stops before the game ended\n");
     }
     const std::optional<tarven::GameState> state = final.state();
-    std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(replayer.polls()),
+    std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(end.polls),
                 tarven::digestText(tarven::gameDigest(state.value_or(tarven::GameState{}), machine.screen())).c_str());
     return 0;
+}
+
+// The other machine of a network game, found before the window opens, so that a port in
+// use or a host that does not answer is one line without a window.
+struct Network {
+    // Drawn as the game always drew it, or the host's; the recording writes it down.
+    std::uint64_t seed = tarven::secondsSinceMidnight();
+    std::unique_ptr<tarven::net::HostSession> host;
+    std::unique_ptr<tarven::net::GuestSession> guest;
+};
+
+// The network the command line asks for; the exit status, after one line, when there is
+// none to be had.
+std::optional<int> connectNetwork(const tarven::Options& options, Network& network) {
+    std::string error;
+    if (options.hostPort) {
+        network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
+    } else if (options.join) {
+        const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
+        if (!address) {
+            std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
+            return tarven::kUsageErrorStatus;
+        }
+        network.guest = tarven::net::GuestSession::join(address->host, address->port, 10.0, error);
+        if (network.guest) network.seed = network.guest->seed();
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "tarven: %s\n", error.c_str());
+        return 1;
+    }
+    return std::nullopt;
 }
 
 // Who the computer plays: the command line's choice, else the settings'. A choice on the
@@ -102,16 +144,36 @@ tarven::ComputerChoice computerChoice(tarven::Settings& settings, const tarven::
     return choice;
 }
 
-// A local game, the computer playing the sides it was given.
-[[noreturn]] void playLocal(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options,
-                            const tarven::ComputerChoice& choice) {
-    std::vector<tarven::ComputerSeat> seats;
-    for (tarven::Side side : tarven::sidesOf(choice.sides)) seats.push_back({side, choice.strength});
+// The game asked for, in the window: a recorded one to watch, or one played here, over the
+// network or at this keyboard, recorded unless no recording can be written. Its exit status.
+int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
+              Network& network, const tarven::ComputerChoice& computer) {
+    tarven::GameToPlay game;
+    if (replay) {
+        tarven::RecordingPolls polls(*replay);
+        game.seed = replay->seed;
+        game.replay = &polls;
+        game.escapeEndsReplay = true;
+        return tarven::playGame(window, game).status;
+    }
+    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
+    game.seed = network.seed;
+    game.recording = file.get();
+    const auto status = [&window](const std::string& text) { window.showStatus(text); };
     tarven::ProgramObserver observer;
-    if (seats.empty()) playRecorded(machine, seed, options, observer);
-    tarven::ComputerPlatform computer(machine, seats, seed);
-    observer.add(computer);
-    playRecorded(computer, seed, options, observer);
+    if (network.host) {
+        tarven::net::HostPlatform host(window, *network.host, status);
+        const tarven::ProgramObserver::Listening digests(observer, host);
+        return tarven::playGame(host, game, observer).status;
+    }
+    if (network.guest) {
+        tarven::net::GuestPlatform guest(window, *network.guest, status);
+        const tarven::ProgramObserver::Listening checks(observer, guest);
+        game.replay = &guest;
+        return tarven::playGame(guest, game, observer).status;
+    }
+    game.computer = tarven::seatsFor(computer);
+    return tarven::playGame(window, game, observer).status;
 }
 
 }  // namespace
@@ -126,17 +188,8 @@ int main(int argc, char** argv) {
 
     std::optional<tarven::Recording> replay;
     if (options.replay) {
-        tarven::RecordingOrError read = tarven::readRecordingFile(*options.replay);
-        if (!read.recording) {
-            std::fprintf(stderr, "tarven: %s\n", read.error.c_str());
-            return tarven::kUsageErrorStatus;
-        }
-        replay = std::move(read.recording);
-        if (replay->programVersion != tarven::thisProgramVersion()) {
-            std::fprintf(stderr, "tarven: %s was recorded by tarven %s, this is %s: it may not replay as it was played\n",
-                         options.replay->c_str(), replay->programVersion.c_str(),
-                         std::string(tarven::thisProgramVersion()).c_str());
-        }
+        replay = readReplay(*options.replay);
+        if (!replay) return tarven::kUsageErrorStatus;
         if (options.headless) return replayHeadless(*replay);
     }
 
@@ -145,57 +198,21 @@ int main(int argc, char** argv) {
     for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (file) rebindKeys(loaded.settings, *file);
 
-    // Drawn as the game always drew it, or the host's; the recording writes it down.
-    std::uint64_t seed = tarven::secondsSinceMidnight();
-    // The network comes before the window, so that a port in use or a host that does not
-    // answer is one line without a window.
-    std::unique_ptr<tarven::net::HostSession> hostSession;
-    std::unique_ptr<tarven::net::GuestSession> guestSession;
-    std::string networkError;
-    if (options.hostPort) {
-        hostSession = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), seed, networkError);
-    } else if (options.join) {
-        const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
-        if (!address) {
-            std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
-            return tarven::kUsageErrorStatus;
-        }
-        guestSession = tarven::net::GuestSession::join(address->host, address->port, 10.0, networkError);
-        if (guestSession) seed = guestSession->seed();
-    }
-    if (!networkError.empty()) {
-        std::fprintf(stderr, "tarven: %s\n", networkError.c_str());
-        return 1;
-    }
+    Network network;
+    if (const std::optional<int> failed = connectNetwork(options, network)) return *failed;
 
     const tarven::ComputerChoice computer = computerChoice(loaded.settings, options, file);
     tarven::RememberedSetup remembered(file, loaded.settings);
+    int status = 0;
     try {
         tarven::DesktopSetup setup = withOptions(tarven::setupFrom(loaded.settings), options);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
-        tarven::SdlPlatform platform(setup, &remembered);
-        if (replay) {
-            tarven::RecordingPolls polls(*replay);
-            tarven::Replayer replayer(platform, replay->seed, polls, true);
-            tarven::runProgram(replayer);
-        }
-        const auto status = [&platform](const std::string& text) { platform.showStatus(text); };
-        if (hostSession) {
-            tarven::net::HostPlatform host(platform, *hostSession, seed, status);
-            tarven::ProgramObserver observer;
-            observer.add(host);
-            playRecorded(host, seed, options, observer);
-        }
-        if (guestSession) {
-            tarven::net::GuestPlatform guest(platform, *guestSession, status);
-            tarven::ProgramObserver observer;
-            observer.add(guest);
-            playRecorded(guest, seed, options, observer);
-        }
-        playLocal(platform, seed, options, computer);
+        tarven::SdlPlatform window(setup, &remembered);
+        status = playAsked(window, options, replay, network, computer);
     } catch (const tarven::ProgramExit& exit) {
-        std::fflush(stdout);
-        return exit.status;
+        status = exit.status;  // the window did not open
     }
+    std::fflush(stdout);
+    return status;
 }

@@ -1,13 +1,14 @@
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "computer/ComputerPlatform.h"
-#include "core/Program.h"
+#include "play/PlayGame.h"
+#include "recording/GameDigest.h"
+#include "recording/RecordingFormat.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
-#include "recording/GameDigest.h"
-#include "recording/Recorder.h"
-#include "recording/Replayer.h"
 
 namespace {
 
@@ -16,29 +17,6 @@ struct RecordingText : tarven::RecordingSink {
     std::string text;
     void write(std::string_view block) override { text += block; }
 };
-
-// A game on the page, recorded as it goes, the computer playing the sides chosen.
-[[noreturn]] void play(tarven::WebPlatform& platform, const tarven::ComputerChoice& players, RecordingText& recording,
-                       tarven::ProgramObserver& observer) {
-    const std::uint64_t seed = tarven::pageSeed();
-    std::vector<tarven::ComputerSeat> seats;
-    for (tarven::Side side : tarven::sidesOf(players.sides)) seats.push_back({side, players.strength});
-    if (seats.empty()) {
-        tarven::Recorder recorder(platform, seed, recording);
-        tarven::runProgram(recorder, observer);
-    }
-    tarven::ComputerPlatform computer(platform, seats, seed);
-    observer.add(computer);
-    tarven::Recorder recorder(computer, seed, recording);
-    tarven::runProgram(recorder, observer);
-}
-
-// How many polls a recording holds.
-std::uint64_t pollsOf(const std::string& text) {
-    tarven::RecordingReader reader;
-    reader.feed(text);
-    return reader.recording().polls();
-}
 
 }  // namespace
 
@@ -67,19 +45,21 @@ int main() {
             tarven::ProgramObserver observer;
             observer.add(final);
             std::optional<tarven::RecordingPolls> source;
-            std::optional<tarven::Replayer> replayer;
-            try {
-                if (recording) {
-                    // Played again at its own pace; Escape ends it.
-                    source.emplace(*recording);
-                    replayer.emplace(platform, recording->seed, *source, true);
-                    tarven::runProgram(*replayer, observer);
-                }
-                play(platform, next.players, played, observer);
-            } catch (const tarven::ProgramExit&) {
+            tarven::GameToPlay game;
+            if (recording) {
+                // Played again at its own pace; Escape ends it.
+                source.emplace(*recording);
+                game.seed = recording->seed;
+                game.replay = &*source;
+                game.escapeEndsReplay = true;
+            } else {
+                // Recorded as it goes, the computer playing the sides chosen.
+                game.seed = tarven::pageSeed();
+                game.recording = &played;
+                game.computer = tarven::seatsFor(next.players);
             }
+            polls = tarven::playGame(platform, game, observer).polls;
             digest = tarven::gameDigest(final.state().value_or(tarven::GameState{}), platform.screen());
-            polls = replayer ? replayer->polls() : pollsOf(played.text);
         }
         page.gameEnded(digest, polls, played.text);
         if (!page.gameAsked()) page.offerNewGame();

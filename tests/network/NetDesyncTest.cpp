@@ -6,9 +6,9 @@
 #include <string>
 #include <thread>
 
-#include "network/NetPlatforms.h"
-#include "platform/ProgramExit.h"
 #include "headless/HeadlessPlatform.h"
+#include "network/NetPlatforms.h"
+#include "play/PlayGame.h"
 
 namespace tarven::net {
 namespace {
@@ -81,12 +81,12 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
         GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
         ProgramObserver observer;
         observer.add(guest);
-        try {
-            runHeadless(guest, observer);
-        } catch (const ProgramExit& exit) {
-            exitStatus = exit.status;
-        }
-        polls = guest.polls();
+        GameToPlay game;
+        game.seed = guest.seed();
+        game.replay = &guest;
+        const GameEnd end = playGame(guest, game, observer);
+        exitStatus = end.status;
+        polls = end.polls;
     });
     std::vector<Message> heard;
     for (int i = 0; i < 50 && !has<Desync>(heard); ++i) {
@@ -122,14 +122,12 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessPlatform machine;
-        HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
+        HostPlatform host(machine, *session, [&status](const std::string& s) { status = s; });
         ProgramObserver observer;
         observer.add(host);
-        try {
-            runHeadless(host, observer);
-        } catch (const ProgramExit& exit) {
-            exitStatus = exit.status;
-        }
+        GameToPlay game;
+        game.seed = 9;
+        exitStatus = playGame(host, game, observer).status;
         playing = false;
     });
     fakeGuest.take(100);

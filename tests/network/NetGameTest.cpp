@@ -4,14 +4,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "LossyRelay.h"
 #include "core/ProgramObserver.h"
-#include "network/NetPlatforms.h"
-#include "platform/ProgramExit.h"
 #include "headless/HeadlessPlatform.h"
+#include "network/NetPlatforms.h"
+#include "play/PlayGame.h"
+#include "recording/GameDigest.h"
 
 namespace tarven::net {
 namespace {
@@ -23,6 +25,12 @@ struct Ending {
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
+    std::optional<Recording> recording;
+};
+
+struct RecordingText : RecordingSink {
+    std::string text;
+    void write(std::string_view block) override { text += block; }
 };
 
 // Keys a player presses when the game shows what each waits for, as a person at that
@@ -62,20 +70,23 @@ private:
     std::optional<ProgramPhase> phase_;
 };
 
-template <typename Machine>
-void play(Machine& machine, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending) {
+// One machine's game as the desktop program plays it, recorded.
+template <typename NetMachine>
+void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending) {
+    FinalGameState final;
     ProgramObserver observer;
     observer.add(player);
     observer.add(machine);
-    try {
-        runHeadless(machine, observer);
-        ending.status = 0;
-    } catch (const ProgramExit& exit) {
-        ending.status = exit.status;
-    }
-    ending.polls = machine.polls();
-    ending.state = machine.gameState().state();
+    observer.add(final);
+    RecordingText recording;
+    game.recording = &recording;
+    const GameEnd end = playGame(machine, game, observer);
+    ending.status = end.status;
+    ending.polls = end.polls;
+    ending.state = final.state();
     if (ending.state) ending.digest = gameDigest(*ending.state, headless.screen());
+    RecordingReader reader;
+    if (reader.feed(recording.text) && reader.close()) ending.recording = reader.recording();
 }
 
 // What stands between the two machines: nothing, or a relay that loses and delays a
@@ -138,14 +149,19 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys);
-            HostPlatform platform(machine, *hostSession, 777, [this](const std::string& s) { host.lastStatus = s; });
-            play(platform, player, machine, host);
+            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.lastStatus = s; });
+            GameToPlay game;
+            game.seed = 777;
+            play(platform, game, player, machine, host);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, atGreensLastKey);
             GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; });
-            play(platform, player, machine, guest);
+            GameToPlay game;
+            game.seed = platform.seed();
+            game.replay = &platform;
+            play(platform, game, player, machine, guest);
         });
         if (link.cutAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(link.cutAfterMs));
@@ -161,6 +177,15 @@ struct NetGame {
 const std::vector<std::string> kYellowBuys = {"x", "2", "x", "4", "a"};
 const std::vector<std::string> kGreenBuysThenQuits = {"2", "x", "2", "a", "4", "\x1b"};
 
+// Both machines keep the game, the same one, ended by itself.
+void expectTheSameRecording(const NetGame& game) {
+    ASSERT_TRUE(game.host.recording && game.guest.recording);
+    EXPECT_EQ(game.host.recording->seed, 777u);
+    EXPECT_TRUE(game.host.recording->finished);
+    EXPECT_EQ(game.host.recording->polls(), game.host.polls);
+    EXPECT_EQ(game.guest.recording, game.host.recording);
+}
+
 void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
     EXPECT_EQ(game.guest.status, 0) << game.guest.lastStatus;
@@ -169,6 +194,7 @@ void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.state->side(Side::Green).money, 20.0f);
     EXPECT_EQ(game.guest.polls, game.host.polls);
     EXPECT_EQ(game.guest.digest, game.host.digest);
+    expectTheSameRecording(game);
 }
 
 TEST(NetKeys, EachMachineTakesItsOwnSidesKeysAndThoseOfNeither) {
@@ -233,6 +259,7 @@ TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
         EXPECT_FALSE(hasAliveUnit(*game.host.state, Side::Green));
         EXPECT_EQ(game.guest.polls, game.host.polls);
         EXPECT_EQ(game.guest.digest, game.host.digest);
+        expectTheSameRecording(game);
     }
 }
 
