@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 
-#include "model/GameState.h"
+#include "core/ProgramObserver.h"
 #include "headless/HeadlessPlatform.h"
+#include "model/GameState.h"
 
 namespace tarven::fuzz {
 

@@ -8,6 +8,7 @@
 #include "core/ProgramObserver.h"
 #include "network/NetSession.h"
 #include "platform/ForwardingPlatform.h"
+#include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFormat.h"
 #include "recording/Replayer.h"
