@@ -12,10 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/Program.h"
+#include "core/ProgramObserver.h"
 #include "network/NetPlatforms.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
+#include "platform/SeededPlatform.h"
 
 using namespace tarven;
 using Clock = std::chrono::steady_clock;
@@ -60,7 +61,7 @@ struct KeyArrivals {
     std::vector<std::pair<std::string, double>> arrivals;
 };
 
-// The guest's machine as its game sees it, round the guest's network machine.
+// The guest's machine as its game sees it, round the replay of the host's stream.
 class ArrivalWatch : public ForwardingPlatform {
 public:
     ArrivalWatch(Platform& inner, KeyArrivals& arrivals) : ForwardingPlatform(inner), arrivals_(arrivals) {}
@@ -98,17 +99,24 @@ int main(int argc, char** argv) {
     PacedMachine hostMachine, guestMachine;
     KeyArrivals arrivals;
     std::thread host([&] {
-        net::HostPlatform platform(hostMachine, *hostSession, 1234, [](const std::string&) {});
+        net::HostPlatform platform(hostMachine, *hostSession, [](const std::string&) {});
+        SeededPlatform game(platform, 1234);
+        ProgramObserver observer;
+        observer.add(platform);
         try {
-            runProgram(platform);
+            runProgram(game, observer);
         } catch (const ProgramExit&) {
         }
     });
     std::thread guest([&] {
         net::GuestPlatform platform(guestMachine, *guestSession, [](const std::string&) {});
-        ArrivalWatch watch(platform, arrivals);
+        Replayer replayer(platform, platform, false);
+        ArrivalWatch watch(replayer, arrivals);
+        SeededPlatform game(watch, platform.seed());
+        ProgramObserver observer;
+        observer.add(platform);
         try {
-            runProgram(watch);
+            runProgram(game, observer);
         } catch (const ProgramExit&) {
         }
     });

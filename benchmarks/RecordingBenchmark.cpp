@@ -5,6 +5,7 @@
 #include <string>
 
 #include "headless/HeadlessMachine.h"
+#include "platform/SeededPlatform.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
 #include "recording/Replayer.h"
@@ -52,8 +53,9 @@ void BM_HeadlessReplayOfAKeptGame(benchmark::State& state, const char* name) {
         HeadlessMachine machine;
         machine.recordTones(false);
         RecordingPolls source(*read.recording);
-        Replayer replayer(machine, read.recording->seed, source, false);
-        runHeadless(replayer);
+        Replayer replayer(machine, source, false);
+        SeededPlatform seeded(replayer, read.recording->seed);
+        runHeadless(seeded);
         polls = replayer.polls();
     }
     state.counters["polls"] = static_cast<double>(polls);

@@ -5,7 +5,6 @@
 #include <sstream>
 #include <type_traits>
 
-#include "core/GameStateWatch.h"
 #include "platform/Screen.h"
 
 namespace tarven::fuzz {
@@ -66,27 +65,19 @@ std::string show(float v) {
 
 }  // namespace
 
-CheckedPlatform::CheckedPlatform(std::uint64_t seed)
-    : detail::OwnsHeadlessMachine(seed), ForwardingPlatform(headless) {
-    setGameStateWatcher(&CheckedPlatform::watch, this);
+void CheckedPlatform::started(const GameState& state) {
+    state_ = &state;
+    seenYellow_ = state.side(Side::Yellow);
+    seenGreen_ = state.side(Side::Green);
+    shotFired_ = false;
+    flown_ = false;
+    checkedOnce_ = false;
 }
 
-CheckedPlatform::~CheckedPlatform() { setGameStateWatcher(nullptr, nullptr); }
-
-void CheckedPlatform::watch(const GameState* state, void* self) {
-    auto& me = *static_cast<CheckedPlatform*>(self);
-    if (state) {
-        me.state_ = state;
-        me.seenYellow_ = state->side(Side::Yellow);
-        me.seenGreen_ = state->side(Side::Green);
-        me.shotFired_ = false;
-        me.flown_ = false;
-        me.checkedOnce_ = false;
-    } else if (me.state_) {
-        // The state outlives the watch by a moment: take its final values now.
-        me.final_ = *me.state_;
-        me.state_ = nullptr;
-    }
+void CheckedPlatform::ended() {
+    // The state outlives this call by a moment: take its final values now.
+    if (state_) final_ = *state_;
+    state_ = nullptr;
 }
 
 void CheckedPlatform::called(PlatformCall which) {

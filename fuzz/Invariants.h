@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "core/ProgramObserver.h"
 #include "headless/HeadlessMachine.h"
 #include "model/GameState.h"
 #include "platform/ForwardingPlatform.h"
@@ -23,13 +24,12 @@ struct OwnsHeadlessMachine {
 }  // namespace detail
 
 // A headless machine of its own with the game's invariants checked at every platform call
-// on the way to it: the values of the game state (seen through the core's GameStateWatch)
-// and the arguments the game passes to the platform. Only one may exist per thread at a
-// time, since it takes the thread's game-state watcher.
-class CheckedPlatform : private detail::OwnsHeadlessMachine, public ForwardingPlatform {
+// on the way to it: the values of the game state and the arguments the game passes to the
+// platform. It sees the state as a listener of the program: the state is checked in a
+// program whose observer it was added to.
+class CheckedPlatform : private detail::OwnsHeadlessMachine, public ForwardingPlatform, public ProgramListener {
 public:
-    explicit CheckedPlatform(std::uint64_t seed = 1);
-    ~CheckedPlatform() override;
+    explicit CheckedPlatform(std::uint64_t seed = 1) : detail::OwnsHeadlessMachine(seed), ForwardingPlatform(headless) {}
     CheckedPlatform(const CheckedPlatform&) = delete;
     CheckedPlatform& operator=(const CheckedPlatform&) = delete;
 
@@ -57,11 +57,13 @@ public:
     void playTone(float frequencyHz, float ticks) override;
     void pauseOrKey(int seconds) override;
 
+    void started(const GameState& state) override;
+    void ended() override;
+
 protected:
     void called(PlatformCall which) override;
 
 private:
-    static void watch(const GameState* state, void* self);
     void checkState();
     void checkSide(const SideState& now, SideState& seen, const char* name);
     void checkPoint(float x, float y, const char* what);

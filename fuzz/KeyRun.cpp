@@ -11,7 +11,9 @@ KeyRunResult runKeyStream(const std::uint8_t* data, std::size_t size, std::uint6
     KeyDriver driver(platform.machine(), data, size);
     platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
     KeyRunResult result;
-    result.end = runHeadless(platform);
+    ProgramObserver observer;
+    observer.add(platform);
+    result.end = runHeadless(platform, observer);
     result.bannerShown = platform.bannerShown();
     result.polls = platform.machine().polls();
     result.calls = platform.calls();

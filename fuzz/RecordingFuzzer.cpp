@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Invariants.h"
+#include "platform/SeededPlatform.h"
 #include "recording/Replayer.h"
 
 namespace {
@@ -25,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tarven::fuzz::CheckedPlatform platform(1);
         platform.machine().recordTones(false);
         tarven::RecordingPolls polls(recording);
-        tarven::Replayer replayer(platform, recording.seed, polls, false);
-        tarven::runHeadless(replayer);
+        tarven::Replayer replayer(platform, polls, false);
+        tarven::SeededPlatform seeded(replayer, recording.seed);
+        tarven::ProgramObserver observer;
+        observer.add(platform);
+        tarven::runHeadless(seeded, observer);
     } catch (const tarven::fuzz::InvariantBroken& broken) {
         std::fprintf(stderr, "invariant broken: %s\n", broken.what.c_str());
         std::abort();

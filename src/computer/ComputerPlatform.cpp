@@ -4,6 +4,12 @@
 
 namespace tarven {
 
+std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice) {
+    std::vector<ComputerSeat> seats;
+    for (const Side side : sidesOf(choice.sides)) seats.push_back({side, choice.strength});
+    return seats;
+}
+
 ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
                                    Pace pace)
     : ForwardingPlatform(inner) {
@@ -11,15 +17,16 @@ ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSe
         // Each hand its own chance, so that one side's choices do not shift the other's.
         players_.emplace_back(seat.side, seat.strength, pace, seed * 2 + static_cast<std::uint64_t>(seat.side));
     }
-    setPhaseWatcher(&ComputerPlatform::watch, this);
 }
 
-ComputerPlatform::~ComputerPlatform() { setPhaseWatcher(nullptr, nullptr); }
+void ComputerPlatform::started(const GameState& state) {
+    state_ = &state;
+    phase_ = ProgramPhase{};
+}
 
-void ComputerPlatform::watch(const GameState* state, const ProgramPhase* phase, void* self) {
-    auto& me = *static_cast<ComputerPlatform*>(self);
-    me.state_ = state;
-    me.phase_ = phase;
+void ComputerPlatform::ended() {
+    state_ = nullptr;
+    phase_.reset();
 }
 
 const ComputerPlayer* ComputerPlatform::player(Side side) const {

@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "computer/ComputerPlayer.h"
+#include "core/ProgramObserver.h"
 #include "platform/ForwardingPlatform.h"
 
 namespace tarven {
@@ -12,6 +14,8 @@ struct ComputerSeat {
     Side side;
     Strength strength;
 };
+// One seat for each side the choice gives the computer, at its strength.
+std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
 
 // A machine round a machine in which the computer plays one side, or both: at every key
 // poll the machine inside is polled as ever (the pass, the frame, a person's key), a key
@@ -19,13 +23,12 @@ struct ComputerSeat {
 // may hand the game one of its side's keys. A person's other keys (the other side's,
 // Escape, Space) go through untouched and take the poll first.
 //
-// It watches the program through the core's phase watcher, so only one may exist per
-// thread at a time, and it must exist before the program starts.
-class ComputerPlatform : public ForwardingPlatform {
+// It sees the state and the phase as one of the program's listeners: it plays only in a
+// program whose observer it was added to before the program started.
+class ComputerPlatform : public ForwardingPlatform, public ProgramListener {
 public:
     ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
                      Pace pace = Pace::human());
-    ~ComputerPlatform() override;
     ComputerPlatform(const ComputerPlatform&) = delete;
     ComputerPlatform& operator=(const ComputerPlatform&) = delete;
 
@@ -34,15 +37,18 @@ public:
     // The computer's player of `side`, or nullptr when a person plays it.
     const ComputerPlayer* player(Side side) const;
     // What the running program states it is doing; nullptr while no program runs.
-    const ProgramPhase* phase() const { return phase_; }
+    const ProgramPhase* phase() const { return phase_ ? &*phase_ : nullptr; }
+
+    void started(const GameState& state) override;
+    void entered(const ProgramPhase& phase) override { phase_ = phase; }
+    void ended() override;
 
 private:
-    static void watch(const GameState* state, const ProgramPhase* phase, void* self);
     bool isComputersKey(const std::string& key) const;
 
     std::vector<ComputerPlayer> players_;
     const GameState* state_ = nullptr;
-    const ProgramPhase* phase_ = nullptr;
+    std::optional<ProgramPhase> phase_;
     std::uint64_t polls_ = 0;
 };
 

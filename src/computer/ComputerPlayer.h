@@ -8,9 +8,9 @@
 #include "computer/Dice.h"
 #include "computer/Pace.h"
 #include "computer/PlacementPlan.h"
-#include "model/GameState.h"
-#include "core/ProgramPhase.h"
 #include "input/Bindings.h"
+#include "model/GameState.h"
+#include "model/Phase.h"
 
 namespace tarven {
 

@@ -1,14 +1,17 @@
 #include "core/Program.h"
 
+#include <optional>
+#include <string>
+
 #include "battle/Aiming.h"
 #include "battle/ShotFlight.h"
 #include "core/BattleResolution.h"
-#include "model/GameState.h"
-#include "core/GameStateWatch.h"
-#include "core/ProgramPhase.h"
+#include "core/ProgramObserver.h"
 #include "core/RoundEntry.h"
 #include "drawing/Backdrop.h"
+#include "model/GameState.h"
 #include "placement/Placement.h"
+#include "platform/ForwardingPlatform.h"
 #include "shop/ShopCommands.h"
 
 namespace tarven {
@@ -16,6 +19,50 @@ namespace tarven {
 namespace {
 
 enum class BattleEnd { RoundEntry, YellowWins, GreenWins };
+
+// Tells the observer that the program started, and, however it ends, that it ended.
+class Observed {
+public:
+    Observed(ProgramObserver& observer, const GameState& state) : observer_(observer) { observer_.started(state); }
+    ~Observed() { observer_.ended(); }
+    Observed(const Observed&) = delete;
+    Observed& operator=(const Observed&) = delete;
+
+private:
+    ProgramObserver& observer_;
+};
+
+// The phase the program is in, told to the observer at every change.
+class StatedPhase {
+public:
+    explicit StatedPhase(ProgramObserver& observer) : observer_(observer) {}
+
+    void enter(Phase phase, std::optional<Side> side = std::nullopt) {
+        phase_ = {phase, side, phase_.entered + 1};
+        observer_.entered(phase_);
+    }
+
+private:
+    ProgramObserver& observer_;
+    ProgramPhase phase_;
+};
+
+// Shows the observer every key poll before the machine has it. Only a program with
+// listeners goes through it.
+class ObservedPolls final : public ForwardingPlatform {
+public:
+    ObservedPolls(Platform& inner, const GameState& state, ProgramObserver& observer)
+        : ForwardingPlatform(inner), state_(state), observer_(observer) {}
+
+    std::string pollKey() override {
+        observer_.polling(state_);
+        return ForwardingPlatform::pollKey();
+    }
+
+private:
+    const GameState& state_;
+    ProgramObserver& observer_;
+};
 
 // Yellow places all its units, then Green.
 void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase) {
@@ -53,15 +100,12 @@ BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase) {
     showGameOver(platform, winner);
 }
 
-}  // namespace
-
-void runProgram(Platform& platform) {
+[[noreturn]] void play(Platform& platform, GameState& state, ProgramObserver& observer) {
     platform.seedRandom();
     platform.setGraphicsMode();
     setupRedRamp(platform);
-    GameState state = startingGameState();
-    const WatchedGameState watched(state);
-    StatedPhase phase(state);
+    const Observed observed(observer, state);
+    StatedPhase phase(observer);
     for (;;) {
         phase.enter(Phase::Shop);
         runShop(platform, state);
@@ -73,6 +117,20 @@ void runProgram(Platform& platform) {
             case BattleEnd::GreenWins: endGame(platform, phase, Side::Green);
         }
     }
+}
+
+}  // namespace
+
+void runProgram(Platform& platform) {
+    ProgramObserver nobody;
+    runProgram(platform, nobody);
+}
+
+void runProgram(Platform& platform, ProgramObserver& observer) {
+    GameState state = startingGameState();
+    if (observer.empty()) play(platform, state, observer);
+    ObservedPolls polls(platform, state, observer);
+    play(polls, state, observer);
 }
 
 }  // namespace tarven

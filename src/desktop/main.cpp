@@ -1,19 +1,22 @@
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 #include <variant>
 
-#include "computer/ComputerPlatform.h"
-#include "core/Program.h"
+#include "desktop/SdlPlatform.h"
+#include "headless/HeadlessReplay.h"
 #include "input/Bindings.h"
 #include "network/NetPlatforms.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
-#include "headless/HeadlessMachine.h"
-#include "settings/RememberedSetup.h"
-#include "desktop/SdlPlatform.h"
-#include "recording/GameDigest.h"
+#include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
-#include "recording/Replayer.h"
+#include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
+#include "settings/SettingsOverrides.h"
 
 namespace {
 
@@ -45,42 +48,67 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
     return file && file->open() ? std::move(file) : nullptr;
 }
 
-// The game on `machine`, recorded unless no recording can be written.
-[[noreturn]] void playRecorded(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options) {
-    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
-    if (!file) tarven::runProgram(machine);
-    tarven::Recorder recorder(machine, seed, *file);
-    tarven::runProgram(recorder);
-}
+// The other machine of a network game, found before the window opens, so that a port in
+// use or a host that does not answer is one line without a window.
+struct Network {
+    // Drawn as the game always drew it, or the host's; the recording writes it down.
+    std::uint64_t seed = tarven::secondsSinceMidnight();
+    std::unique_ptr<tarven::net::HostSession> host;
+    std::unique_ptr<tarven::net::GuestSession> guest;
+};
 
-// Replays without a window, as fast as the machine goes; the last line is the digest
-// of the final state and screen, for comparing two replays.
-int replayHeadless(const tarven::Recording& recording) {
-    tarven::HeadlessMachine machine;
-    machine.recordTones(false);
-    const tarven::FinalGameState final;
-    tarven::RecordingPolls polls(recording);
-    tarven::Replayer replayer(machine, recording.seed, polls, false);
-    tarven::runHeadless(replayer);
-    if (replayer.end() == tarven::Replayer::End::RecordingUsedUp && recording.finished) {
-        std::printf("replay: the game asked for more polls than were recorded\n");
-    } else if (replayer.end() == tarven::Replayer::End::RecordingUsedUp) {
-        std::printf("replay: the recording stops before the game ended\n");
+// The network the command line asks for; the exit status, after one line, when there is
+// none to be had.
+std::optional<int> connectNetwork(const tarven::Options& options, Network& network) {
+    std::string error;
+    if (options.hostPort) {
+        network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
+    } else if (options.join) {
+        const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
+        if (!address) {
+            std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
+            return tarven::kUsageErrorStatus;
+        }
+        network.guest = tarven::net::GuestSession::join(address->host, address->port, 10.0, error);
+        if (network.guest) network.seed = network.guest->seed();
     }
-    const std::optional<tarven::GameState> state = final.state();
-    std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(replayer.polls()),
-                tarven::digestText(tarven::gameDigest(state.value_or(tarven::GameState{}), machine.screen())).c_str());
-    return 0;
+    if (!error.empty()) {
+        std::fprintf(stderr, "tarven: %s\n", error.c_str());
+        return 1;
+    }
+    return std::nullopt;
 }
 
-// A local game, the computer playing the sides it was given.
-[[noreturn]] void playLocal(tarven::Platform& machine, std::uint64_t seed, const tarven::Options& options,
-                            const tarven::ComputerChoice& choice) {
-    std::vector<tarven::ComputerSeat> seats;
-    for (tarven::Side side : tarven::sidesOf(choice.sides)) seats.push_back({side, choice.strength});
-    if (seats.empty()) playRecorded(machine, seed, options);
-    tarven::ComputerPlatform computer(machine, seats, seed);
-    playRecorded(computer, seed, options);
+// The game asked for, in the window: a recorded one to watch, or one played here, over the
+// network or at this keyboard, recorded unless no recording can be written. Its exit status.
+int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
+              Network& network, const tarven::ComputerChoice& computer) {
+    tarven::GameToPlay game;
+    if (replay) {
+        tarven::RecordingPolls polls(*replay);
+        game.seed = replay->seed;
+        game.replay = &polls;
+        game.escapeEndsReplay = true;
+        return tarven::playGame(window, game).status;
+    }
+    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
+    game.seed = network.seed;
+    game.recording = file.get();
+    const auto status = [&window](const std::string& text) { window.showStatus(text); };
+    tarven::ProgramObserver observer;
+    if (network.host) {
+        tarven::net::HostPlatform host(window, *network.host, status);
+        const tarven::ProgramObserver::Listening digests(observer, host);
+        return tarven::playGame(host, game, observer).status;
+    }
+    if (network.guest) {
+        tarven::net::GuestPlatform guest(window, *network.guest, status);
+        const tarven::ProgramObserver::Listening checks(observer, guest);
+        game.replay = &guest;
+        return tarven::playGame(guest, game, observer).status;
+    }
+    game.computer = tarven::seatsFor(computer);
+    return tarven::playGame(window, game, observer).status;
 }
 
 }  // namespace
@@ -95,18 +123,9 @@ int main(int argc, char** argv) {
 
     std::optional<tarven::Recording> replay;
     if (options.replay) {
-        tarven::RecordingOrError read = tarven::readRecordingFile(*options.replay);
-        if (!read.recording) {
-            std::fprintf(stderr, "tarven: %s\n", read.error.c_str());
-            return tarven::kUsageErrorStatus;
-        }
-        replay = std::move(read.recording);
-        if (replay->programVersion != tarven::thisProgramVersion()) {
-            std::fprintf(stderr, "tarven: %s was recorded by tarven %s, this is %s: it may not replay as it was played\n",
-                         options.replay->c_str(), replay->programVersion.c_str(),
-                         std::string(tarven::thisProgramVersion()).c_str());
-        }
-        if (options.headless) return replayHeadless(*replay);
+        replay = tarven::readReplay(*options.replay);
+        if (!replay) return tarven::kUsageErrorStatus;
+        if (options.headless) return tarven::replayHeadless(*replay);
     }
 
     const std::optional<std::filesystem::path> file = tarven::settingsFilePath(tarven::Environment(tarven::processEnvironment));
@@ -114,54 +133,22 @@ int main(int argc, char** argv) {
     for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
     if (file) rebindKeys(loaded.settings, *file);
 
-    // Drawn as the game always drew it, or the host's; the recording writes it down.
-    std::uint64_t seed = tarven::secondsSinceMidnight();
-    // The network comes before the window, so that a port in use or a host that does not
-    // answer is one line without a window.
-    std::unique_ptr<tarven::net::HostSession> hostSession;
-    std::unique_ptr<tarven::net::GuestSession> guestSession;
-    std::string networkError;
-    if (options.hostPort) {
-        hostSession = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), seed, networkError);
-    } else if (options.join) {
-        const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
-        if (!address) {
-            std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
-            return tarven::kUsageErrorStatus;
-        }
-        guestSession = tarven::net::GuestSession::join(address->host, address->port, 10.0, networkError);
-        if (guestSession) seed = guestSession->seed();
-    }
-    if (!networkError.empty()) {
-        std::fprintf(stderr, "tarven: %s\n", networkError.c_str());
-        return 1;
-    }
+    Network network;
+    if (const std::optional<int> failed = connectNetwork(options, network)) return *failed;
 
     const auto [computer, computerError] = tarven::rememberComputerChoice(loaded.settings, options.overrides, file);
     if (computerError) std::fprintf(stderr, "%s\n", computerError->c_str());
     tarven::RememberedSetup remembered(file, loaded.settings);
+    int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
-        tarven::SdlPlatform platform(setup, &remembered);
-        if (replay) {
-            tarven::RecordingPolls polls(*replay);
-            tarven::Replayer replayer(platform, replay->seed, polls, true);
-            tarven::runProgram(replayer);
-        }
-        const auto status = [&platform](const std::string& text) { platform.showStatus(text); };
-        if (hostSession) {
-            tarven::net::HostPlatform host(platform, *hostSession, seed, status);
-            playRecorded(host, seed, options);
-        }
-        if (guestSession) {
-            tarven::net::GuestPlatform guest(platform, *guestSession, status);
-            playRecorded(guest, seed, options);
-        }
-        playLocal(platform, seed, options, computer);
+        tarven::SdlPlatform window(setup, &remembered);
+        status = playAsked(window, options, replay, network, computer);
     } catch (const tarven::ProgramExit& exit) {
-        std::fflush(stdout);
-        return exit.status;
+        status = exit.status;  // the window did not open
     }
+    std::fflush(stdout);
+    return status;
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/Program.h"
+#include "core/ProgramObserver.h"
 
 namespace tarven {
 
@@ -63,8 +63,13 @@ void HeadlessMachine::endProgram() {
 }
 
 RunEnd runHeadless(Platform& platform) {
+    ProgramObserver nobody;
+    return runHeadless(platform, nobody);
+}
+
+RunEnd runHeadless(Platform& platform, ProgramObserver& observer) {
     try {
-        runProgram(platform);
+        runProgram(platform, observer);
     } catch (const ProgramExit& exit) {
         if (exit.status != 0) throw;
         return RunEnd::EndProgram;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ProgramObserver.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 
@@ -86,5 +87,6 @@ private:
 // machine round it reported (a lost link, a desync): that goes on to the caller.
 enum class RunEnd { EndProgram, ScriptExhausted };
 RunEnd runHeadless(Platform& platform);
+RunEnd runHeadless(Platform& platform, ProgramObserver& observer);
 
 }  // namespace tarven

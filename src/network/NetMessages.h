@@ -15,9 +15,9 @@ namespace tarven::net {
 // the guest sends its player's keys back. Every message is one reliable, ordered packet,
 // its first byte its kind; numbers are little-endian, counts are LEB128 varints.
 constexpr std::uint16_t kProtocolVersion = 1;
+// The port a host listens on and a guest joins, unless told another.
 constexpr std::uint16_t kDefaultPort = 7436;
 constexpr std::size_t kLargestMessage = 16 * 1024;  // anything longer is dropped unread
-constexpr std::size_t kLongestKey = 16;
 
 // guest -> host, first: who is asking.
 struct Hello {

@@ -1,13 +1,12 @@
 #include "network/NetPlatforms.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "input/Bindings.h"
 #include "input/KeyTable.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
+#include "recording/GameDigest.h"
 
 namespace tarven::net {
 
@@ -32,10 +31,7 @@ void tellNotes(Session& session) {
     throw ProgramExit{1};
 }
 
-std::uint64_t digestNow(const FinalGameState& state) {
-    const std::optional<GameState> now = state.state();
-    return now ? stateDigest(*now) : 0;
-}
+std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
 
 }  // namespace
 
@@ -51,9 +47,8 @@ bool guestMayPress(const std::string& key) {
 
 // --- the host ---
 
-HostPlatform::HostPlatform(Platform& inner, HostSession& session, std::uint64_t seed, StatusLine status,
-                           SecondsClock clock)
-    : SeededPlatform(inner, seed), session_(session), status_(std::move(status)), clock_(std::move(clock)) {}
+HostPlatform::HostPlatform(Platform& inner, HostSession& session, StatusLine status, SecondsClock clock)
+    : ForwardingPlatform(inner), session_(session), status_(std::move(status)), clock_(std::move(clock)) {}
 
 HostPlatform::~HostPlatform() {
     // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
@@ -67,7 +62,7 @@ std::string HostPlatform::pollKey() {
     if (now - lastCheck_ >= kCheckEverySeconds) {
         lastCheck_ = now;
         sendPolls();
-        session_.send(Check{polls_, digestNow(state_)});
+        session_.send(Check{read_.polls(), digestNow()});
     }
     const std::string local = ForwardingPlatform::pollKey();
     std::string key;
@@ -77,13 +72,7 @@ std::string HostPlatform::pollKey() {
         key = std::move(guestKeys_.front());
         guestKeys_.pop_front();
     }
-    ++polls_;
-    if (key.empty()) {
-        ++emptyRun_;
-    } else {
-        pending_.push_back({emptyRun_, key});
-        emptyRun_ = 0;
-    }
+    read_.poll(key);
     if (!key.empty() || clock_() - lastSend_ >= kSendEverySeconds) sendPolls();
     return key;
 }
@@ -128,17 +117,16 @@ void HostPlatform::takeIncoming() {
 }
 
 void HostPlatform::sendPolls() {
-    if (emptyRun_ > 0) pending_.push_back({emptyRun_, ""});
-    emptyRun_ = 0;
-    if (!pending_.empty()) session_.send(Polls{batch_++, std::move(pending_)});
-    pending_.clear();
+    if (std::vector<RecordedKey> runs = read_.take(); !runs.empty()) session_.send(Polls{batch_++, std::move(runs)});
     session_.flush();
     lastSend_ = clock_();
 }
 
+std::uint64_t HostPlatform::digestNow() const { return digestOf(state_); }
+
 void HostPlatform::endProgram() {
     sendPolls();
-    session_.send(End{polls_});
+    session_.send(End{read_.polls()});
     session_.close();
     ForwardingPlatform::endProgram();
 }
@@ -148,7 +136,7 @@ void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, wh
 // --- the guest ---
 
 GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status)
-    : SeededPlatform(inner, session.seed()), session_(session), status_(std::move(status)) {
+    : ForwardingPlatform(inner), session_(session), status_(std::move(status)) {
     status_("playing with " + session_.peerName());
 }
 
@@ -157,9 +145,15 @@ GuestPlatform::~GuestPlatform() {
 }
 
 std::string GuestPlatform::pollKey() {
+    std::string key = ForwardingPlatform::pollKey();
+    sendOwn(key);
+    return key;
+}
+
+std::optional<std::string> GuestPlatform::nextPoll() {
     session_.service(0);
     takeIncoming();
-    while (polls_.empty()) {
+    while (!pollWaits()) {
         if (hostEnded_) {
             stop("this game went on past the end of the host's at poll " + std::to_string(handed_) +
                  "; the game stops here (both machines keep their recordings)");
@@ -167,24 +161,15 @@ std::string GuestPlatform::pollKey() {
         waitingPass();
     }
     while (!checks_.empty() && checks_.front().poll <= handed_) {
-        if (checks_.front().poll == handed_ && checks_.front().digest != digestNow(state_)) {
+        if (checks_.front().poll == handed_ && checks_.front().digest != digestNow()) {
             session_.send(Desync{handed_});
             stop("this game went another way than the host's at poll " + std::to_string(handed_) +
                  "; the game stops here (both machines keep their recordings)");
         }
         checks_.pop_front();
     }
-    sendOwn(ForwardingPlatform::pollKey());
-    RecordedKey& next = polls_.front();
     ++handed_;
-    if (next.emptyPollsBefore > 0) {
-        --next.emptyPollsBefore;
-        if (next.emptyPollsBefore == 0 && next.key.empty()) polls_.pop_front();
-        return std::string();
-    }
-    std::string key = std::move(next.key);
-    polls_.pop_front();
-    return key;
+    return unread_.nextPoll();
 }
 
 // The host's pause may have been cut short by a key its player pressed, which this
@@ -192,10 +177,9 @@ std::string GuestPlatform::pollKey() {
 // at its own length, whichever comes first. So a guest that has fallen behind catches up.
 void GuestPlatform::pauseOrKey(int seconds) {
     if (seconds <= 0) return;
-    const double length = std::floor(18.2 * std::min(seconds, 3600)) * kTickSeconds;
-    const double until = steadySeconds() + length;
+    const double until = steadySeconds() + pauseLength(seconds);
     takeIncoming();
-    while (polls_.empty() && !hostEnded_ && steadySeconds() < until) waitingPass();
+    while (!pollWaits() && !hostEnded_ && steadySeconds() < until) waitingPass();
 }
 
 void GuestPlatform::waitingPass() {
@@ -203,32 +187,35 @@ void GuestPlatform::waitingPass() {
     // run back to back once the polls are here, as far as the pacing makes up lost time.
     session_.service(kNetworkWaitMs);
     takeIncoming();
-    if (!polls_.empty()) return;
+    if (pollWaits()) return;
     // Still nothing: a pass on the screen keeps the window alive and reads the player's keys.
-    sendOwn(ForwardingPlatform::pollKey());
+    GuestPlatform::pollKey();
 }
 
 void GuestPlatform::takeIncoming() {
     tellNotes(session_);
     for (Message& message : session_.incoming) {
-        if (auto* polls = std::get_if<Polls>(&message)) {
+        if (const auto* polls = std::get_if<Polls>(&message)) {
             if (polls->batch != nextBatch_) {  // out of order: the checks will tell what it cost
                 session_.countDropped();
                 continue;
             }
             ++nextBatch_;
-            for (RecordedKey& poll : polls->polls) polls_.push_back(std::move(poll));
+            for (const RecordedKey& run : polls->polls) {
+                stream_.add(run);
+                arrived_ += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+            }
         } else if (const auto* check = std::get_if<Check>(&message)) {
             checks_.push_back(*check);
-        } else if (const auto* end = std::get_if<End>(&message)) {
-            hostEnded_ = end->polls;
+        } else if (std::holds_alternative<End>(message)) {
+            hostEnded_ = true;
         } else if (const auto* desync = std::get_if<Desync>(&message)) {
             stop("the host's game went another way at poll " + std::to_string(desync->poll) +
                  "; the game stops here (both machines keep their recordings)");
         }
     }
     session_.incoming.clear();
-    if (session_.lost() && polls_.empty() && !hostEnded_) stop("the connection to " + session_.peerName() + " was lost");
+    if (session_.lost() && !pollWaits() && !hostEnded_) stop("the connection to " + session_.peerName() + " was lost");
 }
 
 void GuestPlatform::sendOwn(const std::string& key) {
@@ -236,6 +223,8 @@ void GuestPlatform::sendOwn(const std::string& key) {
     session_.send(Key{key});
     session_.flush();
 }
+
+std::uint64_t GuestPlatform::digestNow() const { return digestOf(state_); }
 
 void GuestPlatform::endProgram() {
     session_.close();

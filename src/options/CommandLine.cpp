@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "network/NetMessages.h"
+
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
 #endif
@@ -132,11 +134,11 @@ void declare(CLI::App& app, Options& options) {
                options.replay = value;
                return {};
            });
-    const std::string port = std::to_string(kDefaultNetworkPort);
+    const std::string port = std::to_string(net::kDefaultPort);
     app.add_option_function<std::string>(
            "--host",
            [&options](const std::string& value) {
-               const std::optional<int> number = value.empty() ? kDefaultNetworkPort : digits(value);
+               const std::optional<int> number = value.empty() ? net::kDefaultPort : digits(value);
                if (!number || *number < 1 || *number > 65535) {
                    throw BadArgument{"--host: " + inQuotes(value) + " is not a port from 1 to 65535"};
                }

@@ -23,9 +23,6 @@ struct Options {
     bool operator==(const Options&) const = default;
 };
 
-// The port a host listens on, unless told another.
-constexpr int kDefaultNetworkPort = 7436;
-
 // The exit status for a command line that cannot be used, as the shells' builtins give.
 constexpr int kUsageErrorStatus = 2;
 

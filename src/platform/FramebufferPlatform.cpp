@@ -57,10 +57,15 @@ void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
     startTone(std::clamp(frequencyHz, 37.0f, 32767.0f), start, toneEnd_);
 }
 
+double pauseLength(int seconds) {
+    if (seconds <= 0) return 0.0;
+    const int ticks = static_cast<int>(std::floor(18.2 * std::min(seconds, kLongestPauseSeconds)));
+    return ticks * kTickSeconds;
+}
+
 void FramebufferPlatform::pauseOrKey(int seconds) {
     if (seconds <= 0) return;
-    const int ticks = static_cast<int>(std::floor(18.2 * std::min(seconds, kLongestPauseSeconds)));
-    waitUntil(now() + ticks * kTickSeconds, true);
+    waitUntil(now() + pauseLength(seconds), true);
     resumePacing();
 }
 

@@ -16,6 +16,10 @@ constexpr double kPassesPerSecond = 250.0;
 constexpr double kTickSeconds = 1.0 / 18.2;
 constexpr double kDefaultFrameRate = 60.0;
 
+// How long the game's pause of `seconds` lasts: the whole ticks of the PC timer in it, an
+// hour at most; none for none.
+double pauseLength(int seconds);
+
 // Everything a backend shares: the framebuffer and its primitives, the key buffer, the
 // random generator, the tone timing rule and the pacing of passes and shown frames.
 // A backend supplies a clock, a way to wait for input, a way to show a frame and a

@@ -6,9 +6,11 @@
 
 namespace tarven {
 
-// A wrapper that hands the game its random numbers itself, from the shared generator and a
-// seed it knows (one it writes down, or one it was given), rather than the machine's: so
-// that a recording, a replay or two machines over a network need only the seed.
+// Hands the game its random numbers itself, from the shared generator and a seed, rather
+// than the machine's: so that a recording, a replay or two machines over a network need
+// only the seed. A game has one, on top of every other wrapper, so that the game's
+// randomUnit reaches it first and its numbers come from it alone; the wrappers below that
+// know the seed (a recorder writes it down, a host sends it) draw none.
 class SeededPlatform : public ForwardingPlatform {
 public:
     SeededPlatform(Platform& inner, std::uint64_t seed) : ForwardingPlatform(inner), seed_(seed) {}

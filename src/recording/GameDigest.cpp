@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "core/GameStateWatch.h"
-
 namespace tarven {
 
 namespace {
@@ -72,18 +70,14 @@ std::string digestText(std::uint64_t digest) {
     return text;
 }
 
-FinalGameState::FinalGameState() { setGameStateWatcher(&FinalGameState::watch, this); }
-FinalGameState::~FinalGameState() { setGameStateWatcher(nullptr, nullptr); }
-
 std::optional<GameState> FinalGameState::state() const {
     if (live_ != nullptr) return *live_;
     return final_;
 }
 
-void FinalGameState::watch(const GameState* state, void* self) {
-    auto& me = *static_cast<FinalGameState*>(self);
-    if (state == nullptr && me.live_ != nullptr) me.final_ = *me.live_;
-    me.live_ = state;
+void FinalGameState::ended() {
+    if (live_ != nullptr) final_ = *live_;
+    live_ = nullptr;
 }
 
 }  // namespace tarven

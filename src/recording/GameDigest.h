@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ProgramObserver.h"
 #include "model/GameState.h"
 #include "platform/Screen.h"
 
@@ -15,20 +16,21 @@ std::uint64_t gameDigest(const GameState& state, const Screen& screen);
 std::uint64_t stateDigest(const GameState& state);
 std::string digestText(std::uint64_t digest);  // 16 hex digits
 
-// Keeps the game's state as it stood when the program ended, however it ended: it watches
-// the one GameState while a program started after it runs on this thread.
-class FinalGameState {
+// Keeps the game's state as it stood when the program ended, however it ended: a listener
+// of the program it is to keep.
+class FinalGameState : public ProgramListener {
 public:
-    FinalGameState();
-    ~FinalGameState();
+    FinalGameState() = default;
     FinalGameState(const FinalGameState&) = delete;
     FinalGameState& operator=(const FinalGameState&) = delete;
 
     // Nothing until a program has ended; while one runs, the state as it stands.
     std::optional<GameState> state() const;
 
+    void started(const GameState& state) override { live_ = &state; }
+    void ended() override;
+
 private:
-    static void watch(const GameState* state, void* self);
     const GameState* live_ = nullptr;
     std::optional<GameState> final_;
 };

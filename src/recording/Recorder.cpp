@@ -12,12 +12,8 @@ constexpr double kFlushSeconds = 1.0;
 
 std::string_view thisProgramVersion() { return TARVEN_VERSION; }
 
-double steadySeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
-    : SeededPlatform(inner, seed), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
+    : ForwardingPlatform(inner), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
     sink_.write(writer_.start(thisProgramVersion(), seed));
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
-#include "platform/SeededPlatform.h"
+#include "platform/ForwardingPlatform.h"
+#include "platform/SteadyClock.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -19,18 +19,18 @@ public:
     virtual void write(std::string_view block) = 0;
 };
 
-// Seconds on a steady clock, for the recorder's flushes.
+// Seconds on a steady clock, for the recorder's flushes: steadySeconds, or a test's.
 using SecondsClock = std::function<double()>;
-double steadySeconds();
 
-// Plays the game on `inner` and records what it read. The game's random numbers are drawn
-// here, from the shared generator and a seed that is written down, so that a recording
-// holds only the seed and the polls.
+// Plays the game on `inner` and records what it read: the seed of its random numbers and
+// the result of every poll. It draws no numbers itself: the game's come from the one
+// SeededPlatform on top of the wrappers, given this same seed, so that a recording holds
+// only the seed and the polls.
 //
 // A block goes to the sink at the first poll a second after the last one, and the last at
 // endProgram (with the end the game made), or when the recorder is destroyed (the program
 // unwinding to its end from a closed window or a signal, with no end: the game was cut off).
-class Recorder : public SeededPlatform {
+class Recorder : public ForwardingPlatform {
 public:
     Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
     ~Recorder() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <utility>
 
 namespace tarven {
 
@@ -9,7 +10,6 @@ namespace {
 
 // No line of a recording is longer; a longer one is damage, or some other file.
 constexpr std::size_t kLongestLine = 64;
-constexpr std::size_t kLongestKey = 16;  // bytes
 // A count past this is no game's: a poll every 4 ms for 100,000 years stays below it.
 constexpr std::uint64_t kMostPolls = 1'000'000'000'000'000ull;
 // The fuzzer could never forge a sum: in its build any sum holds, so that it reaches the
@@ -80,6 +80,15 @@ std::uint64_t Recording::polls() const {
     return total;
 }
 
+void Recording::add(const RecordedKey& run) {
+    if (run.key.empty()) {
+        emptyPollsAfter += run.emptyPollsBefore;
+    } else {
+        keys.push_back({emptyPollsAfter + run.emptyPollsBefore, run.key});
+        emptyPollsAfter = 0;
+    }
+}
+
 std::uint32_t fnv1a(std::string_view bytes, std::uint32_t hash) {
     for (const char c : bytes) {
         hash ^= static_cast<unsigned char>(c);
@@ -103,21 +112,32 @@ void RecordingWriter::poll(const std::string& key) {
         ++emptyPolls_;
         return;
     }
-    line(std::to_string(emptyPolls_) + " " + hexBytes(key.substr(0, kLongestKey)));
+    runs_.push_back({emptyPolls_, key.substr(0, kLongestKey)});
     emptyPolls_ = 0;
 }
 
-std::string RecordingWriter::flush() {
-    if (emptyPolls_ > 0) line(std::to_string(emptyPolls_));
+std::vector<RecordedKey> RecordingWriter::take() {
+    if (emptyPolls_ > 0) runs_.push_back({emptyPolls_, ""});
     emptyPolls_ = 0;
+    return std::exchange(runs_, {});
+}
+
+std::string RecordingWriter::flush() {
+    lines(take());
     return block_.empty() ? std::string() : close();
 }
 
 std::string RecordingWriter::finish() {
-    if (emptyPolls_ > 0) line(std::to_string(emptyPolls_));
-    emptyPolls_ = 0;
+    lines(take());
     line("end");
     return close();
+}
+
+void RecordingWriter::lines(const std::vector<RecordedKey>& runs) {
+    for (const RecordedKey& run : runs) {
+        line(run.key.empty() ? std::to_string(run.emptyPollsBefore)
+                             : std::to_string(run.emptyPollsBefore) + " " + hexBytes(run.key));
+    }
 }
 
 void RecordingWriter::line(std::string_view text) {
@@ -170,14 +190,7 @@ bool RecordingReader::readLine(std::string_view line) {
         if (kSumsChecked && line.substr(4) != hexOf(sum_)) return fail(where + ": the checksum does not match: the file is damaged");
         if (!headerRead_ && lineNumber_ != 4) return fail(where + ": the file is damaged");
         headerRead_ = true;
-        for (const RecordedKey& op : pendingKeys_) {
-            if (op.key.empty()) {
-                recording_.emptyPollsAfter += op.emptyPollsBefore;
-            } else {
-                recording_.keys.push_back({recording_.emptyPollsAfter + op.emptyPollsBefore, op.key});
-                recording_.emptyPollsAfter = 0;
-            }
-        }
+        for (const RecordedKey& run : pendingKeys_) recording_.add(run);
         recording_.finished = recording_.finished || pendingEnd_;
         pendingKeys_.clear();
         pendingEnd_ = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,9 @@ constexpr std::string_view kRecordingFormat = "tarven-recording";
 constexpr int kRecordingVersion = 1;
 // The version of this program, as its recordings name it.
 std::string_view thisProgramVersion();
+// The most bytes of a key that a recording (or the network's stream) holds: no key the
+// game reads comes near it, so a longer one is damage.
+constexpr std::size_t kLongestKey = 16;
 
 // One recorded poll that read a key, after a run of polls that read none.
 struct RecordedKey {
@@ -41,6 +45,10 @@ struct Recording {
     std::uint64_t emptyPollsAfter = 0;  // after the last key
     bool finished = false;              // the game ended itself, rather than being cut off
     std::uint64_t polls() const;
+    // The next run of polls, as a writer hands them out: a key after the polls without one
+    // before it, or (a key with no bytes) polls without a key. Polls without a key at the
+    // end wait for the next key's run.
+    void add(const RecordedKey& run);
     bool operator==(const Recording&) const = default;
 };
 
@@ -48,24 +56,32 @@ struct Recording {
 constexpr std::uint32_t kFnvStart = 2166136261u;
 std::uint32_t fnv1a(std::string_view bytes, std::uint32_t hash = kFnvStart);
 
-// Builds the text of a recording block by block, as the game goes.
+// Keeps what the game read as it goes, in runs, and hands them out: as the text of a
+// recording, block by block, or as the runs themselves, for a peer.
 class RecordingWriter {
 public:
     // The first block: the format, the program and the seed.
     std::string start(std::string_view programVersion, std::uint64_t seed);
     void poll(const std::string& key);
-    // The polls since the last block, closed by its sum; empty when there is nothing new.
+    // The polls since the last take or block, in runs: each key after the polls without
+    // one before it, then the polls without a key since the last key (a key with no
+    // bytes). Empty when there is nothing new.
+    std::vector<RecordedKey> take();
+    // The polls since the last take or block, closed by its sum; empty when there is
+    // nothing new.
     std::string flush();
     // The last block: the polls since the last one, then the end.
     std::string finish();
     std::uint64_t polls() const { return polls_; }
 
 private:
+    void lines(const std::vector<RecordedKey>& runs);
     void line(std::string_view text);
     std::string close();
 
     std::string block_;
     std::uint32_t sum_ = kFnvStart;
+    std::vector<RecordedKey> runs_;
     std::uint64_t emptyPolls_ = 0;
     std::uint64_t polls_ = 0;
 };

@@ -22,8 +22,8 @@ std::optional<std::string> RecordingPolls::nextPoll() {
     return std::nullopt;
 }
 
-Replayer::Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds)
-    : SeededPlatform(inner, seed), source_(polls), escapeEnds_(escapeEnds) {}
+Replayer::Replayer(Platform& inner, PollSource& polls, bool escapeEnds)
+    : ForwardingPlatform(inner), source_(polls), escapeEnds_(escapeEnds) {}
 
 std::string Replayer::pollKey() {
     const std::string pressed = ForwardingPlatform::pollKey();

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/SeededPlatform.h"
+#include "platform/ForwardingPlatform.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -28,14 +28,15 @@ private:
     std::uint64_t emptyPollsDone_ = 0;  // of the run before the next key
 };
 
-// Plays a recorded game again on `inner`: the game draws its random numbers from the
-// recorded seed and reads the recorded polls, so it takes the recorded course, to the same
-// pixels and tones. The machine inside still paces the game and shows it, and still has
-// every poll made of it, but what its players press is not the game's: only Escape, when
-// asked, ends the replay. Once the polls are used up the program ends at the next poll.
-class Replayer : public SeededPlatform {
+// Plays a recorded game again on `inner`: the game reads the recorded polls and, from the
+// one SeededPlatform on top of the wrappers given the recorded seed, the recorded random
+// numbers, so it takes the recorded course, to the same pixels and tones. The machine
+// inside still paces the game and shows it, and still has every poll made of it, but what
+// its players press is not the game's: only Escape, when asked, ends the replay. Once the
+// polls are used up the program ends at the next poll.
+class Replayer : public ForwardingPlatform {
 public:
-    Replayer(Platform& inner, std::uint64_t seed, PollSource& polls, bool escapeEnds);
+    Replayer(Platform& inner, PollSource& polls, bool escapeEnds);
 
     std::string pollKey() override;
 

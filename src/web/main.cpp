@@ -1,12 +1,13 @@
+#include <cstdint>
+#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "computer/ComputerPlatform.h"
-#include "core/Program.h"
+#include "play/PlayGame.h"
+#include "recording/RecordingFormat.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
-#include "recording/Recorder.h"
-#include "recording/Replayer.h"
 
 namespace {
 
@@ -15,20 +16,6 @@ struct RecordingText : tarven::RecordingSink {
     std::string text;
     void write(std::string_view block) override { text += block; }
 };
-
-// A game on the page, recorded as it goes, the computer playing the sides chosen.
-[[noreturn]] void play(tarven::WebPlatform& platform, const tarven::ComputerChoice& players, RecordingText& recording) {
-    const std::uint64_t seed = tarven::pageSeed();
-    std::vector<tarven::ComputerSeat> seats;
-    for (tarven::Side side : tarven::sidesOf(players.sides)) seats.push_back({side, players.strength});
-    if (seats.empty()) {
-        tarven::Recorder recorder(platform, seed, recording);
-        tarven::runProgram(recorder);
-    }
-    tarven::ComputerPlatform computer(platform, seats, seed);
-    tarven::Recorder recorder(computer, seed, recording);
-    tarven::runProgram(recorder);
-}
 
 }  // namespace
 
@@ -52,17 +39,20 @@ int main() {
         {
             tarven::WebPlatform platform(page);
             std::optional<tarven::RecordingPolls> source;
-            std::optional<tarven::Replayer> replayer;
-            try {
-                if (recording) {
-                    // Played again at its own pace; Escape ends it.
-                    source.emplace(*recording);
-                    replayer.emplace(platform, recording->seed, *source, true);
-                    tarven::runProgram(*replayer);
-                }
-                play(platform, next.players, played);
-            } catch (const tarven::ProgramExit&) {
+            tarven::GameToPlay game;
+            if (recording) {
+                // Played again at its own pace; Escape ends it.
+                source.emplace(*recording);
+                game.seed = recording->seed;
+                game.replay = &*source;
+                game.escapeEndsReplay = true;
+            } else {
+                // Recorded as it goes, the computer playing the sides chosen.
+                game.seed = tarven::pageSeed();
+                game.recording = &played;
+                game.computer = tarven::seatsFor(next.players);
             }
+            tarven::playGame(platform, game);
         }
         page.gameEnded(played.text);
         if (!page.gameAsked()) page.offerNewGame();

@@ -82,7 +82,10 @@ GameRecord playGame(const GameSetup& setup) {
             machine.press(keys[static_cast<std::size_t>(meddler.below(static_cast<int>(keys.size())))]);
         }
     };
-    runHeadless(game);
+    ProgramObserver observer;
+    observer.add(checked);
+    observer.add(computer);
+    runHeadless(game, observer);
     record.finalState = checked.finalState();
     record.polls = machine.polls();
     return record;

@@ -1,6 +1,7 @@
 #include "ComputerMatch.h"
 
 #include "computer/ComputerPlatform.h"
+#include "core/ProgramObserver.h"
 #include "headless/HeadlessMachine.h"
 
 namespace tarven {
@@ -44,7 +45,9 @@ MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::
     machine.recordTones(false);
     ComputerPlatform computer(machine, {{Side::Yellow, yellow}, {Side::Green, green}}, seed, Pace::instant());
     machine.computer = &computer;
-    runHeadless(computer);
+    ProgramObserver observer;
+    observer.add(computer);
+    runHeadless(computer, observer);
     result.yellow = computer.player(Side::Yellow)->stats();
     result.green = computer.player(Side::Green)->stats();
     return result;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ComputerGame.h"
+#include "HeadlessPlatform.h"
 
 namespace tarven::test {
 namespace {
@@ -47,6 +48,34 @@ INSTANTIATE_TEST_SUITE_P(
         WholeGameCase{"HardAgainstNormal", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Normal}}, {}, true},
         WholeGameCase{"HardAgainstHard", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Hard}}, {}, false}),
     [](const testing::TestParamInfo<WholeGameCase>& info) { return std::string(info.param.name); });
+
+// Each computer follows the program it was added to, so two of them, one round the other,
+// each play their side of one game.
+TEST(Computers, OneRoundAnotherEachPlayTheirSideToTheBanner) {
+    HeadlessPlatform machine(1);
+    machine.recordTones(false);
+    ComputerPlatform green(machine, {{Side::Green, Strength::Easy}}, 1, Pace::instant());
+    ComputerPlatform yellow(green, {{Side::Yellow, Strength::Easy}}, 2, Pace::instant());
+    ProgramObserver observer;
+    observer.add(green);
+    observer.add(yellow);
+    std::optional<Side> winner;
+    machine.onCall = [&](PlatformCall call) {
+        if (call != PlatformCall::PollKey) return;
+        const ProgramPhase* phase = yellow.phase();
+        if (phase && phase->phase == Phase::Banner && !winner) {
+            winner = phase->side;
+            machine.press(" ");
+        }
+        if (machine.polls() >= 2000000) machine.endWhenScriptDone(true);
+    };
+    EXPECT_EQ(runHeadless(yellow, observer), RunEnd::EndProgram);
+    EXPECT_TRUE(winner);
+    EXPECT_GT(yellow.player(Side::Yellow)->stats().shots, 0);
+    EXPECT_GT(green.player(Side::Green)->stats().shots, 0);
+    EXPECT_EQ(yellow.player(Side::Green), nullptr);
+    EXPECT_EQ(green.phase(), nullptr);  // the program is over
+}
 
 }  // namespace
 }  // namespace tarven::test

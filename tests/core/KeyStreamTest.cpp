@@ -8,7 +8,7 @@
 
 #include "TestSupport.h"
 #include "battle/Aiming.h"
-#include "core/GameStateWatch.h"
+#include "core/ProgramObserver.h"
 #include "drawing/Backdrop.h"
 #include "drawing/Widgets.h"
 #include "placement/Placement.h"
@@ -146,26 +146,25 @@ INSTANTIATE_TEST_SUITE_P(KeyStream, FullBufferPause, ::testing::ValuesIn(kFullPa
 // Keys typed ahead across phases, through the whole program.
 
 // Keeps the game state's last values after the program has ended.
-struct FinalState {
+struct FinalState : ProgramListener {
     const GameState* live = nullptr;
     GameState last{};
-    static void watch(const GameState* state, void* self) {
-        auto& me = *static_cast<FinalState*>(self);
-        if (!state && me.live) me.last = *me.live;
-        me.live = state;
+    void started(const GameState& state) override { live = &state; }
+    void ended() override {
+        last = *live;
+        live = nullptr;
     }
 };
 
 struct WatchedGame {
     HeadlessPlatform platform{3};
     FinalState final;
+    ProgramObserver observer;
     WatchedGame() {
-        setGameStateWatcher(&FinalState::watch, &final);
+        observer.add(final);
         platform.endWhenScriptDone(true);
     }
-    ~WatchedGame() { setGameStateWatcher(nullptr, nullptr); }
-    WatchedGame(const WatchedGame&) = delete;
-    WatchedGame& operator=(const WatchedGame&) = delete;
+    RunEnd run() { return runHeadless(platform, observer); }
 };
 
 // Both cursors go to Ready one key per poll; then the buy key and the whole placement
@@ -183,7 +182,7 @@ TEST(TypedAhead, KeysBehindTheShopsLastKeyPlaceTheUnitsAndAim) {
         for (const std::string& key : ahead) game.platform.press(key);
         pressed = true;
     };
-    EXPECT_EQ(runHeadless(game.platform), RunEnd::ScriptExhausted);
+    EXPECT_EQ(game.run(), RunEnd::ScriptExhausted);
     ASSERT_TRUE(pressed);
     const GameState& s = game.final.last;
     for (UnitSize size : {UnitSize::Medium, UnitSize::Large}) {
@@ -231,7 +230,7 @@ TEST(TypedAhead, KeysPressedDuringAFlightAreReadByTheNextTurn) {
         game.platform.pressAfter(0.5, "9");
         game.platform.pressAfter(0.7, "4");
     };
-    EXPECT_EQ(runHeadless(game.platform), RunEnd::ScriptExhausted);
+    EXPECT_EQ(game.run(), RunEnd::ScriptExhausted);
     ASSERT_TRUE(fired);
     EXPECT_EQ(waitingAtGreensTurn, 3);  // all three were pressed before Green's turn began
     const GameState& s = game.final.last;

@@ -7,9 +7,9 @@
 #include <thread>
 
 #include "RawEnd.h"
-#include "network/NetPlatforms.h"
-#include "platform/ProgramExit.h"
 #include "headless/HeadlessMachine.h"
+#include "network/NetPlatforms.h"
+#include "play/PlayGame.h"
 
 namespace tarven::net {
 namespace {
@@ -47,12 +47,14 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::thread game([&] {
         HeadlessMachine machine;
         GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
-        try {
-            runHeadless(guest);
-        } catch (const ProgramExit& exit) {
-            exitStatus = exit.status;
-        }
-        polls = guest.polls();
+        ProgramObserver observer;
+        observer.add(guest);
+        GameToPlay game;
+        game.seed = guest.seed();
+        game.replay = &guest;
+        const GameEnd end = playGame(guest, game, observer);
+        exitStatus = end.status;
+        polls = end.polls;
     });
     std::vector<Message> heard;
     for (int i = 0; i < 50 && !has<Desync>(heard); ++i) {
@@ -88,12 +90,12 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessMachine machine;
-        HostPlatform host(machine, *session, 9, [&status](const std::string& s) { status = s; });
-        try {
-            runHeadless(host);
-        } catch (const ProgramExit& exit) {
-            exitStatus = exit.status;
-        }
+        HostPlatform host(machine, *session, [&status](const std::string& s) { status = s; });
+        ProgramObserver observer;
+        observer.add(host);
+        GameToPlay game;
+        game.seed = 9;
+        exitStatus = playGame(host, game, observer).status;
         playing = false;
     });
     fakeGuest.take(100);

@@ -4,14 +4,16 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "HeadlessPlatform.h"
 #include "LossyRelay.h"
-#include "core/ProgramPhase.h"
+#include "core/ProgramObserver.h"
 #include "network/NetPlatforms.h"
-#include "platform/ProgramExit.h"
+#include "play/PlayGame.h"
+#include "recording/GameDigest.h"
 
 namespace tarven::net {
 namespace {
@@ -25,24 +27,29 @@ struct Ending {
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
+    std::optional<Recording> recording;
+};
+
+struct RecordingText : RecordingSink {
+    std::string text;
+    void write(std::string_view block) override { text += block; }
 };
 
 // Keys a player presses when the game shows what each waits for, as a person at that
 // machine would: each is pressed at a poll of the phase it names, once the one before it
-// has been read. It sees the phase of the game played on its own thread.
+// has been read. It sees the phase as a listener of its machine's program.
 struct GatedKey {
     Phase phase;
     std::optional<Side> side;
     std::string key;
 };
 
-class PhaseKeys {
+class PhaseKeys : public ProgramListener {
 public:
     PhaseKeys(HeadlessPlatform& machine, std::vector<GatedKey> keys, std::function<void()> atLastKey = {})
         : machine_(machine), keys_(std::move(keys)), atLastKey_(std::move(atLastKey)) {
-        setPhaseWatcher(&PhaseKeys::watch, this);
         machine.onCall = [this](PlatformCall call) {
-            if (call != PlatformCall::PollKey || phase_ == nullptr || next_ >= keys_.size()) return;
+            if (call != PlatformCall::PollKey || !phase_ || next_ >= keys_.size()) return;
             if (machine_.keyBuffer().size() != 0) return;
             const GatedKey& key = keys_[next_];
             if (phase_->phase == key.phase && (!key.side || phase_->side == key.side)) {
@@ -51,32 +58,37 @@ public:
             }
         };
     }
-    ~PhaseKeys() { setPhaseWatcher(nullptr, nullptr); }
     PhaseKeys(const PhaseKeys&) = delete;
     PhaseKeys& operator=(const PhaseKeys&) = delete;
 
+    void entered(const ProgramPhase& phase) override { phase_ = phase; }
+    void ended() override { phase_.reset(); }
+
 private:
-    static void watch(const GameState*, const ProgramPhase* phase, void* self) {
-        static_cast<PhaseKeys*>(self)->phase_ = phase;
-    }
     HeadlessPlatform& machine_;
     std::vector<GatedKey> keys_;
     std::function<void()> atLastKey_;
     std::size_t next_ = 0;
-    const ProgramPhase* phase_ = nullptr;
+    std::optional<ProgramPhase> phase_;
 };
 
-template <typename Machine>
-void play(Machine& machine, HeadlessPlatform& headless, Ending& ending) {
-    try {
-        runHeadless(machine);
-        ending.status = 0;
-    } catch (const ProgramExit& exit) {
-        ending.status = exit.status;
-    }
-    ending.polls = machine.polls();
-    ending.state = machine.gameState().state();
+// One machine's game as the desktop program plays it, recorded.
+template <typename NetMachine>
+void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending) {
+    FinalGameState final;
+    ProgramObserver observer;
+    observer.add(player);
+    observer.add(machine);
+    observer.add(final);
+    RecordingText recording;
+    game.recording = &recording;
+    const GameEnd end = playGame(machine, game, observer);
+    ending.status = end.status;
+    ending.polls = end.polls;
+    ending.state = final.state();
     if (ending.state) ending.digest = gameDigest(*ending.state, headless.screen());
+    RecordingReader reader;
+    if (reader.feed(recording.text) && reader.close()) ending.recording = reader.recording();
 }
 
 // What stands between the two machines: nothing, or a relay that loses and delays a
@@ -138,15 +150,20 @@ struct NetGame {
         }
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
-            const PhaseKeys player(machine, yellowKeys);
-            HostPlatform platform(machine, *hostSession, 777, [this](const std::string& s) { host.lastStatus = s; });
-            play(platform, machine, host);
+            PhaseKeys player(machine, yellowKeys);
+            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.lastStatus = s; });
+            GameToPlay game;
+            game.seed = 777;
+            play(platform, game, player, machine, host);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
-            const PhaseKeys player(machine, greenKeys, atGreensLastKey);
+            PhaseKeys player(machine, greenKeys, atGreensLastKey);
             GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; });
-            play(platform, machine, guest);
+            GameToPlay game;
+            game.seed = platform.seed();
+            game.replay = &platform;
+            play(platform, game, player, machine, guest);
         });
         if (link.cutAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(link.cutAfterMs));
@@ -162,6 +179,15 @@ struct NetGame {
 const std::vector<std::string> kYellowBuys = {"x", "2", "x", "4", "a"};
 const std::vector<std::string> kGreenBuysThenQuits = {"2", "x", "2", "a", "4", "\x1b"};
 
+// Both machines keep the game, the same one, ended by itself.
+void expectTheSameRecording(const NetGame& game) {
+    ASSERT_TRUE(game.host.recording && game.guest.recording);
+    EXPECT_EQ(game.host.recording->seed, 777u);
+    EXPECT_TRUE(game.host.recording->finished);
+    EXPECT_EQ(game.host.recording->polls(), game.host.polls);
+    EXPECT_EQ(game.guest.recording, game.host.recording);
+}
+
 void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
     EXPECT_EQ(game.guest.status, 0) << game.guest.lastStatus;
@@ -170,6 +196,7 @@ void expectTheSameShopGame(const NetGame& game) {
     EXPECT_EQ(game.host.state->side(Side::Green).money, 20.0f);
     EXPECT_EQ(game.guest.polls, game.host.polls);
     EXPECT_EQ(game.guest.digest, game.host.digest);
+    expectTheSameRecording(game);
 }
 
 TEST(NetKeys, EachMachineTakesItsOwnSidesKeysAndThoseOfNeither) {
@@ -234,6 +261,7 @@ TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
         EXPECT_FALSE(hasAliveUnit(*game.host.state, Side::Green));
         EXPECT_EQ(game.guest.polls, game.host.polls);
         EXPECT_EQ(game.guest.digest, game.host.digest);
+        expectTheSameRecording(game);
     }
 }
 

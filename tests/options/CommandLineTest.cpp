@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "network/NetMessages.h"
+
 namespace tarven {
 
 void PrintTo(const Options& o, std::ostream* out) {
@@ -79,7 +81,7 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
     Options headlessReplay = replay;
     headlessReplay.headless = true;
     Options hosting;
-    hosting.hostPort = kDefaultNetworkPort;
+    hosting.hostPort = net::kDefaultPort;
     Options hostingOn9000;
     hostingOn9000.hostPort = 9000;
     Options joining;

@@ -93,6 +93,25 @@ const PauseCase kPauseCases[] = {
 INSTANTIATE_TEST_SUITE_P(Platform, Pause, ::testing::ValuesIn(kPauseCases),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.name); });
 
+// The rule every machine's pause follows, the framebuffer's and the network guest's: the
+// whole timer ticks in it, an hour at most.
+TEST(PauseLength, IsTheWholeTicksInItAnHourAtMost) {
+    const struct {
+        int seconds;
+        int ticks;
+    } cases[] = {{-5, 0}, {0, 0}, {1, 18}, {2, 36}, {5, 91}, {3600, 65520}, {3601, 65520}, {100000, 65520}};
+    for (const auto& c : cases) EXPECT_EQ(pauseLength(c.seconds), c.ticks * kTick) << c.seconds << " s";
+}
+
+TEST(PauseLength, IsHowLongTheMachinePauses) {
+    for (const int seconds : {2, 5}) {
+        Machine m;
+        const double t0 = m.platform.clock();
+        m.platform.pauseOrKey(seconds);
+        EXPECT_NEAR(m.platform.clock() - t0, pauseLength(seconds), kClockTolerance) << seconds << " s";
+    }
+}
+
 // ---------------------------------------------------------------------------------
 // Pacing: passes keep their pace, but while nobody presses a key the program sleeps
 // once a frame and runs the passes that fell due in one go.

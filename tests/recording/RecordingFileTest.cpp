@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "TempFolder.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingFormat.h"
+#include "recording/Replayer.h"
 
 namespace tarven::test {
 namespace {
@@ -43,6 +47,54 @@ TEST(RecordingFormat, WhatIsWrittenReadsBackBlockByBlockAndByteByByte) {
     EXPECT_TRUE(trickle.close());
     EXPECT_EQ(trickle.recording(), expected);
     EXPECT_NE(text.find("\n1 61\n"), std::string::npos) << text;
+}
+
+// Polls with keys, runs without, a run cut by a take or a block in its middle.
+const std::vector<std::string> kPolls = {"", "", "a", "", "", "", "b", "c", "", "", "", "d", "", ""};
+
+// The same polls, taken as runs after the polls at `takesAfter` and added one run at a
+// time, make the recording the text makes.
+TEST(RecordingFormat, TheRunsTakenMakeTheRecordingTheTextMakes) {
+    for (const std::vector<std::size_t>& takesAfter :
+         {std::vector<std::size_t>{}, {1}, {2, 3, 4}, {0, 4, 5, 6, 9, 12}, {13}}) {
+        RecordingWriter runs, text;
+        std::string file = text.start("1.0", 5);
+        Recording added;
+        for (std::size_t i = 0; i < kPolls.size(); ++i) {
+            runs.poll(kPolls[i]);
+            text.poll(kPolls[i]);
+            if (std::find(takesAfter.begin(), takesAfter.end(), i) == takesAfter.end()) continue;
+            for (const RecordedKey& run : runs.take()) added.add(run);
+            file += text.flush();
+        }
+        for (const RecordedKey& run : runs.take()) added.add(run);
+        EXPECT_TRUE(runs.take().empty());
+        file += text.flush();
+        RecordingReader reader;
+        ASSERT_TRUE(reader.feed(file) && reader.close());
+        EXPECT_EQ(added.keys, reader.recording().keys);
+        EXPECT_EQ(added.emptyPollsAfter, reader.recording().emptyPollsAfter);
+        EXPECT_EQ(added.polls(), kPolls.size());
+        EXPECT_EQ(runs.polls(), kPolls.size());
+    }
+}
+
+// A recording that grows while its polls are read, as a peer's arrive, hands them out in
+// order: the polls without a key read before the next key's run came count towards it.
+TEST(RecordingFormat, ARecordingReadWhileItGrowsHandsOutEveryPollInOrder) {
+    RecordingWriter writer;
+    Recording growing;
+    RecordingPolls reading(growing);
+    std::vector<std::string> handed;
+    for (std::size_t i = 0; i < kPolls.size(); ++i) {
+        writer.poll(kPolls[i]);
+        if (i % 3 != 1) continue;
+        for (const RecordedKey& run : writer.take()) growing.add(run);
+        while (const std::optional<std::string> poll = reading.nextPoll()) handed.push_back(*poll);
+    }
+    for (const RecordedKey& run : writer.take()) growing.add(run);
+    while (const std::optional<std::string> poll = reading.nextPoll()) handed.push_back(*poll);
+    EXPECT_EQ(handed, kPolls);
 }
 
 TEST(RecordingFormat, OnlyCheckedBlocksCount) {

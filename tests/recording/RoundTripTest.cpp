@@ -5,6 +5,7 @@
 
 #include "CallRecorder.h"
 #include "HeadlessPlatform.h"
+#include "platform/SeededPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"
@@ -74,10 +75,13 @@ struct RecordedGame {
     RecordedGame() {
         machine.typeKeys(wholeGame());
         FinalGameState final;
+        ProgramObserver observer;
+        observer.add(final);
         // Every poll moves this clock on 0.1 s: a block every ten polls.
         Recorder recorder(machine, 4242, sink, [this] { return clock += 0.1; });
-        CallLog log(recorder);
-        EXPECT_EQ(runHeadless(log), RunEnd::EndProgram);
+        SeededPlatform seeded(recorder, 4242);
+        CallLog log(seeded);
+        EXPECT_EQ(runHeadless(log, observer), RunEnd::EndProgram);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
     }
@@ -92,10 +96,13 @@ struct ReplayedGame {
 
     explicit ReplayedGame(const Recording& recording) {
         FinalGameState final;
+        ProgramObserver observer;
+        observer.add(final);
         RecordingPolls source(recording);
-        Replayer replayer(machine, recording.seed, source, true);
-        CallLog log(replayer);
-        runHeadless(log);
+        Replayer replayer(machine, source, true);
+        SeededPlatform seeded(replayer, recording.seed);
+        CallLog log(seeded);
+        runHeadless(log, observer);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
         end = replayer.end();
@@ -141,30 +148,37 @@ TEST(RecordAndReplay, ThePlayersKeysDoNotReachAReplayedGameButEscapeEndsIt) {
     HeadlessPlatform machine{1};
     machine.typeKeys({"", "4", "x", "d", "s", "", "\x1b"});
     RecordingPolls source(recording);
-    Replayer replayer(machine, recording.seed, source, true);
-    CallLog log(replayer);
+    Replayer replayer(machine, source, true);
+    SeededPlatform seeded(replayer, recording.seed);
+    CallLog log(seeded);
     EXPECT_EQ(runHeadless(log), RunEnd::EndProgram);
     EXPECT_EQ(replayer.end(), Replayer::End::Escape);
     EXPECT_EQ(replayer.polls(), 6u);
     EXPECT_EQ(firstDifference(recorded.calls, log.calls, log.calls.size()), -1);
 }
 
-TEST(RecordAndReplay, TheRecorderDrawsTheRandomNumbersFromItsSeed) {
-    // Two machines with different seeds record the same game when given the same seed.
+TEST(RecordAndReplay, TheGameDrawsItsNumbersFromTheSeedTheRecorderWritesDown) {
+    // Two machines with different seeds record the same game when given the same seed, and
+    // neither machine is asked for a number.
     TextSink first, second;
     std::vector<float> drawn[2];
     for (int run = 0; run < 2; ++run) {
         HeadlessPlatform machine{static_cast<std::uint64_t>(run + 10)};
         machine.typeKeys({"\x1b"});
+        int machineDraws = 0;
+        machine.onCall = [&machineDraws](PlatformCall call) { machineDraws += call == PlatformCall::RandomUnit; };
         double clock = 0.0;
         Recorder recorder(machine, 31, run == 0 ? first : second, [&clock] { return clock; });
-        CallLog log(recorder);
+        SeededPlatform seeded(recorder, 31);
+        CallLog log(seeded);
         runHeadless(log);
         for (const RecordedCall& call : log.callsOf(PlatformCall::RandomUnit)) drawn[run].push_back(call.args[0]);
+        EXPECT_EQ(machineDraws, 0);
     }
     EXPECT_GT(drawn[0].size(), 100u);
     EXPECT_EQ(drawn[0], drawn[1]);
     EXPECT_EQ(first.text(), second.text());
+    EXPECT_EQ(parsed(first.text()).seed, 31u);
 }
 
 }  // namespace

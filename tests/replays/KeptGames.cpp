@@ -19,6 +19,7 @@
 #include "Invariants.h"
 #include "KeyDriver.h"
 #include "SeedGames.h"
+#include "platform/SeededPlatform.h"
 #include "recording/GameDigest.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
@@ -103,11 +104,14 @@ std::optional<Course> readCourse(const fs::path& path) {
 Course replayCourse(const Recording& recording) {
     HeadlessMachine machine;
     machine.recordTones(false);
-    const FinalGameState final;
+    FinalGameState final;
+    ProgramObserver observer;
+    observer.add(final);
     RecordingPolls polls(recording);
-    Replayer replayer(machine, recording.seed, polls, false);
-    CourseTracker tracker(replayer, machine.screen(), final);
-    runHeadless(tracker);
+    Replayer replayer(machine, polls, false);
+    SeededPlatform seeded(replayer, recording.seed);
+    CourseTracker tracker(seeded, machine.screen(), final);
+    runHeadless(tracker, observer);
     const std::optional<GameState> state = final.state();
     return {replayer.polls(), gameDigest(state.value_or(GameState{}), machine.screen()), tracker.checkpoints};
 }
@@ -180,7 +184,10 @@ bool write(const fs::path& folder) {
             // A block for every second of play, on the clock of the game's passes.
             double passes = 0.0;
             Recorder recorder(platform, kSeed, sink, [&passes] { return (passes += 1.0) / 250.0; });
-            runHeadless(recorder);
+            SeededPlatform seeded(recorder, kSeed);
+            ProgramObserver observer;
+            observer.add(platform);
+            runHeadless(seeded, observer);
         }
         RecordingReader reader;
         if (!reader.feed(sink.text) || !reader.close()) return false;

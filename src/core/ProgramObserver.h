@@ -1,0 +1,77 @@
+#pragma once
+#include <vector>
+
+#include "model/GameState.h"
+#include "model/Phase.h"
+#include "platform/Platform.h"
+
+namespace tarven {
+
+// Follows a running program from outside: a computer player, the network's digests, the
+// fuzzer's checks, a test. Every call comes from runProgram on the program's thread. A
+// listener reads what it is shown and never writes it.
+class ProgramListener {
+public:
+    virtual ~ProgramListener() = default;
+
+    // The program's one state, holding its starting values. It stays where it is, and
+    // changes as the program runs, until ended().
+    virtual void started(const GameState&) {}
+    // The program enters a phase; `entered` counts up by one each time.
+    virtual void entered(const ProgramPhase&) {}
+    // The game polls a key, and the machine has not had the poll yet: the state as the
+    // poll finds it. A key pressed here is read by this poll.
+    virtual void polling(const GameState&) {}
+    // The program has ended, however it ended: by its own end, a closed window, a fault.
+    // The state is still there during this call, and gone after it.
+    virtual void ended() {}
+
+protected:
+    ProgramListener() = default;
+    ProgramListener(const ProgramListener&) = default;
+    ProgramListener& operator=(const ProgramListener&) = default;
+};
+
+// The listeners of one program, told in the order they were added. They are added before
+// the program starts and stay until it has ended; none may be added or removed while it
+// runs. With none, runProgram does what it does without an observer.
+class ProgramObserver final : public ProgramListener {
+public:
+    ProgramObserver() = default;
+    ProgramObserver(const ProgramObserver&) = delete;
+    ProgramObserver& operator=(const ProgramObserver&) = delete;
+
+    void add(ProgramListener& listener);
+    void remove(ProgramListener& listener);
+    bool empty() const { return listeners_.empty(); }
+
+    void started(const GameState& state) override;
+    void entered(const ProgramPhase& phase) override;
+    void polling(const GameState& state) override;
+    void ended() override;
+
+    // A listener added for the lifetime of this object, so that it is gone from the
+    // observer before it is destroyed, whatever way out the program took.
+    class Listening {
+    public:
+        Listening(ProgramObserver& observer, ProgramListener& listener) : observer_(observer), listener_(listener) {
+            observer_.add(listener_);
+        }
+        ~Listening() { observer_.remove(listener_); }
+        Listening(const Listening&) = delete;
+        Listening& operator=(const Listening&) = delete;
+
+    private:
+        ProgramObserver& observer_;
+        ProgramListener& listener_;
+    };
+
+private:
+    std::vector<ProgramListener*> listeners_;
+};
+
+// The program, followed by the observer's listeners. runProgram(platform) is this with an
+// observer of none.
+[[noreturn]] void runProgram(Platform& platform, ProgramObserver& observer);
+
+}  // namespace tarven

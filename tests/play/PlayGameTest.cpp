@@ -1,0 +1,158 @@
+// The game as the mains build it: one generator for every number the game draws, whatever
+// wraps the machine, a recording that replays to the same end, and how the program ended.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "HeadlessPlatform.h"
+#include "play/PlayGame.h"
+#include "platform/ProgramExit.h"
+#include "recording/GameDigest.h"
+
+namespace tarven::test {
+namespace {
+
+
+struct TextSink : RecordingSink {
+    std::string text;
+    void write(std::string_view block) override { text += block; }
+};
+
+Recording parsed(const std::string& text) {
+    RecordingReader reader;
+    EXPECT_TRUE(reader.feed(text) && reader.close()) << reader.error().value_or("");
+    return reader.recording();
+}
+
+// Space on the banner, as the person at the machine presses it.
+struct SpaceOnTheBanner : ProgramListener {
+    HeadlessPlatform& machine;
+    bool banner = false;
+    explicit SpaceOnTheBanner(HeadlessPlatform& m) : machine(m) {}
+    void entered(const ProgramPhase& phase) override { banner = phase.phase == Phase::Banner; }
+    void polling(const GameState&) override {
+        if (banner && machine.keyBuffer().size() == 0) machine.press(" ");
+    }
+};
+
+// A whole game the computer plays against itself to the banner, on a machine of its own
+// seed, recorded.
+struct ComputerGame {
+    HeadlessPlatform machine;
+    TextSink sink;
+    FinalGameState final;
+    GameEnd end;
+    int machineDraws = 0;
+
+    ComputerGame(std::uint64_t machineSeed, std::uint64_t gameSeed) : machine(machineSeed) {
+        machine.recordTones(false);
+        machine.onCall = [this](PlatformCall call) { machineDraws += call == PlatformCall::RandomUnit; };
+        SpaceOnTheBanner space(machine);
+        ProgramObserver observer;
+        observer.add(final);
+        observer.add(space);
+        GameToPlay game;
+        game.seed = gameSeed;
+        game.recording = &sink;
+        game.computer = {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}};
+        end = playGame(machine, game, observer);
+        EXPECT_FALSE(observer.empty());  // the caller's listeners stay
+        observer.remove(space);
+        observer.remove(final);
+        EXPECT_TRUE(observer.empty());  // the computer has left
+    }
+    std::uint64_t digest() const { return gameDigest(final.state().value_or(GameState{}), machine.screen()); }
+};
+
+TEST(PlayGame, EveryNumberComesFromTheGamesSeedAndNoneFromTheMachine) {
+    const ComputerGame first(3, 21), second(4, 21), other(3, 22);
+    EXPECT_EQ(first.end.status, 0);
+    EXPECT_EQ(first.machineDraws, 0);
+    EXPECT_EQ(second.machineDraws, 0);
+    const Recording recorded = parsed(first.sink.text);
+    EXPECT_EQ(recorded.seed, 21u);
+    EXPECT_TRUE(recorded.finished);
+    EXPECT_EQ(recorded.polls(), first.end.polls);
+    // The machine's own seed changes nothing; the game's changes the game.
+    EXPECT_EQ(parsed(second.sink.text), recorded);
+    EXPECT_EQ(second.digest(), first.digest());
+    EXPECT_NE(parsed(other.sink.text).keys, recorded.keys);
+}
+
+TEST(PlayGame, AGameRecordedWithTheComputerReplaysToItsEnd) {
+    const ComputerGame played(3, 21);
+    const Recording recording = parsed(played.sink.text);
+
+    HeadlessPlatform machine(99);
+    machine.recordTones(false);
+    int machineDraws = 0;
+    machine.onCall = [&machineDraws](PlatformCall call) { machineDraws += call == PlatformCall::RandomUnit; };
+    FinalGameState final;
+    ProgramObserver observer;
+    observer.add(final);
+    RecordingPolls polls(recording);
+    GameToPlay replay;
+    replay.seed = recording.seed;
+    replay.replay = &polls;
+    const GameEnd end = playGame(machine, replay, observer);
+
+    EXPECT_EQ(end.status, 0);
+    EXPECT_EQ(end.replay, Replayer::End::NotYet);  // the game ended itself, on the banner
+    EXPECT_EQ(end.polls, played.end.polls);
+    EXPECT_EQ(gameDigest(final.state().value_or(GameState{}), machine.screen()), played.digest());
+    EXPECT_EQ(machineDraws, 0);
+}
+
+struct EndCase {
+    const char* name;
+    std::vector<std::string> keys;   // typed one a poll
+    std::optional<int> exitAtPoll;   // the machine ends the program there with status 3
+    bool replayOfOnePoll;            // the game's polls come from a recording of one empty poll
+    bool escapeEndsReplay;
+    int status;
+    std::uint64_t polls;
+    Replayer::End replay;
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+class GameEnds : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(GameEnds, WithTheProgramsStatusThePollsReadAndTheReplaysEnd) {
+    const EndCase& c = GetParam();
+    HeadlessPlatform machine;
+    machine.typeKeys(c.keys);
+    if (c.exitAtPoll) {
+        machine.onCall = [&machine, &c](PlatformCall call) {
+            if (call == PlatformCall::PollKey && machine.polls() + 1 == static_cast<std::uint64_t>(*c.exitAtPoll)) {
+                throw ProgramExit{3};
+            }
+        };
+    }
+    Recording onePoll;
+    onePoll.emptyPollsAfter = 1;
+    RecordingPolls polls(onePoll);
+    GameToPlay game;
+    game.seed = 5;
+    if (c.replayOfOnePoll) game.replay = &polls;
+    game.escapeEndsReplay = c.escapeEndsReplay;
+    const GameEnd end = playGame(machine, game);
+    EXPECT_EQ(end.status, c.status);
+    EXPECT_EQ(end.polls, c.polls);
+    EXPECT_EQ(end.replay, c.replay);
+}
+
+const EndCase kEndCases[] = {
+    {"EscapeInTheShop", {"x", "\x1b"}, std::nullopt, false, false, 0, 2, Replayer::End::NotYet},
+    {"TheMachineEndsIt", {"x", "x", "x", "x", "x"}, 4, false, false, 3, 3, Replayer::End::NotYet},
+    {"TheReplayIsUsedUp", {}, std::nullopt, true, false, 0, 1, Replayer::End::RecordingUsedUp},
+    {"EscapeEndsTheReplay", {"\x1b"}, std::nullopt, true, true, 0, 0, Replayer::End::Escape},
+};
+INSTANTIATE_TEST_SUITE_P(PlayGame, GameEnds, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tarven::test
