@@ -47,6 +47,9 @@ for game in "$here"/../replays/*.tarven; do
   course="${game%.tarven}.course"
   expected="replay: $(sed -n 's/^polls //p' "$course") polls, digest $(sed -n 's/^digest //p' "$course")"
   [ "$(replay "$game")" = "$expected" ] || fail "$(basename "$game"): '$(replay "$game")', not '$expected'"
+  # The headless machine's own program, built beside the desktop one, says the same.
+  out="$(timeout 60 "$(dirname "$bin")/tarven-headless" "$game" 2>&1)" || fail "tarven-headless $game: status $?: $out"
+  [ "${out##*$'\n'}" = "$expected" ] || fail "tarven-headless $(basename "$game"): '${out##*$'\n'}', not '$expected'"
 done
 
 echo "a game is kept by itself, and replays the same way every time"
