@@ -1,17 +1,14 @@
 #include "core/Program.h"
 
-#include <optional>
-#include <string>
-
 #include "battle/Aiming.h"
 #include "battle/ShotFlight.h"
 #include "core/BattleResolution.h"
+#include "core/ObservedRun.h"
 #include "core/ProgramObserver.h"
 #include "core/RoundEntry.h"
 #include "drawing/Backdrop.h"
 #include "model/GameState.h"
 #include "placement/Placement.h"
-#include "platform/ForwardingPlatform.h"
 #include "shop/ShopCommands.h"
 
 namespace tarven {
@@ -19,50 +16,6 @@ namespace tarven {
 namespace {
 
 enum class BattleEnd { RoundEntry, YellowWins, GreenWins };
-
-// Tells the observer that the program started, and, however it ends, that it ended.
-class Observed {
-public:
-    Observed(ProgramObserver& observer, const GameState& state) : observer_(observer) { observer_.started(state); }
-    ~Observed() { observer_.ended(); }
-    Observed(const Observed&) = delete;
-    Observed& operator=(const Observed&) = delete;
-
-private:
-    ProgramObserver& observer_;
-};
-
-// The phase the program is in, told to the observer at every change.
-class StatedPhase {
-public:
-    explicit StatedPhase(ProgramObserver& observer) : observer_(observer) {}
-
-    void enter(Phase phase, std::optional<Side> side = std::nullopt) {
-        phase_ = {phase, side, phase_.entered + 1};
-        observer_.entered(phase_);
-    }
-
-private:
-    ProgramObserver& observer_;
-    ProgramPhase phase_;
-};
-
-// Shows the observer every key poll before the machine has it. Only a program with
-// listeners goes through it.
-class ObservedPolls final : public ForwardingPlatform {
-public:
-    ObservedPolls(Platform& inner, const GameState& state, ProgramObserver& observer)
-        : ForwardingPlatform(inner), state_(state), observer_(observer) {}
-
-    std::string pollKey() override {
-        observer_.polling(state_);
-        return ForwardingPlatform::pollKey();
-    }
-
-private:
-    const GameState& state_;
-    ProgramObserver& observer_;
-};
 
 // Yellow places all its units, then Green.
 void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase) {
