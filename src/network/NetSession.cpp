@@ -3,11 +3,11 @@
 #include <enet/enet.h>
 
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <mutex>
 
+#include "platform/SteadyClock.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven::net {
@@ -38,10 +38,6 @@ std::string nameOf(const ENetAddress& address) {
     char ip[64] = "?";
     enet_address_get_host_ip(&address, ip, sizeof ip);
     return std::string(ip) + ":" + std::to_string(address.port);
-}
-
-double secondsNow() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -131,9 +127,9 @@ void Session::close() {
 }
 
 void Session::serviceUntil(const std::function<bool()>& done, double seconds) {
-    const double until = secondsNow() + seconds;
+    const double until = steadySeconds() + seconds;
     ENetEvent event;
-    while (!done() && secondsNow() < until && enet_host_service(enet_->host, &event, 10) >= 0) {
+    while (!done() && steadySeconds() < until && enet_host_service(enet_->host, &event, 10) >= 0) {
         if (event.type == ENET_EVENT_TYPE_RECEIVE) enet_packet_destroy(event.packet);
     }
 }
@@ -219,8 +215,8 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
     }
     std::unique_ptr<GuestSession> session(new GuestSession(std::move(enet)));
     session->peerName_ = nameOf(address);
-    const double until = secondsNow() + seconds;
-    while (!session->welcomed_ && !session->refused_ && !session->lost_ && secondsNow() < until) {
+    const double until = steadySeconds() + seconds;
+    while (!session->welcomed_ && !session->refused_ && !session->lost_ && steadySeconds() < until) {
         session->service(20);
     }
     if (session->refused_) {

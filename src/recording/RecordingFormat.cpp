@@ -66,8 +66,6 @@ std::optional<std::uint64_t> count(std::string_view text) {
     return value;
 }
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 bool printable(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
@@ -179,14 +177,14 @@ bool RecordingReader::feed(std::string_view bytes) {
 bool RecordingReader::readLine(std::string_view line) {
     const std::string where = "line " + std::to_string(lineNumber_);
     if (lineNumber_ == 1) {
-        if (!startsWith(line, std::string(kRecordingFormat) + " ")) return fail("not a Tarven recording");
+        if (!line.starts_with(std::string(kRecordingFormat) + " ")) return fail("not a Tarven recording");
         const std::string_view version = line.substr(kRecordingFormat.size() + 1);
         if (version != std::to_string(kRecordingVersion)) {
             const std::string shown = printable(version) ? std::string(version) : "unknown";
             return fail("a recording of format version " + shown + "; this program reads version " +
                         std::to_string(kRecordingVersion));
         }
-    } else if (startsWith(line, "sum ")) {
+    } else if (line.starts_with("sum ")) {
         if (kSumsChecked && line.substr(4) != hexOf(sum_)) return fail(where + ": the checksum does not match: the file is damaged");
         if (!headerRead_ && lineNumber_ != 4) return fail(where + ": the file is damaged");
         headerRead_ = true;
@@ -199,12 +197,12 @@ bool RecordingReader::readLine(std::string_view line) {
         return fail(where + ": lines after the end: the file is damaged");
     } else if (lineNumber_ == 2) {
         const std::string_view version = line.substr(std::min<std::size_t>(8, line.size()));
-        if (!startsWith(line, "program ") || version.empty() || !printable(version)) {
+        if (!line.starts_with("program ") || version.empty() || !printable(version)) {
             return fail(where + ": no program version: the file is damaged");
         }
         recording_.programVersion = version;
     } else if (lineNumber_ == 3) {
-        const std::optional<std::uint64_t> seed = startsWith(line, "seed ") ? count(line.substr(5)) : std::nullopt;
+        const std::optional<std::uint64_t> seed = line.starts_with("seed ") ? count(line.substr(5)) : std::nullopt;
         if (!seed) return fail(where + ": no seed: the file is damaged");
         recording_.seed = *seed;
     } else if (lineNumber_ == 4) {
@@ -224,7 +222,7 @@ bool RecordingReader::readLine(std::string_view line) {
         if (polls_ > kMostPolls) return fail(where + ": more polls than any game has: the file is damaged");
         pendingKeys_.push_back({*empty, *key});
     }
-    if (!startsWith(line, "sum ") || error_) {
+    if (!line.starts_with("sum ") || error_) {
         block_ += line;
         block_ += '\n';
     }

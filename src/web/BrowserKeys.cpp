@@ -9,8 +9,6 @@ namespace tarven {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // The one character `key` is, or 0 when it is a name or more than one character.
 char single(std::string_view key) { return key.size() == 1 ? key[0] : 0; }
 
@@ -21,11 +19,11 @@ bool isKeypadDigitOrPoint(int usage) {
 }  // namespace
 
 int hidUsage(std::string_view code) {
-    if (startsWith(code, "Key") && code.size() == 4 && code[3] >= 'A' && code[3] <= 'Z') return hid::kA + (code[3] - 'A');
-    if (startsWith(code, "Digit") && code.size() == 6 && code[5] >= '0' && code[5] <= '9') {
+    if (code.starts_with("Key") && code.size() == 4 && code[3] >= 'A' && code[3] <= 'Z') return hid::kA + (code[3] - 'A');
+    if (code.starts_with("Digit") && code.size() == 6 && code[5] >= '0' && code[5] <= '9') {
         return code[5] == '0' ? hid::k0 : hid::k1 + (code[5] - '1');
     }
-    if (startsWith(code, "Numpad") && code.size() == 7 && code[6] >= '0' && code[6] <= '9') {
+    if (code.starts_with("Numpad") && code.size() == 7 && code[6] >= '0' && code[6] <= '9') {
         return code[6] == '0' ? hid::kKeypad0 : hid::kKeypad1 + (code[6] - '1');
     }
     if (code.size() >= 2 && code[0] == 'F' && code.size() <= 3) {
