@@ -19,6 +19,7 @@ std::string volumeNotice(const DesktopSetup& setup) { return "volume " + std::to
 std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key) {
     if (isFullscreenToggle(key)) return MachineKey::Fullscreen;
     switch (key.scancode) {
+        case SDL_SCANCODE_F1: return MachineKey::Overlay;
         case SDL_SCANCODE_F8: return MachineKey::Mute;
         case SDL_SCANCODE_F9: return MachineKey::VolumeDown;
         case SDL_SCANCODE_F10: return MachineKey::VolumeUp;
@@ -39,6 +40,7 @@ SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup) {
             return effect;
         case MachineKey::VolumeDown: step = -kVolumeStep; break;
         case MachineKey::VolumeUp: step = kVolumeStep; break;
+        case MachineKey::Overlay:
         case MachineKey::Fullscreen:
         case MachineKey::Screenshot: return effect;
     }

@@ -10,9 +10,9 @@ struct SDL_Keysym;
 namespace tarven {
 
 // The keys no player uses, which the machine keeps for itself.
-enum class MachineKey { Fullscreen, Mute, VolumeDown, VolumeUp, Screenshot };
+enum class MachineKey { Overlay, Fullscreen, Mute, VolumeDown, VolumeUp, Screenshot };
 
-// Which of them a key going down is: Alt+Enter and F11 fullscreen, F8 mute, F9 and F10
+// Which of them a key going down is: F1 the keys and the menu, Alt+Enter and F11 fullscreen, F8 mute, F9 and F10
 // the volume down and up, F12 and Print Screen a screenshot. None: the game's key.
 std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key);
 

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "platform/SteadyClock.h"
 #include "platform/ToneStream.h"
 #include "desktop/MachineKeys.h"
+#include "platform/PadButtons.h"
 #include "desktop/SdlKeys.h"
 #include "desktop/StopSignals.h"
 #include "desktop/VideoStart.h"
@@ -14,7 +16,7 @@
 namespace tarven {
 
 SdlPlatform::SdlPlatform(DesktopSetup setup, SetupListener* listener)
-    : pump_([this](const SDL_Event& event) { handle(event); }, [this](const std::string& key) { keyPressed(key); }),
+    : pump_([this](const SDL_Event& event) { handle(event); }, [this](const std::string& key) { overlayPadKey(key); }),
       setup_(setup),
       listener_(listener) {
     catchStopSignals();
@@ -40,11 +42,136 @@ void SdlPlatform::waitForInput(double until) {
     if (stopRequested()) quit(0);
     if (videoStarted_) pump_.waitForInput(until);
     if (stopRequested()) quit(0);
+    if (overlayOpen_) holdGame();
 }
 
 void SdlPlatform::present(const Screen& screen) {
     afterFrame();
-    if (window_.present(screen, now())) pump_.framePresented();
+    const double t = now();
+    window_.setOverlay(overlayText(t));
+    if (window_.present(screen, t)) pump_.framePresented();
+}
+
+OverlayText SdlPlatform::overlayText(double t) const {
+    if (overlayOpen_ && menu_ != nullptr) {
+        return menu_->text({setup_.volume, setup_.mute, setup_.fullscreen});
+    }
+    return t < hintEnds_ ? hint_ : OverlayText{};
+}
+
+void SdlPlatform::showHint(const std::string& text, double seconds) {
+    const double t = now();
+    hint_ = OverlayText{};
+    hint_.rows.assign(kOverlayRows, "");
+    hint_.rows.back() = " " + text;
+    hint_.panel = false;
+    hintEnds_ = t + seconds;
+    titles_.notice(text, t, seconds);
+    window_.setTitle(titles_.title(t));
+}
+
+void SdlPlatform::holdGame() {
+    const double start = now();
+    while (overlayOpen_) {
+        if (overlayChanged_) {
+            overlayChanged_ = false;
+            present(screen());
+        }
+        pump_.waitForInput(now() + frameInterval());
+        if (stopRequested()) quit(0);
+        window_.setTitle(titles_.title(now()));
+    }
+    // The picture as it is without the overlay, before the game draws on.
+    present(screen());
+    resumeAfterHold(now() - start);
+}
+
+void SdlPlatform::openOverlay() {
+    if (menu_ == nullptr || overlayOpen_) return;
+    menu_->opened();
+    hintEnds_ = 0.0;  // the hint has been heard
+    overlayOpen_ = true;
+    overlayChanged_ = true;
+}
+
+void SdlPlatform::closeOverlay() {
+    overlayOpen_ = false;
+    overlayChanged_ = true;
+}
+
+void SdlPlatform::carryOut(OverlayRequest request) {
+    overlayChanged_ = true;
+    switch (request) {
+        case OverlayRequest::None: break;
+        case OverlayRequest::Close: closeOverlay(); break;
+        case OverlayRequest::Quit: quit(0);
+        case OverlayRequest::EndGame:
+            // The window stays open for the game the menu chose.
+            overlayOpen_ = false;
+            clearKeys();
+            if (listener_ != nullptr) listener_->tick(now(), false);
+            throw ProgramExit{0};
+        case OverlayRequest::VolumeDown: soundKey(MachineKey::VolumeDown); break;
+        case OverlayRequest::VolumeUp: soundKey(MachineKey::VolumeUp); break;
+        case OverlayRequest::Mute: soundKey(MachineKey::Mute); break;
+        case OverlayRequest::Fullscreen: toggleFullscreen(); break;
+    }
+}
+
+bool SdlPlatform::overlayKey(const SDL_Keysym& key) {
+    if (!overlayOpen_) return false;
+    std::optional<OverlayKey> pressed;
+    switch (key.sym) {
+        case SDLK_ESCAPE: closeOverlay(); return true;
+        case SDLK_UP: pressed = OverlayKey::Up; break;
+        case SDLK_DOWN: pressed = OverlayKey::Down; break;
+        case SDLK_LEFT: pressed = OverlayKey::Left; break;
+        case SDLK_RIGHT: pressed = OverlayKey::Right; break;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: pressed = OverlayKey::Enter; break;
+        case SDLK_TAB: pressed = OverlayKey::NextPage; break;
+        case SDLK_1: pressed = OverlayKey::Page1; break;
+        case SDLK_2: pressed = OverlayKey::Page2; break;
+        case SDLK_3: pressed = OverlayKey::Page3; break;
+        case SDLK_4: pressed = OverlayKey::Page4; break;
+        default: break;
+    }
+    if (pressed) carryOut(menu_->press(*pressed));
+    return true;  // no key reaches the game meanwhile
+}
+
+void SdlPlatform::overlayPadKey(const std::string& key) {
+    const auto is = [&key](PadButton button) {
+        return key == padKey(PadSeat::First, button) || key == padKey(PadSeat::Second, button);
+    };
+    if (is(PadButton::Start) && menu_ != nullptr) {
+        overlayOpen_ ? closeOverlay() : openOverlay();
+        return;
+    }
+    if (!overlayOpen_) {
+        keyPressed(key);
+        return;
+    }
+    if (is(PadButton::East) || is(PadButton::Back)) return closeOverlay();
+    for (const auto& [button, overlayKey] : {std::pair{PadButton::Up, OverlayKey::Up}, std::pair{PadButton::Down, OverlayKey::Down},
+                                            std::pair{PadButton::Left, OverlayKey::Left},
+                                            std::pair{PadButton::Right, OverlayKey::Right},
+                                            std::pair{PadButton::South, OverlayKey::Enter},
+                                            std::pair{PadButton::RightShoulder, OverlayKey::NextPage}}) {
+        if (is(button)) return carryOut(menu_->press(overlayKey));
+    }
+}
+
+void SdlPlatform::overlayEvent(const SDL_Event& event) {
+    if (!overlayOpen_) return;
+    const PixelRect area = window_.pictureInWindow();
+    if (event.type == SDL_MOUSEMOTION) {
+        menu_->hover(overlayRowAt(area, event.motion.x, event.motion.y));
+        overlayChanged_ = true;
+    } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
+        carryOut(menu_->click(overlayRowAt(area, event.button.x, event.button.y)));
+    }
 }
 
 void SdlPlatform::startTone(float frequencyHz, double start, double end) {
@@ -56,7 +183,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
         case SDL_QUIT:
             quit(0);
         case SDL_KEYDOWN:
-            if (machineKey(event.key.keysym, event.key.repeat != 0)) {
+            if (machineKey(event.key.keysym, event.key.repeat != 0) || overlayKey(event.key.keysym)) {
                 // not the game's
             } else if (const std::string key = pcKey(event.key.keysym); !key.empty()) {
                 keyPressed(key);
@@ -64,11 +191,14 @@ void SdlPlatform::handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit(0);
+            overlayChanged_ = true;
             if (const std::optional<PixelSize> size = window_.handle(event.window, now())) {
                 setup_.windowSize = *size;
                 tell(SetupChange::WindowSize);
             }
             break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN: overlayEvent(event); break;
         case SDL_RENDER_DEVICE_RESET:
             if (!window_.remakeTextures()) fail("cannot make the picture texture again (SDL_CreateTexture)");
             break;
@@ -82,26 +212,33 @@ bool SdlPlatform::machineKey(const SDL_Keysym& pressed, bool repeat) {
     if (!key) return false;
     if (repeat && !repeatsWhenHeld(*key)) return true;
     switch (*key) {
-        case MachineKey::Fullscreen:
-            if (const std::optional<bool> fullscreen = window_.toggleFullscreen(now())) {
-                setup_.fullscreen = *fullscreen;
-                tell(SetupChange::Fullscreen);
-            }
+        case MachineKey::Overlay:
+            overlayOpen_ ? closeOverlay() : openOverlay();
             break;
+        case MachineKey::Fullscreen: toggleFullscreen(); break;
         case MachineKey::Screenshot:
             if (screenshots_) screenshots_->take(screen());
             break;
         case MachineKey::Mute:
         case MachineKey::VolumeDown:
-        case MachineKey::VolumeUp: {
-            const SoundKeyEffect effect = pressSoundKey(*key, setup_);
-            for (SetupChange change : effect.changes) tell(change);
-            applyLevel();
-            notice(effect.notice);
-            break;
-        }
+        case MachineKey::VolumeUp: soundKey(*key); break;
     }
+    overlayChanged_ = true;
     return true;
+}
+
+void SdlPlatform::toggleFullscreen() {
+    if (const std::optional<bool> fullscreen = window_.toggleFullscreen(now())) {
+        setup_.fullscreen = *fullscreen;
+        tell(SetupChange::Fullscreen);
+    }
+}
+
+void SdlPlatform::soundKey(MachineKey key) {
+    const SoundKeyEffect effect = pressSoundKey(key, setup_);
+    for (SetupChange change : effect.changes) tell(change);
+    applyLevel();
+    notice(effect.notice);
 }
 
 void SdlPlatform::applyLevel() { audio_.setLevel(speakerLevel(setup_.volume, setup_.mute)); }

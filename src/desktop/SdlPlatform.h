@@ -3,8 +3,10 @@
 #include <string>
 
 #include "platform/FramebufferPlatform.h"
+#include "platform/Overlay.h"
 #include "platform/ProgramExit.h"
 #include "desktop/EventPump.h"
+#include "desktop/MachineKeys.h"
 #include "desktop/SdlAudio.h"
 #include "desktop/SdlWindow.h"
 #include "desktop/TitleNotices.h"
@@ -20,8 +22,12 @@ namespace tarven {
 // the window, SIGINT or SIGTERM end the program at once, with success, in every phase:
 // every way out throws ProgramExit for main to catch.
 //
-// Keys no player uses are the machine's own (MachineKeys.h): fullscreen, the volume and
-// a screenshot. What they change is told to the listener, to be remembered.
+// Keys no player uses are the machine's own (MachineKeys.h): the overlay, fullscreen, the
+// volume and a screenshot. What they change is told to the listener, to be remembered.
+//
+// F1 (or a pad's Start) opens the overlay over the picture: the menu's words, drawn by
+// the window at the picture's scale. While it is open the game is held in this machine's
+// wait: no pass runs, no key reaches the game, and only the overlay's changes are shown.
 class SdlPlatform : public FramebufferPlatform {
 public:
     explicit SdlPlatform(DesktopSetup setup = {}, SetupListener* listener = nullptr);
@@ -34,6 +40,10 @@ public:
     // A standing line in the window's title, such as what a network game is doing; the
     // notices of the machine's keys show over it for their moment. Empty: none.
     void showStatus(const std::string& text);
+    // What F1 opens; none: F1 does nothing.
+    void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    // A line at the bottom of the picture and in the title, for its first `seconds`.
+    void showHint(const std::string& text, double seconds);
 
 protected:
     void openDisplay() override;
@@ -58,6 +68,18 @@ private:
     void notice(const std::string& text);
     // The notices, screenshots and settings' timings, after every frame.
     void afterFrame();
+    void openOverlay();
+    void closeOverlay();
+    // While the overlay is open: takes in events, showing the overlay as it changes.
+    void holdGame();
+    // The overlay's keys, pointer and pad buttons; true for those it took.
+    bool overlayKey(const SDL_Keysym& key);
+    void overlayPadKey(const std::string& key);
+    void overlayEvent(const SDL_Event& event);
+    void carryOut(OverlayRequest request);
+    void soundKey(MachineKey key);
+    void toggleFullscreen();
+    OverlayText overlayText(double now) const;
 
     SdlWindow window_;
     EventPump pump_;
@@ -69,6 +91,11 @@ private:
     SetupListener* listener_;
     TitleNotices titles_;
     bool videoStarted_ = false;
+    OverlayMenu* menu_ = nullptr;
+    bool overlayOpen_ = false;
+    bool overlayChanged_ = false;
+    OverlayText hint_;
+    double hintEnds_ = 0.0;
 };
 
 }  // namespace tarven

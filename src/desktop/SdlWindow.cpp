@@ -102,6 +102,21 @@ bool SdlWindow::present(const Screen& screen, double now) {
     return true;
 }
 
+void SdlWindow::setOverlay(const OverlayText& text) {
+    if (text == overlayText_) return;
+    overlayText_ = text;
+    if (!text.empty()) drawOverlay(text, overlay_);
+    const OverlayPixels* shown = text.empty() ? nullptr : &overlay_;
+    if (textures_ != nullptr) textures_->setOverlay(shown);
+    if (surface_ != nullptr) surface_->setOverlay(shown);
+}
+
+PixelRect SdlWindow::pictureInWindow() const {
+    PixelSize size;
+    if (window_ != nullptr) SDL_GetWindowSize(window_, &size.width, &size.height);
+    return pictureArea(size);
+}
+
 void SdlWindow::setTitle(const std::string& title) {
     if (window_ == nullptr || title == title_) return;
     title_ = title;
@@ -149,6 +164,11 @@ std::optional<PixelSize> SdlWindow::handle(const SDL_WindowEvent& event, double 
     return std::nullopt;
 }
 
-bool SdlWindow::remakeTextures() { return textures_ == nullptr || textures_->createTextures(); }
+bool SdlWindow::remakeTextures() {
+    if (textures_ == nullptr) return true;
+    if (!textures_->createTextures()) return false;
+    textures_->setOverlay(overlayText_.empty() ? nullptr : &overlay_);
+    return true;
+}
 
 }  // namespace tarven

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/FramebufferPlatform.h"
+#include "platform/Overlay.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"
 #include "settings/DesktopSetup.h"
@@ -36,6 +37,11 @@ public:
 
     // False when the window is not on screen, and nothing was shown.
     bool present(const Screen& screen, double now);
+    // What shows over the picture from the next present on; empty: nothing. Drawn anew
+    // only when it changes.
+    void setOverlay(const OverlayText& text);
+    // Where the picture is in the window, in the window's coordinates (the mouse's).
+    PixelRect pictureInWindow() const;
     // Talks to the window system only when the title changes.
     void setTitle(const std::string& title);
     // Between the window and fullscreen: whether it is fullscreen now, none when the
@@ -59,6 +65,8 @@ private:
     std::unique_ptr<TexturePresenter> textures_;
     std::unique_ptr<SurfacePresenter> surface_;
     std::string title_;
+    OverlayText overlayText_;
+    OverlayPixels overlay_{};
     PixelSize windowedSize_{};  // the window's size out of fullscreen
     bool hidden_ = false;       // minimised or otherwise not on screen
     double resizeSettlesAt_ = 0.0;  // the upscale texture is remade only after this

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/Overlay.h"
 #include "platform/Screen.h"
 #include "platform/SharpScaler.h"
 
@@ -21,6 +22,9 @@ public:
     // Draws the screen into `surface` and returns the rectangles of it that changed.
     // A surface of another address or size than the last one is drawn in full.
     const std::vector<SDL_Rect>& draw(const Screen& screen, SDL_Surface* surface);
+    // What draw() blends over the picture from now on (it must stay where it is until the
+    // next call); none: nothing. The next draw covers everything.
+    void setOverlay(const OverlayPixels* overlay);
     // The next draw covers everything (the window's contents were lost).
     void invalidate() { whole_ = true; }
 
@@ -29,6 +33,11 @@ private:
     SDL_Surface* target_ = nullptr;
     PixelSize targetSize_{};
     bool whole_ = true;
+    const OverlayPixels* overlay_ = nullptr;
+    // Overlay rows that blend (not clear, not opaque): blending them twice would darken the
+    // picture, so every draw is whole while there are any.
+    bool overlayBlends_ = false;
+    int overlayTop_ = 0, overlayBottom_ = 0;  // the rows it covers, as source rows
     SDL_Surface* staging_ = nullptr;  // for targets that are not 32-bit RGB
     std::vector<SDL_Rect> changed_;
 };

@@ -23,6 +23,9 @@ bool TexturePresenter::createTextures() {
 }
 
 void TexturePresenter::destroyTextures() {
+    if (overlay_ != nullptr) SDL_DestroyTexture(overlay_);
+    overlay_ = nullptr;
+    showsOverlay_ = false;
     if (upscale_ != nullptr) SDL_DestroyTexture(upscale_);
     if (picture_ != nullptr) SDL_DestroyTexture(picture_);
     upscale_ = nullptr;
@@ -47,6 +50,19 @@ void TexturePresenter::upload(const Screen& screen) {
         }
         SDL_UnlockTexture(picture_);
     }
+}
+
+void TexturePresenter::setOverlay(const OverlayPixels* overlay) {
+    showsOverlay_ = false;
+    if (overlay == nullptr) return;
+    if (overlay_ == nullptr) {
+        overlay_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kScreenWidth,
+                                     kScreenHeight);
+        if (overlay_ == nullptr) return;
+        SDL_SetTextureScaleMode(overlay_, SDL_ScaleModeNearest);
+        SDL_SetTextureBlendMode(overlay_, SDL_BLENDMODE_BLEND);
+    }
+    showsOverlay_ = SDL_UpdateTexture(overlay_, nullptr, overlay->data(), kPitch) == 0;
 }
 
 PixelSize TexturePresenter::outputSize() const {
@@ -91,14 +107,20 @@ void TexturePresenter::draw(bool mayRebuild) {
         }
     }
 
+    // The overlay goes through the same stages as the picture, so its letters come out
+    // as sharp as the game's own.
     SDL_Texture* shown = picture_;
+    bool overlaid = false;
     if (upscale_ != nullptr && SDL_SetRenderTarget(renderer_, upscale_) == 0) {
         SDL_RenderCopy(renderer_, picture_, nullptr, nullptr);
+        if (showsOverlay_) SDL_RenderCopy(renderer_, overlay_, nullptr, nullptr);
+        overlaid = true;
         SDL_SetRenderTarget(renderer_, nullptr);
         shown = upscale_;
     }
     const SDL_Rect target{area.x, area.y, area.width, area.height};
     SDL_RenderCopy(renderer_, shown, nullptr, &target);
+    if (showsOverlay_ && !overlaid) SDL_RenderCopy(renderer_, overlay_, nullptr, &target);
 }
 
 }  // namespace tarven

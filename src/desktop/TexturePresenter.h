@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "platform/Overlay.h"
 #include "platform/Screen.h"
 #include "platform/PresentLayout.h"
 
@@ -32,6 +33,9 @@ public:
 
     // The palette lookup: the framebuffer, as colours, into the picture texture.
     void upload(const Screen& screen);
+    // What draw() puts over the picture from now on, at the picture's scale; none: nothing.
+    // It is uploaded here, once, not at every frame.
+    void setOverlay(const OverlayPixels* overlay);
     // Clears the output to black and draws the picture into its 4:3 area. With
     // mayRebuild false (the window is still being resized) an upscale texture of the
     // wrong size is reused rather than made anew for every step of the drag.
@@ -48,6 +52,8 @@ private:
     SDL_Renderer* renderer_;
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* upscale_ = nullptr;
+    SDL_Texture* overlay_ = nullptr;  // while there is one
+    bool showsOverlay_ = false;
     PixelSize upscaledSize_{};
     bool targetsWork_ = true;
     std::vector<std::uint32_t> staging_;  // only when the texture's rows are padded

@@ -4,14 +4,13 @@ namespace tarven {
 
 namespace {
 
-constexpr double kNoticeSeconds = 2.0;
 constexpr char kName[] = "Tarven";
 
 }  // namespace
 
-void TitleNotices::notice(const std::string& text, double now) {
+void TitleNotices::notice(const std::string& text, double now, double seconds) {
     notice_ = text;
-    noticeEnds_ = now + kNoticeSeconds;
+    noticeEnds_ = now + seconds;
 }
 
 void TitleNotices::setStatus(const std::string& text) { status_ = text; }

@@ -9,8 +9,10 @@ namespace tarven {
 // machine's keys over that. No SDL here: the window shows what this says.
 class TitleNotices {
 public:
+    static constexpr double kNoticeSeconds = 2.0;
+
     // Shows over the status, and over the notice before it, from `now` on.
-    void notice(const std::string& text, double now);
+    void notice(const std::string& text, double now, double seconds = kNoticeSeconds);
     // Empty: none.
     void setStatus(const std::string& text);
     std::string title(double now) const;

@@ -9,6 +9,7 @@
 #include "desktop/SdlPlatform.h"
 #include "headless/HeadlessReplay.h"
 #include "input/Bindings.h"
+#include "menu/MenuOverlay.h"
 #include "network/NetPlatforms.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
@@ -81,21 +82,23 @@ std::optional<int> connectNetwork(const tarven::Options& options, Network& netwo
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
+// The menu follows it, to list the keys of the phase on screen.
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
-              Network& network, const tarven::ComputerChoice& computer) {
+              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu) {
     tarven::GameToPlay game;
+    tarven::ProgramObserver observer;
+    const tarven::ProgramObserver::Listening menuListens(observer, menu);
     if (replay) {
         tarven::RecordingPolls polls(*replay);
         game.seed = replay->seed;
         game.replay = &polls;
         game.escapeEndsReplay = true;
-        return tarven::playGame(window, game).status;
+        return tarven::playGame(window, game, observer).status;
     }
     const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
     game.seed = network.seed;
     game.recording = file.get();
     const auto status = [&window](const std::string& text) { window.showStatus(text); };
-    tarven::ProgramObserver observer;
     if (network.host) {
         tarven::net::HostPlatform host(window, *network.host, status);
         const tarven::ProgramObserver::Listening digests(observer, host);
@@ -108,6 +111,29 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
         return tarven::playGame(guest, game, observer).status;
     }
     game.computer = tarven::seatsFor(computer);
+    return tarven::playGame(window, game, observer).status;
+}
+
+// A game the menu chose: a kept one to watch, or a new one at this keyboard, kept as any
+// other.
+int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu) {
+    tarven::GameToPlay game;
+    tarven::ProgramObserver observer;
+    const tarven::ProgramObserver::Listening menuListens(observer, menu);
+    window.showStatus("");
+    if (choice.recording) {
+        const std::optional<tarven::Recording> replay = tarven::readReplay(choice.recording->string());
+        if (!replay) return tarven::kUsageErrorStatus;
+        tarven::RecordingPolls polls(*replay);
+        game.seed = replay->seed;
+        game.replay = &polls;
+        game.escapeEndsReplay = true;
+        return tarven::playGame(window, game, observer).status;
+    }
+    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(tarven::Options{});
+    game.seed = tarven::secondsSinceMidnight();
+    game.recording = file.get();
+    game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;
 }
 
@@ -138,14 +164,23 @@ int main(int argc, char** argv) {
 
     const auto [computer, computerError] = tarven::rememberComputerChoice(loaded.settings, options.overrides, file);
     if (computerError) std::fprintf(stderr, "%s\n", computerError->c_str());
+    // A first run is one with no settings file yet.
+    const bool firstRun = !file || !std::filesystem::exists(*file);
     tarven::RememberedSetup remembered(file, loaded.settings);
+    tarven::MenuOverlay menu(tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)));
     int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
-        status = playAsked(window, options, replay, network, computer);
+        window.setOverlayMenu(&menu);
+        if (firstRun) window.showHint("F1: keys and menu", 10.0);
+        status = playAsked(window, options, replay, network, computer, menu);
+        // What the menu chose ended the game before; the next one plays in the same window.
+        while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {
+            status = playChosen(window, *next, menu);
+        }
     } catch (const tarven::ProgramExit& exit) {
         status = exit.status;  // the window did not open
     }

@@ -234,7 +234,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     app.set_help_flag();  // our own, which answers as soon as it is met, as --version does
     app.allow_extras();   // reported here, in their turn on the line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
-    app.footer("Options hold for this run only: the settings file keeps what it has (but for --computer and\n"
+    app.footer("In the game, F1 shows the keys and a menu: a new game, a recorded one, the volume, fullscreen.\n"
+               "Options hold for this run only: the settings file keeps what it has (but for --computer and\n"
                "--strength, which a settings file remembers).");
     declare(app, options);
 

@@ -102,15 +102,25 @@ void FramebufferPlatform::resumePacing() {
     catchUpTo_ = -1.0;
 }
 
+void FramebufferPlatform::resumeAfterHold(double seconds) {
+    heldSeconds_ += seconds;
+    const double t = now();
+    nextPass_ = t;
+    nextFrame_ = t;
+    catchUpTo_ = -1.0;
+}
+
 void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
+    const double heldBefore = heldSeconds_;
     waitForInput(now());
     const std::uint64_t pressesBefore = keys_.pressCount();
     for (;;) {
         const double t = now();
+        const double end = deadline + (heldSeconds_ - heldBefore);
         if (t >= nextFrame_) showFrame(t);
         if (endOnPress && keys_.pressCount() != pressesBefore) return;
-        if (t >= deadline) return;
-        waitForInput(std::min(deadline, nextFrame_));
+        if (t >= end) return;
+        waitForInput(std::min(end, nextFrame_));
     }
 }
 

@@ -70,6 +70,10 @@ protected:
     // For the backend's input handling: a key went down (or repeated).
     void keyPressed(const std::string& key) { keys_.press(key); }
     void clearKeys() { keys_.clear(); }
+    // For a backend that held the game in its wait (its overlay was open) for `seconds`:
+    // the passes go on at their pace from now, with nothing made up for, and a pause of
+    // the game's ends as much later as it was held.
+    void resumeAfterHold(double seconds);
 
 private:
     void endPass();
@@ -88,6 +92,7 @@ private:
     double nextFrame_ = 0.0;
     double catchUpTo_ = -1.0;  // passes due by then run without waiting
     double toneEnd_ = 0.0;
+    double heldSeconds_ = 0.0;  // all the holds so far
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;
 };

@@ -1,0 +1,290 @@
+#include "menu/MenuOverlay.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "input/Bindings.h"
+#include "input/KeyTable.h"
+#include "platform/PadButtons.h"
+#include "recording/RecordingFiles.h"
+
+namespace tarven {
+
+namespace {
+
+// Where the parts of the overlay sit, by row.
+constexpr int kPhaseRow = 2;
+constexpr int kSidesRow = 3;
+constexpr int kFirstKeyRow = 4;
+constexpr int kMenuTitleRow = 12;
+constexpr int kFirstItemRow = 13;
+constexpr int kHelpRow = 24;
+
+std::string actionName(Action action) {
+    switch (action) {
+        case Action::Up: return "up";
+        case Action::Down: return "down";
+        case Action::Left: return "left";
+        case Action::Right: return "right";
+        case Action::Buy: return "buy";
+        case Action::Drop: return "drop";
+        case Action::Fire: return "fire";
+        case Action::Centre: return "centre";
+        case Action::Up10: return "up 10";
+        case Action::Down10: return "down 10";
+        case Action::Quit: return "quit";
+        case Action::Continue: return "go on";
+    }
+    return "";
+}
+
+std::string keyName(const std::string& key) {
+    if (key == " ") return "Space";
+    if (key == escapeKey()) return "Esc";
+    if (key == "\t") return "Tab";
+    if (key == "\r") return "Enter";
+    if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return std::string(1, static_cast<char>(key[0] - 'a' + 'A'));
+    return key;
+}
+
+std::string padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text;
+}
+
+// The phase whose keys count while `phase` is on screen: the shell's flight reads none,
+// and the aim's come back after it.
+Phase keysOf(Phase phase) { return phase == Phase::Flight ? Phase::Aiming : phase; }
+
+// The strengths, each with what a player should know before choosing it.
+struct StrengthText {
+    Strength strength;
+    const char* name;
+    std::vector<const char*> about;
+};
+const std::array<StrengthText, 3>& strengthTexts() {
+    static const std::array<StrengthText, 3> texts{{
+        {Strength::Easy, "Easy", {"    shoots near any unit, wide of it"}},
+        {Strength::Normal, "Normal", {"    aims at the best shot, a little off"}},
+        {Strength::Hard,
+         "Hard",
+         {"    aims true, places out of reach, and", "    never spends the price of its last",
+          "    unit: it can be outlasted, but never", "    wiped out for good"}},
+    }};
+    return texts;
+}
+
+struct PlayersText {
+    ComputerSides sides;
+    const char* label;
+};
+constexpr std::array<PlayersText, 4> kPlayers{{
+    {ComputerSides::None, "Two players at one keyboard"},
+    {ComputerSides::Green, "Against the computer as Green"},
+    {ComputerSides::Yellow, "Against the computer as Yellow"},
+    {ComputerSides::Both, "The computer against itself"},
+}};
+
+}  // namespace
+
+std::vector<std::string> keyRows(Phase phase) {
+    phase = keysOf(phase);
+    std::vector<std::string> yellow, green, neither;
+    for (const Binding& b : activeBindings().all()) {
+        if (b.phase != phase || isPadKey(b.key)) continue;
+        const std::string entry = padded(actionName(b.command.action), 9) + keyName(b.key);
+        if (!b.command.side) {
+            neither.push_back(entry);
+        } else {
+            (*b.command.side == Side::Yellow ? yellow : green).push_back(entry);
+        }
+    }
+    std::vector<std::string> rows;
+    for (std::size_t i = 0; i < std::max(yellow.size(), green.size()); ++i) {
+        rows.push_back("  " + padded(i < yellow.size() ? yellow[i] : "", 20) + (i < green.size() ? green[i] : ""));
+    }
+    for (const std::string& entry : neither) rows.push_back("  either: " + entry);
+    return rows;
+}
+
+MenuOverlay::MenuOverlay(std::optional<std::filesystem::path> keptGames) : keptGames_(std::move(keptGames)) {}
+
+void MenuOverlay::opened() {
+    shown_ = onScreen_;
+    show(Page::Main);
+}
+
+void MenuOverlay::entered(const ProgramPhase& phase) { onScreen_ = keysOf(phase.phase); }
+
+void MenuOverlay::show(Page page) {
+    page_ = page;
+    picked_ = 0;
+    if (page == Page::Watch) games_ = keptGames_ ? listKeptGames(*keptGames_, kKeptGames) : std::vector<KeptGame>{};
+}
+
+std::vector<MenuOverlay::Entry> MenuOverlay::entries() const {
+    std::vector<Entry> out;
+    int row = kFirstItemRow;
+    switch (page_) {
+        case Page::Main:
+            for (Item item : {Item::Resume, Item::NewGame, Item::Watch, Item::Volume, Item::Fullscreen, Item::Quit}) {
+                out.push_back({row++, item, 0});
+            }
+            break;
+        case Page::Players:
+            for (std::size_t i = 0; i < kPlayers.size(); ++i) out.push_back({row++, Item::Players, static_cast<int>(i)});
+            out.push_back({row + 1, Item::Back, 0});
+            break;
+        case Page::Strength:
+            for (std::size_t i = 0; i < strengthTexts().size(); ++i) {
+                out.push_back({row, Item::Strength, static_cast<int>(i)});
+                row += 1 + static_cast<int>(strengthTexts()[i].about.size());
+            }
+            out.push_back({row, Item::Back, 0});
+            break;
+        case Page::Watch:
+            for (std::size_t i = 0; i < games_.size(); ++i) out.push_back({row++, Item::Game, static_cast<int>(i)});
+            out.push_back({games_.empty() ? row + 1 : row, Item::Back, 0});
+            break;
+    }
+    return out;
+}
+
+OverlayText MenuOverlay::text(const MachineState& machine) const {
+    OverlayText text;
+    text.rows.assign(kOverlayRows, "");
+    text.rows[0] = " KEYS AND MENU               F1: close";
+    std::string phases;
+    for (std::size_t i = 0; i < kKeyPhases.size(); ++i) {
+        std::string name(kKeyPhases[i].name);
+        if (kKeyPhases[i].phase == shown_) std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+            return static_cast<char>(c - 'a' + 'A');
+        });
+        phases += " " + std::to_string(i + 1) + " " + name + (i + 1 < kKeyPhases.size() ? " " : "");
+    }
+    text.rows[kPhaseRow] = phases;
+    text.rows[kSidesRow] = "  " + padded("Yellow", 20) + "Green";
+    int row = kFirstKeyRow;
+    for (const std::string& line : keyRows(shown_)) text.rows[static_cast<std::size_t>(row++)] = line;
+
+    const char* titles[] = {" MENU", " NEW GAME: WHO PLAYS", " NEW GAME: HOW THE COMPUTER PLAYS",
+                            " WATCH A RECORDED GAME"};
+    text.rows[kMenuTitleRow] = titles[static_cast<int>(page_)];
+    if (page_ == Page::Strength) {
+        int about = kFirstItemRow;
+        for (const StrengthText& s : strengthTexts()) {
+            ++about;
+            for (const char* line : s.about) text.rows[static_cast<std::size_t>(about++)] = line;
+        }
+    }
+    if (page_ == Page::Watch && games_.empty()) text.rows[kFirstItemRow] = "  No recorded games yet";
+
+    const std::vector<Entry> list = entries();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Entry& e = list[i];
+        std::string label;
+        switch (e.item) {
+            case Item::Resume: label = "Resume"; break;
+            case Item::NewGame: label = "New game"; break;
+            case Item::Watch: label = "Watch a recorded game"; break;
+            case Item::Volume:
+                label = machine.mute ? "Volume  off        Enter: on"
+                                     : "Volume  " + std::to_string(machine.volume) + " %   <- ->  Enter: off";
+                break;
+            case Item::Fullscreen: label = machine.fullscreen ? "Fullscreen  on" : "Fullscreen  off"; break;
+            case Item::Quit: label = "Quit"; break;
+            case Item::Players: label = kPlayers[static_cast<std::size_t>(e.value)].label; break;
+            case Item::Strength: label = strengthTexts()[static_cast<std::size_t>(e.value)].name; break;
+            case Item::Game: {
+                const KeptGame& game = games_[static_cast<std::size_t>(e.value)];
+                label = padded(game.when, 20) + game.length;
+                break;
+            }
+            case Item::Back: label = "Back"; break;
+        }
+        text.rows[static_cast<std::size_t>(e.row)] = "  " + label;
+        if (static_cast<int>(i) == picked_) text.picked = e.row;
+    }
+    text.rows[kHelpRow] = " arrows Enter, mouse or pad; Tab: keys";
+    return text;
+}
+
+OverlayRequest MenuOverlay::press(OverlayKey key) {
+    const std::vector<Entry> list = entries();
+    const int count = static_cast<int>(list.size());
+    const Entry& picked = list[static_cast<std::size_t>(std::clamp(picked_, 0, count - 1))];
+    switch (key) {
+        case OverlayKey::Up: picked_ = (picked_ + count - 1) % count; break;
+        case OverlayKey::Down: picked_ = (picked_ + 1) % count; break;
+        case OverlayKey::Left:
+            if (picked.item == Item::Volume) return OverlayRequest::VolumeDown;
+            break;
+        case OverlayKey::Right:
+            if (picked.item == Item::Volume) return OverlayRequest::VolumeUp;
+            break;
+        case OverlayKey::Enter: return activate(picked);
+        case OverlayKey::NextPage: {
+            std::size_t i = 0;
+            while (i < kKeyPhases.size() && kKeyPhases[i].phase != shown_) ++i;
+            shown_ = kKeyPhases[(i + 1) % kKeyPhases.size()].phase;
+            break;
+        }
+        case OverlayKey::Page1:
+        case OverlayKey::Page2:
+        case OverlayKey::Page3:
+        case OverlayKey::Page4:
+            shown_ = kKeyPhases[static_cast<std::size_t>(static_cast<int>(key) - static_cast<int>(OverlayKey::Page1))].phase;
+            break;
+    }
+    return OverlayRequest::None;
+}
+
+void MenuOverlay::hover(int row) {
+    const std::vector<Entry> list = entries();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].row == row) picked_ = static_cast<int>(i);
+    }
+}
+
+OverlayRequest MenuOverlay::click(int row) {
+    const std::vector<Entry> list = entries();
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (list[i].row == row) {
+            picked_ = static_cast<int>(i);
+            return activate(list[i]);
+        }
+    }
+    return OverlayRequest::None;
+}
+
+OverlayRequest MenuOverlay::activate(const Entry& entry) {
+    switch (entry.item) {
+        case Item::Resume: return OverlayRequest::Close;
+        case Item::NewGame: show(Page::Players); break;
+        case Item::Watch: show(Page::Watch); break;
+        case Item::Volume: return OverlayRequest::Mute;
+        case Item::Fullscreen: return OverlayRequest::Fullscreen;
+        case Item::Quit: return OverlayRequest::Quit;
+        case Item::Players:
+            sides_ = kPlayers[static_cast<std::size_t>(entry.value)].sides;
+            if (sides_ == ComputerSides::None) {
+                choice_ = MenuChoice{{ComputerSides::None, Strength::Normal}, std::nullopt};
+                return OverlayRequest::EndGame;
+            }
+            show(Page::Strength);
+            break;
+        case Item::Strength:
+            choice_ = MenuChoice{{sides_, strengthTexts()[static_cast<std::size_t>(entry.value)].strength}, std::nullopt};
+            return OverlayRequest::EndGame;
+        case Item::Game:
+            choice_ = MenuChoice{{}, games_[static_cast<std::size_t>(entry.value)].path};
+            return OverlayRequest::EndGame;
+        case Item::Back: show(page_ == Page::Strength ? Page::Players : Page::Main); break;
+    }
+    return OverlayRequest::None;
+}
+
+std::optional<MenuChoice> MenuOverlay::takeChoice() { return std::exchange(choice_, std::nullopt); }
+
+}  // namespace tarven

@@ -1,0 +1,93 @@
+#include "platform/Overlay.h"
+
+#include <algorithm>
+
+#include "platform/Font8x8.h"
+
+namespace tarven {
+
+namespace {
+
+// The default VGA palette's white, light grey and black, so the overlay keeps to the
+// game's colours; the panel lets the paused picture show through, dimmed.
+constexpr std::uint32_t kInk = 0xFFFFFFFFu;
+constexpr std::uint32_t kPickedPaper = 0xFFAAAAAAu;
+constexpr std::uint32_t kPickedInk = 0xFF000000u;
+constexpr std::uint32_t kPanel = 0xE0000000u;
+constexpr std::uint32_t kBacking = 0xFF000000u;
+
+void fillRow(OverlayPixels& out, int row, std::uint32_t colour) {
+    std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(row) * 8 * kScreenWidth, 8 * kScreenWidth, colour);
+}
+
+void drawGlyph(OverlayPixels& out, int row, int column, unsigned char code, std::uint32_t ink) {
+    for (int y = 0; y < 8; ++y) {
+        const std::uint8_t bits = kFont8x8[code][static_cast<std::size_t>(y)];
+        std::uint32_t* line = out.data() + static_cast<std::ptrdiff_t>(row * 8 + y) * kScreenWidth + column * 8;
+        for (int x = 0; x < 8; ++x) {
+            if (bits & (0x80u >> x)) line[x] = ink;
+        }
+    }
+}
+
+std::uint32_t blendWord(std::uint32_t over, std::uint32_t under, bool abgr) {
+    const std::uint32_t a = over >> 24;
+    if (a == 0xFF) {
+        if (!abgr) return over;
+        return (over & 0xFF00FF00u) | ((over >> 16) & 0xFFu) | ((over & 0xFFu) << 16);
+    }
+    // The overlay's channels in the target's order.
+    std::uint32_t r = (over >> 16) & 0xFFu, g = (over >> 8) & 0xFFu, b = over & 0xFFu;
+    if (abgr) std::swap(r, b);
+    const std::uint32_t keep = 255 - a;
+    const std::uint32_t c2 = ((under >> 16) & 0xFFu) * keep + r * a;
+    const std::uint32_t c1 = ((under >> 8) & 0xFFu) * keep + g * a;
+    const std::uint32_t c0 = (under & 0xFFu) * keep + b * a;
+    return 0xFF000000u | ((c2 / 255) << 16) | ((c1 / 255) << 8) | (c0 / 255);
+}
+
+}  // namespace
+
+void drawOverlay(const OverlayText& text, OverlayPixels& out) {
+    out.fill(text.panel ? kPanel : 0u);
+    const int rows = std::min(static_cast<int>(text.rows.size()), kOverlayRows);
+    for (int row = 0; row < rows; ++row) {
+        const std::string& line = text.rows[static_cast<std::size_t>(row)];
+        const bool picked = row == text.picked;
+        if (picked) {
+            fillRow(out, row, kPickedPaper);
+        } else if (!text.panel && !line.empty()) {
+            fillRow(out, row, kBacking);
+        }
+        const int columns = std::min(static_cast<int>(line.size()), kOverlayColumns);
+        for (int column = 0; column < columns; ++column) {
+            drawGlyph(out, row, column, static_cast<unsigned char>(line[static_cast<std::size_t>(column)]),
+                      picked ? kPickedInk : kInk);
+        }
+    }
+}
+
+void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch, PixelSize area, bool abgr) {
+    if (area.width <= 0 || area.height <= 0) return;
+    // Each output pixel takes the overlay pixel its centre falls in: the letters come out
+    // as sharp as the picture's blocks.
+    std::vector<int> sourceColumn(static_cast<std::size_t>(area.width));
+    for (int x = 0; x < area.width; ++x) sourceColumn[static_cast<std::size_t>(x)] = (2 * x + 1) * kScreenWidth / (2 * area.width);
+    for (int y = 0; y < area.height; ++y) {
+        const int sourceRow = (2 * y + 1) * kScreenHeight / (2 * area.height);
+        const std::uint32_t* from = overlay.data() + static_cast<std::ptrdiff_t>(sourceRow) * kScreenWidth;
+        if (std::all_of(from, from + kScreenWidth, [](std::uint32_t word) { return (word >> 24) == 0; })) continue;
+        std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch;
+        for (int x = 0; x < area.width; ++x) {
+            const std::uint32_t over = from[sourceColumn[static_cast<std::size_t>(x)]];
+            if ((over >> 24) != 0) to[x] = blendWord(over, to[x], abgr);
+        }
+    }
+}
+
+int overlayRowAt(PixelRect area, int x, int y) {
+    if (x < area.x || y < area.y || x >= area.x + area.width || y >= area.y + area.height) return -1;
+    return (y - area.y) * kOverlayRows / area.height;
+}
+
+}  // namespace tarven

@@ -1,0 +1,71 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/PresentLayout.h"
+#include "platform/Screen.h"
+
+namespace tarven {
+
+// What the machine shows over the game's picture, never in it: the keys and the menu,
+// or a line of hint. It is laid out on the game's own grid of 8 x 8 cells, 40 across and
+// 25 down, so that it scales with the picture and its letters look like the game's.
+constexpr int kOverlayColumns = kScreenWidth / 8;
+constexpr int kOverlayRows = kScreenHeight / 8;
+
+struct OverlayText {
+    std::vector<std::string> rows;  // from the top; longer rows are cut at the edge
+    int picked = -1;                // the row shown inverted: the menu's choice
+    // True: a dark panel over the whole picture. False: only the rows with text get a
+    // black backing, and the picture shows everywhere else.
+    bool panel = true;
+    bool operator==(const OverlayText&) const = default;
+    bool empty() const { return rows.empty(); }
+};
+
+// The overlay as 320 x 200 words of 0xAARRGGBB, alpha straight (not premultiplied).
+using OverlayPixels = std::array<std::uint32_t, kScreenWidth * kScreenHeight>;
+void drawOverlay(const OverlayText& text, OverlayPixels& out);
+
+// Blends the overlay over a picture already drawn into a 4:3 area of `area` pixels
+// (`target` its top-left, `pitch` words to a row), each overlay pixel as the block of
+// output pixels its source pixel covers. With abgr the words are a canvas's R, G, B, A
+// bytes. Rows of the overlay that are wholly clear are skipped.
+void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch, PixelSize area, bool abgr = false);
+
+// The overlay row under a point of the window, none (-1) outside the picture.
+int overlayRowAt(PixelRect area, int x, int y);
+
+// What the player does in the overlay, as the machine reads it from keys, the mouse
+// and the pads.
+enum class OverlayKey { Up, Down, Left, Right, Enter, NextPage, Page1, Page2, Page3, Page4 };
+
+// The machine's own settings, for the menu to show.
+struct MachineState {
+    int volume = 100;
+    bool mute = false;
+    bool fullscreen = false;
+};
+
+// What the menu asks of the machine.
+enum class OverlayRequest { None, Close, Quit, EndGame, VolumeDown, VolumeUp, Mute, Fullscreen };
+
+// The menu in the overlay, composed above the machine (it knows the game's keys and
+// what a new game is); the machine draws what it says and does what it asks. EndGame
+// ends the program on screen without closing the window, so that its caller can start
+// what the menu chose.
+class OverlayMenu {
+public:
+    virtual ~OverlayMenu() = default;
+    // The overlay is opening: back at the top of the menu.
+    virtual void opened() = 0;
+    virtual OverlayText text(const MachineState& machine) const = 0;
+    virtual OverlayRequest press(OverlayKey key) = 0;
+    // The pointer is over a row, or (click) a row was clicked.
+    virtual void hover(int row) = 0;
+    virtual OverlayRequest click(int row) = 0;
+};
+
+}  // namespace tarven
