@@ -89,7 +89,9 @@ void SdlPlatform::holdGame() {
 void SdlPlatform::openOverlay() {
     if (menu_ == nullptr || overlayOpen_) return;
     menu_->opened();
-    hintEnds_ = 0.0;  // the hint has been heard
+    // The hint has been heard.
+    if (hintEnds_ > now()) titles_.endNotice();
+    hintEnds_ = 0.0;
     overlayOpen_ = true;
     overlayChanged_ = true;
 }

@@ -13,6 +13,8 @@ public:
 
     // Shows over the status, and over the notice before it, from `now` on.
     void notice(const std::string& text, double now, double seconds = kNoticeSeconds);
+    // The notice showing goes before its time, for the status.
+    void endNotice() { noticeEnds_ = -std::numeric_limits<double>::infinity(); }
     // Empty: none.
     void setStatus(const std::string& text);
     std::string title(double now) const;

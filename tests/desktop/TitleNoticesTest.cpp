@@ -10,7 +10,7 @@ namespace {
 // What happens to the title at a time, and what it says afterwards.
 struct Step {
     double at;
-    enum { Look, Status, Notice } what;
+    enum { Look, Status, Notice, LongNotice, End } what;
     const char* text;
     const char* title;
 };
@@ -20,6 +20,8 @@ void play(std::initializer_list<Step> steps) {
     for (const Step& s : steps) {
         if (s.what == Step::Status) titles.setStatus(s.text);
         if (s.what == Step::Notice) titles.notice(s.text, s.at);
+        if (s.what == Step::LongNotice) titles.notice(s.text, s.at, 10.0);
+        if (s.what == Step::End) titles.endNotice();
         EXPECT_EQ(titles.title(s.at), s.title) << "at " << s.at;
     }
 }
@@ -45,6 +47,17 @@ TEST(TitleNotices, ANoticeShowsOverTheStatusForTwoSecondsEachAndThenTheNewestSta
         {21.5, Step::Notice, "volume 100 %", "Tarven: volume 100 %"},
         {22.5, Step::Look, "", "Tarven: volume 100 %"},
         {23.5, Step::Look, "", "Tarven: playing with 10.0.0.2:7"},
+    });
+}
+
+TEST(TitleNotices, TheFirstRunsHintStandsItsTenSecondsUnlessItIsEndedForTheStatus) {
+    play({
+        {0.0, Step::Status, "waiting for a player on port 7", "Tarven: waiting for a player on port 7"},
+        {0.0, Step::LongNotice, "F1: keys and menu", "Tarven: F1: keys and menu"},
+        {9.9, Step::Look, "", "Tarven: F1: keys and menu"},
+        {10.0, Step::Look, "", "Tarven: waiting for a player on port 7"},
+        {20.0, Step::LongNotice, "F1: keys and menu", "Tarven: F1: keys and menu"},
+        {21.0, Step::End, "", "Tarven: waiting for a player on port 7"},
     });
 }
 

@@ -188,8 +188,11 @@ def check_shop(c):
     c.expect_letterbox_black()
 
 
-def check_shop_ready(c):
+def check_shop_ready(c, sides=("Yellow", "Green")):
     for side, dx, px in (("Yellow", 0, 117), ("Green", 200, 203)):
+        if side not in sides:
+            c.expect(f"{side} arrow still on row 1", [(90 + dx, 35), (95 + dx, 30)], WHITE)
+            continue
         c.expect(f"{side} arrow on Ready (row 7)", [(90 + dx, 170), (95 + dx, 165)], WHITE)
         c.expect(f"{side} arrow gone from row 1", [(90 + dx, 35), (95 + dx, 30)], BLACK)
         c.expect(f"{side} price bar of Ready (y 177-178)", [(px - 1, 177), (px + 1, 178)],
@@ -236,6 +239,8 @@ def main():
         check_shop(c)
     elif scene == "shop-ready":
         check_shop_ready(c)
+    elif scene == "shop-green-ready":
+        check_shop_ready(c, ("Green",))
     elif scene == "battle":
         units = []
         for arg in sys.argv[3:]:

@@ -75,7 +75,8 @@ xvfb_start() {
 
 # game_start BINARY [ARGS...]: starts the game in the background with a quiet, predictable
 # environment (dummy audio unless SDL_AUDIODRIVER is set, no input method, settings in a
-# fresh folder of its own unless E2E_CONFIG names one, kept games likewise unless E2E_DATA
+# fresh folder of its own unless E2E_CONFIG names one (holding an empty settings file, so
+# that the first run's hint does not cover the picture), kept games likewise unless E2E_DATA
 # names a folder, screenshots in E2E_TMP/pictures);
 # sets GAME_PID, GAME_LOG.
 game_start() {
@@ -85,7 +86,12 @@ game_start() {
   GAME_LOG="$E2E_TMP/game-$(date +%s%N).log"
   GAME_WIN=""
   GAME_STATUS=""
-  XDG_CONFIG_HOME="${E2E_CONFIG:-$E2E_TMP/config-$(date +%s%N)}" XDG_PICTURES_DIR="$E2E_TMP/pictures" \
+  local config="${E2E_CONFIG:-}"
+  if [ -z "$config" ]; then
+    config="$E2E_TMP/config-$(date +%s%N)"
+    mkdir -p "$config/tarven" && : >"$config/tarven/settings.toml"
+  fi
+  XDG_CONFIG_HOME="$config" XDG_PICTURES_DIR="$E2E_TMP/pictures" \
   XDG_DATA_HOME="${E2E_DATA:-$E2E_TMP/data-$(date +%s%N)}" \
   SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}" SDL_VIDEODRIVER=x11 XMODIFIERS=@im=none \
     GTK_IM_MODULE='' QT_IM_MODULE='' SDL_IM_MODULE='' \
@@ -97,7 +103,8 @@ game_start() {
 # game_running: true while the game started last is still running.
 game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# game_wait_window [TIMEOUT_S]: waits (default 20 s) for the window titled "Tarven", sets GAME_WIN,
+# game_wait_window [TIMEOUT_S]: waits (default 20 s) for the window titled "Tarven" (or "Tarven: "
+# and a notice), sets GAME_WIN,
 # gives it the keyboard focus and puts the pointer on it. Fails early if the game exits.
 game_wait_window() {
   local timeout="${1:-20}" deadline ids
@@ -107,8 +114,8 @@ game_wait_window() {
       e2e_log "the game exited before showing its window; its output:"; cat "$GAME_LOG" >&2
       return 1
     fi
-    ids="$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tarven$' 2>/dev/null)" ||
-      ids="$(xdotool search --onlyvisible --name '^Tarven$' 2>/dev/null)" || ids=""
+    ids="$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tarven(: .*)?$' 2>/dev/null)" ||
+      ids="$(xdotool search --onlyvisible --name '^Tarven(: .*)?$' 2>/dev/null)" || ids=""
     if [ -n "$ids" ]; then
       GAME_WIN="$(printf '%s\n' "$ids" | head -n 1)"
       game_focus
