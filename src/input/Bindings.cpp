@@ -37,8 +37,9 @@ std::optional<std::string> keyNamed(std::string_view text) {
 }
 
 // A button means the same for both sides and in every phase: the D-pad moves, South is
-// the phase's yes, West centres the aim, the shoulders aim by 10, Start goes on from the
-// banner. (The stick and Back, held, come to the game as these and as Escape.)
+// the phase's yes (the banner's too), West centres the aim, the shoulders aim by 10. Start
+// is the machine's: it opens the keys and the menu. (The stick and Back, held, come to the
+// game as these and as Escape.)
 void addPadButtons(std::vector<Binding>& out, Side side) {
     auto add = [&](Phase phase, Action action, PadButton button) {
         out.push_back({phase, {side, action}, padKey(side, button)});
@@ -55,7 +56,7 @@ void addPadButtons(std::vector<Binding>& out, Side side) {
     add(Phase::Aiming, Action::Centre, PadButton::West);
     add(Phase::Aiming, Action::Up10, PadButton::RightShoulder);
     add(Phase::Aiming, Action::Down10, PadButton::LeftShoulder);
-    out.push_back({Phase::Banner, {std::nullopt, Action::Continue}, padKey(side, PadButton::Start)});
+    out.push_back({Phase::Banner, {std::nullopt, Action::Continue}, padKey(side, PadButton::South)});
 }
 
 }  // namespace

@@ -91,7 +91,11 @@ constexpr std::array<PlayersText, 4> kPlayers{{
 std::vector<std::string> keyRows(Phase phase) {
     phase = keysOf(phase);
     std::vector<std::string> yellow, green, neither;
-    for (const Binding& b : activeBindings().all()) {
+    // In the order of the actions, wherever a rebinding put them in the bindings.
+    std::vector<Binding> bindings = activeBindings().all();
+    std::stable_sort(bindings.begin(), bindings.end(),
+                     [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
+    for (const Binding& b : bindings) {
         if (b.phase != phase || isPadKey(b.key)) continue;
         const std::string entry = padded(actionName(b.command.action), 9) + keyName(b.key);
         if (!b.command.side) {

@@ -49,9 +49,12 @@ void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
     if (!std::isfinite(frequencyHz) || !(ticks > 0.0f) || ticks > 1.0e6f) return;
     double start = now();
     if (start < toneEnd_) {
+        const double heldBefore = heldSeconds_;
         waitUntil(toneEnd_, false);
         resumePacing();
-        start = toneEnd_;  // back to back, even if the wait overslept a little
+        // Back to back, even if the wait overslept a little; but a tone held over has
+        // sounded out meanwhile, and the next one starts now.
+        start = heldSeconds_ == heldBefore ? toneEnd_ : now();
     }
     toneEnd_ = start + ticks * kTickSeconds;
     startTone(std::clamp(frequencyHz, 37.0f, 32767.0f), start, toneEnd_);
@@ -116,7 +119,9 @@ void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
     const std::uint64_t pressesBefore = keys_.pressCount();
     for (;;) {
         const double t = now();
-        const double end = deadline + (heldSeconds_ - heldBefore);
+        // A pause of the game's lasts its length however long it was held; the sound a
+        // tone's wait is for goes on meanwhile.
+        const double end = endOnPress ? deadline + (heldSeconds_ - heldBefore) : deadline;
         if (t >= nextFrame_) showFrame(t);
         if (endOnPress && keys_.pressCount() != pressesBefore) return;
         if (t >= end) return;

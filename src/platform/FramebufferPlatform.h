@@ -71,8 +71,8 @@ protected:
     void keyPressed(const std::string& key) { keys_.press(key); }
     void clearKeys() { keys_.clear(); }
     // For a backend that held the game in its wait (its overlay was open) for `seconds`:
-    // the passes go on at their pace from now, with nothing made up for, and a pause of
-    // the game's ends as much later as it was held.
+    // the passes go on at their pace from now, with nothing made up for, a pause of the
+    // game's ends as much later as it was held, and a tone after a held one starts now.
     void resumeAfterHold(double seconds);
 
 private:

@@ -106,7 +106,8 @@ TEST(DefaultBindings, PadButtonsGiveTheirActionForEachSideInEachPhase) {
             EXPECT_EQ(got, want) << "side " << static_cast<int>(side) << ", phase " << static_cast<int>(c.phase)
                                  << ", button " << static_cast<int>(c.button);
         }
-        EXPECT_EQ(bindings.find(Phase::Banner, padKey(side, PadButton::Start)), (Command{kNeither, Action::Continue}));
+        EXPECT_EQ(bindings.find(Phase::Banner, padKey(side, PadButton::South)), (Command{kNeither, Action::Continue}));
+        EXPECT_EQ(bindings.find(Phase::Banner, padKey(side, PadButton::Start)), std::nullopt) << "the machine's";
     }
 }
 

@@ -1,0 +1,220 @@
+#include "menu/MenuOverlay.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "input/Bindings.h"
+#include "recording/RecordingFormat.h"
+
+namespace tarven {
+namespace {
+
+const MachineState kMachine{80, false, false};
+
+std::string joined(const OverlayText& text) {
+    std::string all;
+    for (const std::string& row : text.rows) all += row + "\n";
+    return all;
+}
+
+std::string pickedRow(const MenuOverlay& menu) {
+    const OverlayText text = menu.text(kMachine);
+    return text.picked < 0 ? "" : text.rows[static_cast<std::size_t>(text.picked)];
+}
+
+TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway) {
+    MenuOverlay menu(std::nullopt);
+    menu.entered({Phase::Placement, Side::Yellow, 3});
+    menu.opened();
+    const std::string shown = joined(menu.text(kMachine));
+    EXPECT_NE(shown.find("PLACEMENT"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  left     A          left     4"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  drop     S          drop     5"), std::string::npos) << shown;
+
+    struct Jump {
+        OverlayKey key;
+        const char* heading;
+        const char* row;
+    };
+    const Jump jumps[] = {
+        {OverlayKey::Page1, "SHOP", "  either: quit     Esc"},
+        {OverlayKey::Page3, "BATTLE", "  up 10    Q          up 10    9"},
+        {OverlayKey::Page4, "BANNER", "  either: go on    Space"},
+        {OverlayKey::NextPage, "SHOP", "  buy      A          buy      4"},  // round again
+        {OverlayKey::NextPage, "PLACEMENT", "  drop     S          drop     5"},
+    };
+    for (const Jump& j : jumps) {
+        EXPECT_EQ(menu.press(j.key), OverlayRequest::None);
+        const std::string page = joined(menu.text(kMachine));
+        EXPECT_NE(page.find(j.heading), std::string::npos) << j.heading << "\n" << page;
+        EXPECT_NE(page.find(j.row), std::string::npos) << j.heading << "\n" << page;
+    }
+
+    // The shell's flight reads no keys: the aim's are shown.
+    menu.entered({Phase::Flight, Side::Green, 4});
+    menu.opened();
+    EXPECT_NE(joined(menu.text(kMachine)).find("  fire     D          fire     4"), std::string::npos);
+}
+
+TEST(KeysAtAGlance, FollowARebinding) {
+    const Bindings saved = activeBindings();
+    ASSERT_EQ(activeBindings().rebind("shop.yellow.up", "i"), std::nullopt);
+    ASSERT_EQ(activeBindings().rebind("shop.quit", "tab"), std::nullopt);
+    const std::vector<std::string> rows = keyRows(Phase::Shop);
+    activeBindings() = saved;
+    EXPECT_EQ(rows[0], "  up       I          up       8");
+    EXPECT_EQ(rows.back(), "  either: quit     Tab");
+    EXPECT_EQ(keyRows(Phase::Shop)[0], "  up       W          up       8");
+}
+
+// The menu as the player goes through it: the keys pressed from its top, what the last
+// one asks of the machine, and the game chosen, if any.
+TEST(Menu, ItsItemsByTheArrowsAndEnter) {
+    using K = OverlayKey;
+    using R = OverlayRequest;
+    struct Case {
+        std::vector<K> keys;
+        R request;
+        std::optional<ComputerChoice> players;
+    };
+    const Case cases[] = {
+        {{K::Enter}, R::Close, std::nullopt},                                      // Resume
+        {{K::Up, K::Enter}, R::Quit, std::nullopt},                                // round to Quit
+        {{K::Down, K::Enter, K::Enter}, R::EndGame, ComputerChoice{ComputerSides::None, Strength::Normal}},
+        {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Enter}, R::EndGame,
+         ComputerChoice{ComputerSides::Green, Strength::Hard}},
+        {{K::Down, K::Enter, K::Down, K::Down, K::Enter, K::Enter}, R::EndGame,
+         ComputerChoice{ComputerSides::Yellow, Strength::Easy}},
+        {{K::Down, K::Enter, K::Up, K::Up, K::Enter, K::Down, K::Enter}, R::EndGame,  // above Back
+         ComputerChoice{ComputerSides::Both, Strength::Normal}},
+        {{K::Down, K::Enter, K::Up, K::Enter, K::Enter}, R::Close, std::nullopt},  // Back, Resume
+        {{K::Down, K::Enter, K::Down, K::Enter, K::Up, K::Enter, K::Up, K::Enter, K::Enter}, R::Close,
+         std::nullopt},  // Back from the strengths to the players, Back again, Resume
+        {{K::Down, K::Down, K::Down, K::Left}, R::VolumeDown, std::nullopt},
+        {{K::Down, K::Down, K::Down, K::Right}, R::VolumeUp, std::nullopt},
+        {{K::Down, K::Down, K::Down, K::Enter}, R::Mute, std::nullopt},
+        {{K::Down, K::Left}, R::None, std::nullopt},  // the arrows across change only the volume
+        {{K::Down, K::Down, K::Down, K::Down, K::Enter}, R::Fullscreen, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        MenuOverlay menu(std::nullopt);
+        menu.opened();
+        R last = R::None;
+        for (K key : c.keys) last = menu.press(key);
+        const std::optional<MenuChoice> choice = menu.takeChoice();
+        std::string keys;
+        for (K key : c.keys) keys += std::to_string(static_cast<int>(key)) + " ";
+        EXPECT_EQ(last, c.request) << keys;
+        EXPECT_EQ(choice.has_value(), c.players.has_value()) << keys;
+        if (choice && c.players) {
+            EXPECT_EQ(choice->players, *c.players) << keys;
+        }
+        EXPECT_EQ(menu.takeChoice(), std::nullopt) << "taken once";
+    }
+}
+
+TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
+    MenuOverlay menu(std::nullopt);
+    menu.opened();
+    menu.press(OverlayKey::Down);
+    menu.press(OverlayKey::Enter);
+    menu.press(OverlayKey::Down);
+    menu.press(OverlayKey::Enter);
+    const std::string strengths = joined(menu.text(kMachine));
+    EXPECT_NE(strengths.find("never spends the price of its last"), std::string::npos) << strengths;
+    EXPECT_NE(strengths.find("outlasted, but never"), std::string::npos) << strengths;
+    menu.opened();
+    EXPECT_EQ(pickedRow(menu), "  Resume");
+}
+
+TEST(Menu, ShowsTheMachinesVolumeAndFullscreen) {
+    MenuOverlay menu(std::nullopt);
+    menu.opened();
+    const std::string loud = joined(menu.text({70, false, true}));
+    EXPECT_NE(loud.find("  Volume  70 %"), std::string::npos) << loud;
+    EXPECT_NE(loud.find("  Fullscreen  on"), std::string::npos) << loud;
+    EXPECT_NE(joined(menu.text({70, true, false})).find("  Volume  off"), std::string::npos);
+}
+
+TEST(Menu, ThePointerPicksWhatItIsOverAndAClickChoosesIt) {
+    MenuOverlay menu(std::nullopt);
+    menu.opened();
+    const OverlayText text = menu.text(kMachine);
+    int quitRow = -1;
+    for (std::size_t row = 0; row < text.rows.size(); ++row) {
+        if (text.rows[row] == "  Quit") quitRow = static_cast<int>(row);
+    }
+    ASSERT_GE(quitRow, 0);
+    menu.hover(0);  // no item there: the choice stays
+    EXPECT_EQ(pickedRow(menu), "  Resume");
+    menu.hover(quitRow);
+    EXPECT_EQ(pickedRow(menu), "  Quit");
+    EXPECT_EQ(menu.press(OverlayKey::Enter), OverlayRequest::Quit);
+    EXPECT_EQ(menu.click(-1), OverlayRequest::None);
+    EXPECT_EQ(menu.click(quitRow - 5), OverlayRequest::Close);  // Resume
+}
+
+void writeKept(const std::filesystem::path& file, int polls) {
+    RecordingWriter writer;
+    std::ofstream out(file);
+    out << writer.start("1.0", 7);
+    for (int i = 0; i < polls; ++i) writer.poll(i % 100 == 0 ? "x" : "");
+    out << writer.finish();
+}
+
+TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
+    test::TempFolder folder;
+    for (int minute = 10; minute < 22; ++minute) {
+        writeKept(folder.path() / ("2026-12-24_18-" + std::to_string(minute) + "-00.tarven"), minute * 250);
+    }
+    writeKept(folder.path() / "kept-for-good.tarven", 10);  // renamed: not one of the last games
+    std::ofstream(folder.path() / "2026-12-24_19-00-00.tarven") << "not a recording";
+
+    MenuOverlay menu(folder.path());
+    menu.opened();
+    menu.press(OverlayKey::Down);
+    menu.press(OverlayKey::Down);
+    menu.press(OverlayKey::Enter);
+    const OverlayText text = menu.text(kMachine);
+    const std::string shown = joined(text);
+    EXPECT_NE(shown.find("  2026-12-24 19:00    ?"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  2026-12-24 18:21    0:21"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  2026-12-24 18:13    0:13"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("18:12"), std::string::npos) << "only ten\n" << shown;
+    EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
+
+    menu.press(OverlayKey::Down);
+    EXPECT_EQ(menu.press(OverlayKey::Enter), OverlayRequest::EndGame);
+    const std::optional<MenuChoice> choice = menu.takeChoice();
+    ASSERT_TRUE(choice && choice->recording);
+    EXPECT_EQ(choice->recording->filename(), "2026-12-24_18-21-00.tarven");
+}
+
+TEST(Menu, SaysSoWhenNoGameIsKeptAndGoesBack) {
+    for (const std::optional<std::filesystem::path>& folder :
+         {std::optional<std::filesystem::path>{}, std::optional<std::filesystem::path>{"no/such/folder"}}) {
+        MenuOverlay menu(folder);
+        menu.opened();
+        menu.press(OverlayKey::Down);
+        menu.press(OverlayKey::Down);
+        menu.press(OverlayKey::Enter);
+        EXPECT_NE(joined(menu.text(kMachine)).find("No recorded games yet"), std::string::npos);
+        EXPECT_EQ(pickedRow(menu), "  Back");
+        menu.press(OverlayKey::Enter);
+        EXPECT_EQ(pickedRow(menu), "  Resume");
+    }
+}
+
+TEST(PlayLength, IsTheTimeThePassesTook) {
+    EXPECT_EQ(playLength(0), "0:00");
+    EXPECT_EQ(playLength(250 * 59), "0:59");
+    EXPECT_EQ(playLength(250 * 61), "1:01");
+    EXPECT_EQ(playLength(250 * 3600), "60:00");
+}
+
+}  // namespace
+}  // namespace tarven
