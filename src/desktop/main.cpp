@@ -121,8 +121,8 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     window.showStatus("");
-    if (choice.recording) {
-        const std::optional<tarven::Recording> replay = tarven::readReplay(choice.recording->string());
+    if (choice.watch) {
+        const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch);
         if (!replay) return tarven::kUsageErrorStatus;
         tarven::RecordingPolls polls(*replay);
         game.seed = replay->seed;
@@ -167,7 +167,8 @@ int main(int argc, char** argv) {
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
     tarven::RememberedSetup remembered(file, loaded.settings);
-    tarven::MenuOverlay menu(tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)));
+    const std::optional<std::filesystem::path> kept = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment));
+    tarven::MenuOverlay menu([kept] { return kept ? tarven::listKeptGames(*kept, tarven::kKeptGames) : std::vector<tarven::KeptGame>{}; });
     int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);

@@ -27,9 +27,9 @@ std::vector<KeptGame> listKeptGames(const std::filesystem::path& folder, int mos
     std::vector<KeptGame> games;
     for (const std::string& name : names) {
         KeptGame game;
-        game.path = folder / name;
+        game.source = (folder / name).string();
         game.when = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
-        const RecordingOrError read = readRecordingFile(game.path.string());
+        const RecordingOrError read = readRecordingFile(game.source);
         game.length = read.recording ? playLength(read.recording->polls()) : "?";
         games.push_back(std::move(game));
     }

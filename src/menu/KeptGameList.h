@@ -7,7 +7,7 @@ namespace tarven {
 
 // A kept game as the menu offers it.
 struct KeptGame {
-    std::filesystem::path path;
+    std::string source;  // what its list knows it by: a file's path, the page's number of it
     std::string when;    // "2026-12-24 18:05", read off the file's name
     std::string length;  // the time its passes took, "12:05"; "?" when it cannot be read
 };

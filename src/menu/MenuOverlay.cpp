@@ -112,7 +112,32 @@ std::vector<std::string> keyRows(Phase phase) {
     return rows;
 }
 
-MenuOverlay::MenuOverlay(std::optional<std::filesystem::path> keptGames) : keptGames_(std::move(keptGames)) {}
+std::string keysInWords(Phase phase) {
+    phase = keysOf(phase);
+    std::string yellow, green, neither;
+    std::vector<Binding> bindings = activeBindings().all();
+    std::stable_sort(bindings.begin(), bindings.end(),
+                     [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
+    for (const Binding& b : bindings) {
+        if (b.phase != phase || isPadKey(b.key)) continue;
+        std::string& list = !b.command.side ? neither : *b.command.side == Side::Yellow ? yellow : green;
+        list += (list.empty() ? "" : ", ") + actionName(b.command.action) + " " + keyName(b.key);
+    }
+    std::string name;
+    for (const KeyPhase& p : kKeyPhases) {
+        if (p.phase == phase) name = p.name;
+    }
+    if (!name.empty()) name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    std::string words = name + ".";
+    if (!yellow.empty()) words += " Yellow: " + yellow + ".";
+    if (!green.empty()) words += " Green: " + green + ".";
+    if (!neither.empty()) words += " Either side: " + neither + ".";
+    return words;
+}
+
+MenuOverlay::MenuOverlay(KeptGames keptGames) : keptGames_(std::move(keptGames)) {}
+
+std::string MenuOverlay::keysInWords() const { return tarven::keysInWords(shown_); }
 
 void MenuOverlay::opened() {
     shown_ = onScreen_;
@@ -124,7 +149,9 @@ void MenuOverlay::entered(const ProgramPhase& phase) { onScreen_ = keysOf(phase.
 void MenuOverlay::show(Page page) {
     page_ = page;
     picked_ = 0;
-    if (page == Page::Watch) games_ = keptGames_ ? listKeptGames(*keptGames_, kKeptGames) : std::vector<KeptGame>{};
+    if (page == Page::Watch) games_ = keptGames_ ? keptGames_() : std::vector<KeptGame>{};
+    // However many the list holds, the page has room for ten.
+    if (games_.size() > static_cast<std::size_t>(kKeptGames)) games_.resize(static_cast<std::size_t>(kKeptGames));
 }
 
 std::vector<MenuOverlay::Entry> MenuOverlay::entries() const {
@@ -282,7 +309,7 @@ OverlayRequest MenuOverlay::activate(const Entry& entry) {
             choice_ = MenuChoice{{sides_, strengthTexts()[static_cast<std::size_t>(entry.value)].strength}, std::nullopt};
             return OverlayRequest::EndGame;
         case Item::Game:
-            choice_ = MenuChoice{{}, games_[static_cast<std::size_t>(entry.value)].path};
+            choice_ = MenuChoice{{}, games_[static_cast<std::size_t>(entry.value)].source};
             return OverlayRequest::EndGame;
         case Item::Back: show(page_ == Page::Strength ? Page::Players : Page::Main); break;
     }

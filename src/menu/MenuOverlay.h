@@ -1,5 +1,5 @@
 #pragma once
-#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,11 +16,15 @@ namespace tarven {
 // bindings, so that a rebinding in the settings shows. Rows of 40 columns.
 std::vector<std::string> keyRows(Phase phase);
 
+// The keys of a phase in words, for a page's text: "Shop. Yellow: up W, down X, buy A.
+// Green: ... Either side: quit Esc."
+std::string keysInWords(Phase phase);
+
 // What the menu chose to do after the game on screen: a new game of these players, or a
-// kept game to watch.
+// kept game to watch (its source, as its list gave it).
 struct MenuChoice {
     ComputerChoice players;
-    std::optional<std::filesystem::path> recording;
+    std::optional<std::string> watch;
     bool operator==(const MenuChoice&) const = default;
 };
 
@@ -28,14 +32,16 @@ struct MenuChoice {
 // key away), and the menu under them. It follows the program to know the phase.
 class MenuOverlay final : public OverlayMenu, public ProgramListener {
 public:
-    // Where the kept games are, if anywhere.
-    explicit MenuOverlay(std::optional<std::filesystem::path> keptGames);
+    // The kept games to offer, newest first, asked for as the menu shows them.
+    using KeptGames = std::function<std::vector<KeptGame>()>;
+    explicit MenuOverlay(KeptGames keptGames);
 
     void opened() override;
     OverlayText text(const MachineState& machine) const override;
     OverlayRequest press(OverlayKey key) override;
     void hover(int row) override;
     OverlayRequest click(int row) override;
+    std::string keysInWords() const override;
 
     void entered(const ProgramPhase& phase) override;
 
@@ -54,7 +60,7 @@ private:
     void show(Page page);
     OverlayRequest activate(const Entry& entry);
 
-    std::optional<std::filesystem::path> keptGames_;
+    KeptGames keptGames_;
     Phase shown_ = Phase::Shop;  // whose keys are listed
     Phase onScreen_ = Phase::Shop;
     Page page_ = Page::Main;

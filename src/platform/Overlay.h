@@ -66,6 +66,8 @@ public:
     // The pointer is over a row, or (click) a row was clicked.
     virtual void hover(int row) = 0;
     virtual OverlayRequest click(int row) = 0;
+    // The keys shown, in words, for a page to hold as text.
+    virtual std::string keysInWords() const { return ""; }
 };
 
 }  // namespace tarven

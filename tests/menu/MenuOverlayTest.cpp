@@ -8,6 +8,7 @@
 
 #include "TempFolder.h"
 #include "input/Bindings.h"
+#include "recording/RecordingFiles.h"
 #include "recording/RecordingFormat.h"
 
 namespace tarven {
@@ -27,7 +28,7 @@ std::string pickedRow(const MenuOverlay& menu) {
 }
 
 TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway) {
-    MenuOverlay menu(std::nullopt);
+    MenuOverlay menu(nullptr);
     menu.entered({Phase::Placement, Side::Yellow, 3});
     menu.opened();
     const std::string shown = joined(menu.text(kMachine));
@@ -71,6 +72,17 @@ TEST(KeysAtAGlance, FollowARebinding) {
     EXPECT_EQ(keyRows(Phase::Shop)[0], "  up       W          up       8");
 }
 
+TEST(KeysAtAGlance, InWordsForThePageNameEachSideAndItsKeys) {
+    EXPECT_EQ(keysInWords(Phase::Shop), "Shop. Yellow: up W, down X, buy A. Green: up 8, down 2, buy 4. Either side: quit Esc.");
+    EXPECT_EQ(keysInWords(Phase::Banner), "Banner. Either side: go on Space.");
+    const Bindings saved = activeBindings();
+    ASSERT_EQ(activeBindings().rebind("placement.green.drop", "0"), std::nullopt);
+    const std::string placement = keysInWords(Phase::Placement);
+    activeBindings() = saved;
+    EXPECT_EQ(placement,
+              "Placement. Yellow: up W, down X, left A, right D, drop S. Green: up 8, down 2, left 4, right 6, drop 0.");
+}
+
 // The menu as the player goes through it: the keys pressed from its top, what the last
 // one asks of the machine, and the game chosen, if any.
 TEST(Menu, ItsItemsByTheArrowsAndEnter) {
@@ -101,7 +113,7 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
         {{K::Down, K::Down, K::Down, K::Down, K::Enter}, R::Fullscreen, std::nullopt},
     };
     for (const Case& c : cases) {
-        MenuOverlay menu(std::nullopt);
+        MenuOverlay menu(nullptr);
         menu.opened();
         R last = R::None;
         for (K key : c.keys) last = menu.press(key);
@@ -118,7 +130,7 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
 }
 
 TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
-    MenuOverlay menu(std::nullopt);
+    MenuOverlay menu(nullptr);
     menu.opened();
     menu.press(OverlayKey::Down);
     menu.press(OverlayKey::Enter);
@@ -132,7 +144,7 @@ TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
 }
 
 TEST(Menu, ShowsTheMachinesVolumeAndFullscreen) {
-    MenuOverlay menu(std::nullopt);
+    MenuOverlay menu(nullptr);
     menu.opened();
     const std::string loud = joined(menu.text({70, false, true}));
     EXPECT_NE(loud.find("  Volume  70 %"), std::string::npos) << loud;
@@ -141,7 +153,7 @@ TEST(Menu, ShowsTheMachinesVolumeAndFullscreen) {
 }
 
 TEST(Menu, ThePointerPicksWhatItIsOverAndAClickChoosesIt) {
-    MenuOverlay menu(std::nullopt);
+    MenuOverlay menu(nullptr);
     menu.opened();
     const OverlayText text = menu.text(kMachine);
     int quitRow = -1;
@@ -174,7 +186,7 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     writeKept(folder.path() / "kept-for-good.tarven", 10);  // renamed: not one of the last games
     std::ofstream(folder.path() / "2026-12-24_19-00-00.tarven") << "not a recording";
 
-    MenuOverlay menu(folder.path());
+    MenuOverlay menu([&folder] { return listKeptGames(folder.path(), kKeptGames); });
     menu.opened();
     menu.press(OverlayKey::Down);
     menu.press(OverlayKey::Down);
@@ -190,14 +202,14 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     menu.press(OverlayKey::Down);
     EXPECT_EQ(menu.press(OverlayKey::Enter), OverlayRequest::EndGame);
     const std::optional<MenuChoice> choice = menu.takeChoice();
-    ASSERT_TRUE(choice && choice->recording);
-    EXPECT_EQ(choice->recording->filename(), "2026-12-24_18-21-00.tarven");
+    ASSERT_TRUE(choice && choice->watch);
+    EXPECT_EQ(std::filesystem::path(*choice->watch).filename(), "2026-12-24_18-21-00.tarven");
 }
 
 TEST(Menu, SaysSoWhenNoGameIsKeptAndGoesBack) {
-    for (const std::optional<std::filesystem::path>& folder :
-         {std::optional<std::filesystem::path>{}, std::optional<std::filesystem::path>{"no/such/folder"}}) {
-        MenuOverlay menu(folder);
+    const MenuOverlay::KeptGames lists[] = {nullptr, [] { return listKeptGames("no/such/folder", kKeptGames); }};
+    for (const MenuOverlay::KeptGames& list : lists) {
+        MenuOverlay menu(list);
         menu.opened();
         menu.press(OverlayKey::Down);
         menu.press(OverlayKey::Down);
