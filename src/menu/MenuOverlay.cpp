@@ -81,8 +81,8 @@ struct PlayersText {
 };
 constexpr std::array<PlayersText, 4> kPlayers{{
     {ComputerSides::None, "Two players at one keyboard"},
-    {ComputerSides::Green, "Against the computer as Green"},
-    {ComputerSides::Yellow, "Against the computer as Yellow"},
+    {ComputerSides::Green, "The computer plays Green"},
+    {ComputerSides::Yellow, "The computer plays Yellow"},
     {ComputerSides::Both, "The computer against itself"},
 }};
 

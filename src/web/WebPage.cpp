@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <string_view>
+#include <utility>
 
 #include "platform/PcKeys.h"
 #include "platform/ProgramExit.h"
@@ -44,8 +46,16 @@ EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     return WebPage::instance().keyDown(key, event->repeat != 0) ? EM_TRUE : EM_FALSE;
 }
 
-EM_BOOL onClick(int, const EmscriptenMouseEvent*, void*) {
-    WebPage::instance().clicked();
+// The point in the canvas's own pixels, which the picture is drawn in.
+int canvasPixel(long cssPixel) { return static_cast<int>(static_cast<double>(cssPixel) * emscripten_get_device_pixel_ratio()); }
+
+EM_BOOL onClick(int, const EmscriptenMouseEvent* event, void*) {
+    WebPage::instance().clicked(canvasPixel(event->targetX), canvasPixel(event->targetY));
+    return EM_FALSE;
+}
+
+EM_BOOL onMouseMove(int, const EmscriptenMouseEvent* event, void*) {
+    WebPage::instance().pointerMoved(canvasPixel(event->targetX), canvasPixel(event->targetY));
     return EM_FALSE;
 }
 
@@ -66,6 +76,7 @@ WebPage& WebPage::instance() {
 void WebPage::install() {
     emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, onKeyDown);
     emscripten_set_click_callback("#screen", nullptr, EM_FALSE, onClick);
+    emscripten_set_mousemove_callback("#screen", nullptr, EM_FALSE, onMouseMove);
     emscripten_set_click_callback("#message", nullptr, EM_FALSE, onClick);
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     EmscriptenVisibilityChangeEvent visibility;
@@ -79,14 +90,94 @@ double WebPage::pageSeconds() const { return emscripten_get_now() / 1000.0; }
 double WebPage::now() const { return clock_.now(pageSeconds()); }
 
 void WebPage::wait(double until) {
-    // The page asked for another game: this one ends here, as at its own end.
-    if (gameAsked_) throw ProgramExit{0};
+    // The page or the menu asked for another game: this one ends here, as at its own end.
+    const auto endIfAsked = [this] {
+        if (gameAsked_ || endAsked_) {
+            endAsked_ = false;
+            throw ProgramExit{0};
+        }
+    };
+    endIfAsked();
     if (clock_.hidden()) {
         while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
     } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
         tarven_page_sleep(ms);
     }
-    if (gameAsked_) throw ProgramExit{0};
+    endIfAsked();
+}
+
+double WebPage::hold() {
+    const double start = now();
+    // The overlay's changes are drawn as the events come; here the game only sleeps.
+    while (overlayOpen_ && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
+    if (overlayOpen_) closeOverlay();
+    wait(now());  // ends the game here if the menu chose to
+    return now() - start;
+}
+
+void WebPage::openOverlay() {
+    if (menu_ == nullptr || overlayOpen_) return;
+    menu_->opened();
+    overlayOpen_ = true;
+    showOverlay();
+}
+
+void WebPage::closeOverlay() {
+    overlayOpen_ = false;
+    overlayLeft_ = true;
+    overlayText_ = {};
+    draw();
+    EM_ASM({ TarvenPage.hideKeys(); });
+    wake();
+}
+
+void WebPage::showOverlay() {
+    if (!overlayOpen_ || menu_ == nullptr) return;
+    const OverlayText text = menu_->text({volume_, mute_, pageIsFullscreen()});
+    if (text != overlayText_) {
+        overlayText_ = text;
+        drawOverlay(overlayText_, overlay_);
+        draw();
+    }
+    EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
+}
+
+void WebPage::setVolume(int volume, bool mute) {
+    volume_ = std::clamp(volume, 0, 100);
+    mute_ = mute;
+    if (speaker_) speaker_->setLevel(speakerLevel(volume_, mute_));
+}
+
+void WebPage::carryOut(OverlayRequest request) {
+    switch (request) {
+        case OverlayRequest::None: break;
+        case OverlayRequest::Close: closeOverlay(); return;
+        case OverlayRequest::Quit:
+        case OverlayRequest::EndGame:
+            endAsked_ = true;
+            closeOverlay();
+            return;
+        // The desktop's steps of ten.
+        case OverlayRequest::VolumeDown: setVolume(volume_ - 10, false); break;
+        case OverlayRequest::VolumeUp: setVolume(volume_ + 10, false); break;
+        case OverlayRequest::Mute: setVolume(volume_, !mute_); break;
+        case OverlayRequest::Fullscreen: EM_ASM({ TarvenPage.toggleFullscreen(); }); break;
+    }
+    showOverlay();
+}
+
+void WebPage::overlayKey(const BrowserKey& key) {
+    static constexpr std::array<std::pair<std::string_view, OverlayKey>, 11> kKeys{{
+        {"ArrowUp", OverlayKey::Up}, {"ArrowDown", OverlayKey::Down}, {"ArrowLeft", OverlayKey::Left},
+        {"ArrowRight", OverlayKey::Right}, {"Enter", OverlayKey::Enter}, {"NumpadEnter", OverlayKey::Enter},
+        {"Space", OverlayKey::Enter}, {"Tab", OverlayKey::NextPage}, {"Digit1", OverlayKey::Page1},
+        {"Digit2", OverlayKey::Page2}, {"Digit3", OverlayKey::Page3},
+    }};
+    if (key.code == "Escape") return closeOverlay();
+    if (key.code == "Digit4") return carryOut(menu_->press(OverlayKey::Page4));
+    for (const auto& [code, overlayKey] : kKeys) {
+        if (key.code == code) return carryOut(menu_->press(overlayKey));
+    }
 }
 
 void WebPage::wake() {
@@ -102,7 +193,14 @@ void WebPage::present(const Screen& screen) {
 
 void WebPage::draw() {
     if (!shown_ || canvasPixels_.empty()) return;
+    // The scaler keeps the canvas's pixels as it drew them: under the overlay, and where
+    // it was, everything is drawn again.
+    if (!overlayText_.empty() || overlayLeft_) scaler_.invalidate();
+    overlayLeft_ = false;
     const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    if (!overlayText_.empty()) {
+        blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
+    }
     if (drawn.empty()) return;  // the same picture again
     // Until the canvas takes them, the rectangles of several draws add up; past a few
     // hundred the whole picture is put instead.
@@ -179,7 +277,19 @@ void WebPage::cannotWatch(const std::string& why) {
 bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
     if (isFullscreenToggle(key)) {
         if (!repeat) EM_ASM({ TarvenPage.toggleFullscreen(); });
+        showOverlay();
         return true;
+    }
+    // F1 is the browser's help otherwise.
+    if (key.code == "F1" && menu_ != nullptr && !offeringNewGame_) {
+        if (!repeat) overlayOpen_ ? closeOverlay() : openOverlay();
+        return true;
+    }
+    if (overlayOpen_) {
+        // In fullscreen the browser has taken Escape for itself as well.
+        if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
+        overlayKey(key);
+        return keepFromBrowser(key) || key.code == "Escape";
     }
     const std::string pc = pcKey(key);
     if (pc == std::string(1, kEscapeCharacter) && pageIsFullscreen()) {
@@ -198,10 +308,20 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
     return keepFromBrowser(key);
 }
 
-void WebPage::clicked() {
+void WebPage::clicked(int x, int y) {
+    if (overlayOpen_) {
+        carryOut(menu_->click(overlayRowAt(area_, x, y)));
+        return;
+    }
     if (!offeringNewGame_) return;
     newGameAsked_ = true;
     wake();
+}
+
+void WebPage::pointerMoved(int x, int y) {
+    if (!overlayOpen_) return;
+    menu_->hover(overlayRowAt(area_, x, y));
+    showOverlay();
 }
 
 void WebPage::visibilityChanged(bool hidden) {
@@ -216,6 +336,7 @@ void WebPage::visibilityChanged(bool hidden) {
 float* WebPage::startSpeaker(double sampleRate, int bufferFrames) {
     if (sampleRate <= 0.0 || bufferFrames <= 0) return nullptr;
     speaker_.emplace(sampleRate, bufferFrames / sampleRate + kSpeakerExtraMarginSeconds);
+    speaker_->setLevel(speakerLevel(volume_, mute_));
     samples_.assign(static_cast<std::size_t>(bufferFrames), 0.0f);
     return samples_.data();
 }

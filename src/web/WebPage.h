@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "computer/ComputerChoice.h"
+#include "platform/Overlay.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"
 #include "platform/SharpScaler.h"
@@ -22,6 +23,10 @@ namespace tarven {
 //
 // The game's waits hand control back to the browser (ASYNCIFY): the browser delivers
 // keys, frames and audio requests only while the game waits, and a key ends the wait.
+//
+// F1 opens the overlay over the picture, drawn into the canvas's pixels at the picture's
+// scale, with its keys in words in the page's text. While it is open the game is held in
+// its wait: no pass runs and no key reaches it.
 class WebPage {
 public:
     using KeySink = std::function<void(const std::string&)>;
@@ -39,6 +44,13 @@ public:
 
     // Where the keys the game reads go; nothing while no game runs.
     void setKeySink(KeySink sink) { sink_ = std::move(sink); }
+
+    // What F1 opens; none: F1 does nothing.
+    void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    bool overlayOpen() const { return overlayOpen_; }
+    // Holds the game while the overlay is open and returns the game seconds it was held;
+    // ends the game (ProgramExit) when the menu chose to.
+    double hold();
 
     // Draws what changed of the picture, at 4:3 with sharp pixels, for the canvas to
     // take at its next frame.
@@ -67,7 +79,9 @@ public:
 
     // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
-    void clicked();
+    // At a point of the canvas, in the canvas's pixels.
+    void clicked(int x, int y);
+    void pointerMoved(int x, int y);
     void visibilityChanged(bool hidden);
     float* startSpeaker(double sampleRate, int bufferFrames);
     float* renderSpeaker(int frames);
@@ -86,6 +100,13 @@ private:
     double pageSeconds() const;
     void wake();
     void draw();
+    void openOverlay();
+    void closeOverlay();
+    void overlayKey(const BrowserKey& key);
+    void carryOut(OverlayRequest request);
+    // Shows what the menu says now, on the canvas and in the page's text.
+    void showOverlay();
+    void setVolume(int volume, bool mute);
 
     PageClock clock_;
     KeySink sink_;
@@ -94,6 +115,15 @@ private:
     bool gameAsked_ = false;
     ComputerChoice players_;
     std::optional<std::string> recording_;
+    bool endAsked_ = false;  // the menu ended the game
+
+    OverlayMenu* menu_ = nullptr;
+    bool overlayOpen_ = false;
+    OverlayText overlayText_;
+    OverlayPixels overlay_{};
+    bool overlayLeft_ = false;  // the picture is to be drawn again without it
+    int volume_ = 100;
+    bool mute_ = false;
 
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;

@@ -1,10 +1,15 @@
 #include <cstdint>
+#include <ctime>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "computer/ComputerPlatform.h"
+#include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
+#include "recording/RecordingFiles.h"
 #include "recording/RecordingFormat.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
@@ -17,6 +22,44 @@ struct RecordingText : tarven::RecordingSink {
     void write(std::string_view block) override { text += block; }
 };
 
+// The games played on the page, newest first, as many as the desktop keeps: the menu
+// offers them to watch.
+class PageGames {
+public:
+    void keep(std::string text, std::uint64_t polls, const std::string& when) {
+        games_.push_front({std::to_string(++count_), when, tarven::playLength(polls), std::move(text)});
+        if (games_.size() > static_cast<std::size_t>(tarven::kKeptGames)) games_.pop_back();
+    }
+    std::vector<tarven::KeptGame> list() const {
+        std::vector<tarven::KeptGame> out;
+        for (const Game& g : games_) out.push_back({g.source, g.when, g.length});
+        return out;
+    }
+    const std::string* text(const std::string& source) const {
+        for (const Game& g : games_) {
+            if (g.source == source) return &g.text;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Game {
+        std::string source, when, length, text;
+    };
+    std::deque<Game> games_;
+    unsigned count_ = 0;
+};
+
+// "2026-12-24 18:05", the local time now.
+std::string localMinute() {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+    return text;
+}
+
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
@@ -24,6 +67,9 @@ struct RecordingText : tarven::RecordingSink {
 int main() {
     tarven::WebPage& page = tarven::WebPage::instance();
     page.install();
+    PageGames kept;
+    tarven::MenuOverlay menu([&kept] { return kept.list(); });
+    page.setOverlayMenu(&menu);
     for (;;) {
         tarven::WebPage::NextGame next = page.takeNextGame();
         std::optional<tarven::Recording> recording;
@@ -36,6 +82,8 @@ int main() {
             }
         }
         RecordingText played;
+        const std::string began = localMinute();
+        tarven::GameEnd end;
         {
             tarven::WebPlatform platform(page);
             std::optional<tarven::RecordingPolls> source;
@@ -52,7 +100,20 @@ int main() {
                 game.recording = &played;
                 game.computer = tarven::seatsFor(next.players);
             }
-            tarven::playGame(platform, game);
+            // The menu follows the game, to list the keys of the phase on screen.
+            tarven::ProgramObserver observer;
+            const tarven::ProgramObserver::Listening menuListens(observer, menu);
+            end = tarven::playGame(platform, game, observer);
+        }
+        if (!played.text.empty()) kept.keep(played.text, end.polls, began);
+        // What the menu chose ended the game.
+        if (const std::optional<tarven::MenuChoice> choice = menu.takeChoice()) {
+            const std::string* text = choice->watch ? kept.text(*choice->watch) : nullptr;
+            if (text != nullptr) {
+                page.askToWatch(*text);
+            } else {
+                page.askForGame(choice->players);
+            }
         }
         page.gameEnded(played.text);
         if (!page.gameAsked()) page.offerNewGame();

@@ -4,7 +4,8 @@
 // page standing still, a buy and its beep as the page hands it to Web Audio, fullscreen
 // and Escape, the end of a game and a new one, the game saved and watched again, a kept
 // game watched to its banner, the computer chosen on the page, a scripted game to the
-// battle and a shell in flight, and a browser without WebAssembly. It goes by what a
+// battle and a shell in flight, F1's overlay holding the game with its keys in the page's
+// text and its menu's new game and watched game, and a browser without WebAssembly. It goes by what a
 // player has: the canvas's pixels, the page's text, its menu and the files it saves.
 //
 // usage: node browser_test.mjs SITE_DIR
@@ -517,6 +518,68 @@ try {
     const rising = distinct.length >= 10 && distinct.every((x, i) => i === 0 || x > distinct[i - 1]);
     if (!rising) fail(`the shell was seen at columns ${distinct.join(', ') || 'none'}: expected it to cross the field`);
     else console.log(`  the shell crossed the field, seen in ${distinct.length} frames from column ${distinct[0]} to ${distinct.at(-1)}`);
+  }
+
+  console.log('F1 in the battle: the keys and the menu over a still picture, the keys in the page\'s text');
+  {
+    // Green aims next: its marker, the units and the backdrop's twinkle are what could move.
+    const field = (x, y) => x > 20 && x < 300 && y > 20 && y < 150;
+    const differing = (a, b, where = () => true) => {
+      let n = 0;
+      for (let y = 0; y < 200; y++) for (let x = 0; x < 320; x++) if (where(x, y) && !near(at(a, x, y), at(b, x, y), 8)) n += 1;
+      return n;
+    };
+    await sleep(3000);  // the shell has burst and Green's turn has come
+    const before = await readGamePixels(page);
+    await press(page, ['F1']);
+    await sleep(300);
+    const open = await readGamePixels(page);
+    await press(page, [...times('Digit8', 5), 'KeyD']);  // Green's aim up, Yellow's fire
+    await sleep(700);
+    const later = await readGamePixels(page);
+    const keys = await page.$eval('#keys-help', (k) => (k.hidden ? '' : k.textContent));
+    const inText = await page.evaluate(() => document.body.innerText);
+    if (differing(before, open) < 1000) fail('F1 showed nothing over the battle');
+    else if (differing(open, later) > 0) fail(`${differing(open, later)} pixels moved while the overlay was open`);
+    else console.log('  the overlay stood still for 0.7 s, through six of the players\' keys');
+    const battleKeys = 'Battle. Yellow: up W, down X, fire D, centre A, up 10 Q, down 10 Z. ' +
+      'Green: up 8, down 2, fire 4, centre 6, up 10 9, down 10 3.';
+    if (keys !== battleKeys || !inText.includes('Green: up 8, down 2, fire 4')) fail(`the page's keys say "${keys}"`);
+    else console.log(`  the page says "${keys}"`);
+    await press(page, ['Escape']);
+    await sleep(300);
+    const closed = await readGamePixels(page);
+    const stillThere = await page.$eval('#keys-help', (k) => k.hidden);
+    await sleep(300);
+    const goingOn = await readGamePixels(page);
+    if (differing(before, closed, field) > 0) fail(`the field changed under the overlay: ${differing(before, closed, field)} pixels`);
+    else if (!stillThere) fail('the keys stayed in the page after Escape');
+    else if (differing(closed, goingOn) < 20) fail('the game did not go on after Escape');
+    else console.log('  Escape: the field as it was, Green\'s aim where it was, the backdrop twinkling again');
+
+    // The menu's new game, the computer playing Yellow at normal strength.
+    await press(page, ['F1', 'ArrowDown', 'Enter', 'ArrowDown', 'ArrowDown', 'Enter', 'ArrowDown', 'Enter'], 80);
+    const rows = await yellowBarAfterABuy(page);
+    if (rows >= 51) fail('the computer chosen in the overlay\'s menu bought nothing as Yellow in 20 s');
+    else console.log(`  the menu's new game: the computer as Yellow bought, its bar down to ${rows} rows`);
+
+    // The battle before, cut off by that new game, watched from the menu to where it was cut.
+    await press(page, ['F1']);
+    await sleep(200);
+    await page.mouse.click(200, Math.round((15.5 * 720) / 25));  // the menu's third item: watch
+    await sleep(200);
+    await press(page, ['Enter']);
+    if (!(await messageShown(page, 60000))) {
+      fail('the battle watched from the menu did not end');
+    } else {
+      await sleep(200);
+      const watched = await readGamePixels(page);
+      const wrong = differing(before, watched, field);
+      if (wrong > 0) fail(`the battle watched from the menu ended on another field: ${wrong} pixels differ`);
+      else console.log('  watched from the menu, the battle ended on its field as it was left');
+    }
+    await press(page, ['Space']);
+    await messageGone(page, 5000);
   }
 
   console.log('a browser without WebAssembly: a sentence, not a blank page');

@@ -11,6 +11,7 @@
   const menu = document.getElementById('game-menu');
   const saveLink = document.getElementById('save-game');
   const menuNote = document.getElementById('menu-note');
+  const keysHelp = document.getElementById('keys-help');
 
   function say(text) {
     message.textContent = text;
@@ -200,6 +201,14 @@
     hideMessage() {
       message.hidden = true;
       canvas.focus();
+    },
+    // The overlay's keys, in words, while it is open.
+    showKeys(text) {
+      keysHelp.textContent = text;
+      keysHelp.hidden = false;
+    },
+    hideKeys() {
+      keysHelp.hidden = true;
     },
     isFullscreen,
     toggleFullscreen,
