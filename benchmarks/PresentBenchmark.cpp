@@ -1,7 +1,8 @@
 // What showing a frame costs the CPU: the palette lookup, the sharp 4:3 scale done on
 // the CPU (in full, and as the shop's twinkle needs it, a few entries per frame), and
-// the texture path driven on SDL's software renderer. No window: surfaces only, so it
-// runs under any SDL video driver, or none.
+// the texture path driven on SDL's software renderer, and the overlay of the keys and
+// the menu over them. No window: surfaces only, so it runs under any SDL video driver, or
+// none.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Overlay.h"
 #include "platform/Random.h"
 #include "headless/HeadlessMachine.h"
 #include "platform/PresentLayout.h"
@@ -198,5 +200,110 @@ void BM_TexturePresenterSoftware(benchmark::State& state) {
     SDL_FreeSurface(surface);
 }
 BENCHMARK(BM_TexturePresenterSoftware)->Apply(windowSizes);
+
+// An overlay as full as the menu's: every row of text, one of them picked.
+tarven::OverlayText fullOverlay() {
+    tarven::OverlayText text;
+    for (int row = 0; row < tarven::kOverlayRows; ++row) text.rows.push_back("  up       W          up       8 Volume");
+    text.picked = 13;
+    return text;
+}
+
+// The first run's hint: one row at the bottom, the picture elsewhere.
+tarven::OverlayText hintOverlay() {
+    tarven::OverlayText text;
+    text.rows.assign(tarven::kOverlayRows, "");
+    text.rows.back() = " F1: keys and menu";
+    text.panel = false;
+    return text;
+}
+
+// The overlay's words into its 320 x 200 picture: once each time they change.
+void BM_OverlayDraw(benchmark::State& state) {
+    const tarven::OverlayText text = fullOverlay();
+    tarven::OverlayPixels pixels;
+    for (auto _ : state) {
+        tarven::drawOverlay(text, pixels);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_OverlayDraw);
+
+// The open overlay blended over the whole 4:3 area on the CPU, as the CPU path and the
+// page do once for each change while the game is held.
+void BM_OverlayBlend(benchmark::State& state) {
+    const PixelSize area = areaOf(state);
+    std::vector<std::uint32_t> target(static_cast<std::size_t>(area.width) * area.height, 0xFF804020u);
+    tarven::OverlayPixels pixels;
+    tarven::drawOverlay(fullOverlay(), pixels);
+    for (auto _ : state) {
+        tarven::blendOverlay(pixels, target.data(), area.width, area);
+        benchmark::DoNotOptimize(target.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(target.size()));
+    state.SetLabel("items = output pixels");
+}
+BENCHMARK(BM_OverlayBlend)->Apply(windowSizes);
+
+// The CPU path's frame with an overlay: the open menu (everything drawn again, then the
+// blend, for a change while held), or the hint over a twinkling shop (its strip only).
+void BM_SurfacePresenterOverlay(benchmark::State& state) {
+    const bool hint = state.range(2) != 0;
+    Screen screen = shopScreen();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_RGB888);
+    if (surface == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        return;
+    }
+    tarven::OverlayPixels pixels;
+    tarven::drawOverlay(hint ? hintOverlay() : fullOverlay(), pixels);
+    tarven::SurfacePresenter presenter;
+    presenter.setOverlay(&pixels);
+    presenter.draw(screen, surface);
+    Shimmer shimmer;
+    for (auto _ : state) {
+        if (hint) shimmer.apply(screen);
+        benchmark::DoNotOptimize(presenter.draw(screen, surface).data());
+        benchmark::ClobberMemory();
+    }
+    state.SetLabel(hint ? "hint over the twinkle" : "menu, held");
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_SurfacePresenterOverlay)
+    ->Args({960, 720, 0})->Args({1920, 1080, 0})->Args({3840, 2160, 0})
+    ->Args({960, 720, 1})->Args({1920, 1080, 1})->Args({3840, 2160, 1});
+
+// The texture path's frame with the overlay on (one more copy into the upscale target),
+// on SDL's software renderer; on a GPU that copy is a textured quad.
+void BM_TexturePresenterOverlaySoftware(benchmark::State& state) {
+    Screen screen = shopScreen();
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(state.range(0)),
+                                                          static_cast<int>(state.range(1)), 32, SDL_PIXELFORMAT_RGB888);
+    SDL_Renderer* renderer = surface != nullptr ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    if (renderer == nullptr) {
+        state.SkipWithError(SDL_GetError());
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        return;
+    }
+    {
+        tarven::OverlayPixels pixels;
+        tarven::drawOverlay(fullOverlay(), pixels);
+        tarven::TexturePresenter presenter(renderer);
+        if (!presenter.createTextures()) state.SkipWithError(SDL_GetError());
+        presenter.setOverlay(&pixels);
+        for (auto _ : state) {
+            presenter.upload(screen);
+            presenter.draw(true);
+            SDL_RenderFlush(renderer);
+            benchmark::ClobberMemory();
+        }
+    }
+    SDL_DestroyRenderer(renderer);
+    SDL_FreeSurface(surface);
+}
+BENCHMARK(BM_TexturePresenterOverlaySoftware)->Apply(windowSizes);
 
 }  // namespace

@@ -30,20 +30,29 @@ void drawGlyph(OverlayPixels& out, int row, int column, unsigned char code, std:
     }
 }
 
-std::uint32_t blendWord(std::uint32_t over, std::uint32_t under, bool abgr) {
+// An overlay pixel made ready for blending: in the target's channel order, its channels
+// already weighted by its alpha, and what is kept of the pixel under it.
+struct Ink {
+    std::uint32_t word;  // opaque: the word itself
+    std::uint32_t keep;  // 0 opaque, 256 clear
+    std::uint32_t weighted[3];
+};
+
+Ink inkOf(std::uint32_t over, bool abgr) {
     const std::uint32_t a = over >> 24;
-    if (a == 0xFF) {
-        if (!abgr) return over;
-        return (over & 0xFF00FF00u) | ((over >> 16) & 0xFFu) | ((over & 0xFFu) << 16);
-    }
-    // The overlay's channels in the target's order.
     std::uint32_t r = (over >> 16) & 0xFFu, g = (over >> 8) & 0xFFu, b = over & 0xFFu;
     if (abgr) std::swap(r, b);
-    const std::uint32_t keep = 255 - a;
-    const std::uint32_t c2 = ((under >> 16) & 0xFFu) * keep + r * a;
-    const std::uint32_t c1 = ((under >> 8) & 0xFFu) * keep + g * a;
-    const std::uint32_t c0 = (under & 0xFFu) * keep + b * a;
-    return 0xFF000000u | ((c2 / 255) << 16) | ((c1 / 255) << 8) | (c0 / 255);
+    const std::uint32_t word = 0xFF000000u | (r << 16) | (g << 8) | b;
+    // Out of 256, so the blend divides by shifting; a = 255 keeps nothing, 0 all.
+    const std::uint32_t alpha = a + (a >> 7);
+    return {word, 256 - alpha, {r * alpha, g * alpha, b * alpha}};
+}
+
+std::uint32_t blendWord(const Ink& ink, std::uint32_t under) {
+    const std::uint32_t c2 = (((under >> 16) & 0xFFu) * ink.keep + ink.weighted[0]) >> 8;
+    const std::uint32_t c1 = (((under >> 8) & 0xFFu) * ink.keep + ink.weighted[1]) >> 8;
+    const std::uint32_t c0 = ((under & 0xFFu) * ink.keep + ink.weighted[2]) >> 8;
+    return 0xFF000000u | (c2 << 16) | (c1 << 8) | c0;
 }
 
 }  // namespace
@@ -73,14 +82,28 @@ void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch
     // as sharp as the picture's blocks.
     std::vector<int> sourceColumn(static_cast<std::size_t>(area.width));
     for (int x = 0; x < area.width; ++x) sourceColumn[static_cast<std::size_t>(x)] = (2 * x + 1) * kScreenWidth / (2 * area.width);
+    std::vector<Ink> inks(static_cast<std::size_t>(kScreenWidth));
+    int inksRow = -1;
+    bool rowClear = true;
     for (int y = 0; y < area.height; ++y) {
         const int sourceRow = (2 * y + 1) * kScreenHeight / (2 * area.height);
-        const std::uint32_t* from = overlay.data() + static_cast<std::ptrdiff_t>(sourceRow) * kScreenWidth;
-        if (std::all_of(from, from + kScreenWidth, [](std::uint32_t word) { return (word >> 24) == 0; })) continue;
+        if (sourceRow != inksRow) {
+            inksRow = sourceRow;
+            const std::uint32_t* from = overlay.data() + static_cast<std::ptrdiff_t>(sourceRow) * kScreenWidth;
+            rowClear = std::all_of(from, from + kScreenWidth, [](std::uint32_t word) { return (word >> 24) == 0; });
+            if (!rowClear) {
+                for (int x = 0; x < kScreenWidth; ++x) inks[static_cast<std::size_t>(x)] = inkOf(from[x], abgr);
+            }
+        }
+        if (rowClear) continue;
         std::uint32_t* to = target + static_cast<std::ptrdiff_t>(y) * pitch;
         for (int x = 0; x < area.width; ++x) {
-            const std::uint32_t over = from[sourceColumn[static_cast<std::size_t>(x)]];
-            if ((over >> 24) != 0) to[x] = blendWord(over, to[x], abgr);
+            const Ink& ink = inks[static_cast<std::size_t>(sourceColumn[static_cast<std::size_t>(x)])];
+            if (ink.keep == 0) {
+                to[x] = ink.word;
+            } else if (ink.keep != 256) {
+                to[x] = blendWord(ink, to[x]);
+            }
         }
     }
 }
