@@ -2,7 +2,8 @@
 # The keys and the menu over the game, in a real window under a private X server: F1
 # holds the game still and keeps its keys from it, Escape lets it go on where it was, a
 # game against the computer chosen in the menu is played by the computer, a kept game
-# chosen there replays, and a first run says where the menu is.
+# chosen there replays, a screenshot under it holds only the game, and a first run says
+# where the menu is.
 #
 # usage: tests/e2e/menu.sh PATH_TO_TARVEN
 set -uo pipefail
@@ -54,6 +55,16 @@ sleep 1
 screenshot_window "$E2E_TMP/open-2.png"
 same "$E2E_TMP/open-1.png" "$E2E_TMP/open-2.png" || fail "the picture moved while the overlay was open"
 echo "  the overlay stood still for 1.5 s, through nine of the players' keys"
+game_keys 40 F12
+for ((i = 0; i < 50; i++)); do
+  shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
+  [ -n "$shot" ] && break
+  sleep 0.1
+done
+[ -n "$shot" ] || fail "F12 under the overlay saved no picture"
+sleep 0.5  # written whole
+report="$("$check" shop "$shot" 2>&1)" || fail "the screenshot under the overlay is not the shop alone: $report"
+echo "  F12 under the overlay saved the shop alone: $report"
 
 echo "Escape closes the overlay, and the game goes on where it was"
 game_keys 40 Escape
@@ -90,9 +101,14 @@ game_start "$bin" && game_wait_window 30 || fail "no window"
 [ "$(title)" = "Tarven: F1: keys and menu" ] || fail "the first run's title is '$(title)'"
 game_keys 40 F1 Escape
 [ "$(title)" = "Tarven" ] || fail "the hint stayed in the title after F1: '$(title)'"
-game_keys 40 F1 Up Return
+# The menu's Quit, clicked: its row (the sixth item, row 18 of 25) in the picture's 4:3 area.
+game_keys 40 F1
+read -r _ _ w h <<<"$(window_geometry)"
+aw=$((w * 3 < h * 4 ? w : h * 4 / 3))
+ah=$((aw * 3 / 4))
+xdotool mousemove --window "$GAME_WIN" $(((w - aw) / 2 + aw / 4)) $(((h - ah) / 2 + ah * 37 / 50)) click 1
 game_wait_exit 15
-[ "$GAME_STATUS" = 0 ] || fail "Quit in the menu: status $GAME_STATUS"
-echo "  the hint in the title until F1; the menu's Quit ends with status 0"
+[ "$GAME_STATUS" = 0 ] || fail "Quit clicked in the menu: status $GAME_STATUS"
+echo "  the hint in the title until F1; the menu's Quit, clicked, ends with status 0"
 
 echo "menu: all checks passed"
