@@ -31,11 +31,14 @@ void drawGlyph(OverlayPixels& out, int row, int column, unsigned char code, std:
 }
 
 // An overlay pixel made ready for blending: in the target's channel order, its channels
-// already weighted by its alpha, and what is kept of the pixel under it.
+// already weighted by its alpha, and what is kept of the pixel under it. The outer two
+// channels are weighed together in one word, each in 16 bits of it, which they never
+// outgrow (255 x 256 at most).
 struct Ink {
-    std::uint32_t word;  // opaque: the word itself
-    std::uint32_t keep;  // 0 opaque, 256 clear
-    std::uint32_t weighted[3];
+    std::uint32_t word;        // opaque: the word itself
+    std::uint32_t keep;        // 0 opaque, 256 clear
+    std::uint32_t weightedRB;  // the outer channels times alpha, 16 bits apart
+    std::uint32_t weightedG;   // the middle one, in its place
 };
 
 Ink inkOf(std::uint32_t over, bool abgr) {
@@ -45,14 +48,13 @@ Ink inkOf(std::uint32_t over, bool abgr) {
     const std::uint32_t word = 0xFF000000u | (r << 16) | (g << 8) | b;
     // Out of 256, so the blend divides by shifting; a = 255 keeps nothing, 0 all.
     const std::uint32_t alpha = a + (a >> 7);
-    return {word, 256 - alpha, {r * alpha, g * alpha, b * alpha}};
+    return {word, 256 - alpha, ((r << 16) | b) * alpha, (g << 8) * alpha};
 }
 
 std::uint32_t blendWord(const Ink& ink, std::uint32_t under) {
-    const std::uint32_t c2 = (((under >> 16) & 0xFFu) * ink.keep + ink.weighted[0]) >> 8;
-    const std::uint32_t c1 = (((under >> 8) & 0xFFu) * ink.keep + ink.weighted[1]) >> 8;
-    const std::uint32_t c0 = ((under & 0xFFu) * ink.keep + ink.weighted[2]) >> 8;
-    return 0xFF000000u | (c2 << 16) | (c1 << 8) | c0;
+    const std::uint32_t rb = (((under & 0x00FF00FFu) * ink.keep + ink.weightedRB) >> 8) & 0x00FF00FFu;
+    const std::uint32_t g = (((under & 0x0000FF00u) * ink.keep + ink.weightedG) >> 8) & 0x0000FF00u;
+    return 0xFF000000u | rb | g;
 }
 
 }  // namespace
