@@ -3,8 +3,11 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 #include "desktop/SdlKeys.h"
+#include "platform/PadButtons.h"
 
 namespace tarven {
 
@@ -28,6 +31,47 @@ std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key) {
         default: return std::nullopt;
     }
 }
+
+std::optional<OverlayKey> overlayKeyOf(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_ESCAPE: return OverlayKey::Close;
+        case SDLK_UP: return OverlayKey::Up;
+        case SDLK_DOWN: return OverlayKey::Down;
+        case SDLK_LEFT: return OverlayKey::Left;
+        case SDLK_RIGHT: return OverlayKey::Right;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+        case SDLK_SPACE: return OverlayKey::Enter;
+        case SDLK_TAB: return OverlayKey::NextPage;
+        case SDLK_1: return OverlayKey::Page1;
+        case SDLK_2: return OverlayKey::Page2;
+        case SDLK_3: return OverlayKey::Page3;
+        case SDLK_4: return OverlayKey::Page4;
+        default: return std::nullopt;
+    }
+}
+
+namespace {
+
+bool isButton(const std::string& key, PadButton button) {
+    return key == padKey(PadSeat::First, button) || key == padKey(PadSeat::Second, button);
+}
+
+}  // namespace
+
+std::optional<OverlayKey> overlayKeyOfPad(const std::string& key) {
+    static constexpr std::array<std::pair<PadButton, OverlayKey>, 8> kButtons{{
+        {PadButton::Up, OverlayKey::Up}, {PadButton::Down, OverlayKey::Down}, {PadButton::Left, OverlayKey::Left},
+        {PadButton::Right, OverlayKey::Right}, {PadButton::South, OverlayKey::Enter}, {PadButton::East, OverlayKey::Close},
+        {PadButton::Back, OverlayKey::Close}, {PadButton::RightShoulder, OverlayKey::NextPage},
+    }};
+    for (const auto& [button, overlayKey] : kButtons) {
+        if (isButton(key, button)) return overlayKey;
+    }
+    return std::nullopt;
+}
+
+bool isPadStart(const std::string& key) { return isButton(key, PadButton::Start); }
 
 SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup) {
     SoundKeyEffect effect;

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Overlay.h"
 #include "settings/DesktopSetup.h"
 
 struct SDL_Keysym;
@@ -15,6 +16,16 @@ enum class MachineKey { Overlay, Fullscreen, Mute, VolumeDown, VolumeUp, Screens
 // Which of them a key going down is: F1 the keys and the menu, Alt+Enter and F11 fullscreen, F8 mute, F9 and F10
 // the volume down and up, F12 and Print Screen a screenshot. None: the game's key.
 std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key);
+
+// While the overlay is open, what a key does in it: the arrows and Enter (or Space) work
+// the menu, Escape closes it, Tab and 1 to 4 turn the keys' page. Every other key, like
+// these, is kept from the game meanwhile.
+std::optional<OverlayKey> overlayKeyOf(const SDL_Keysym& key);
+// A pad's button in the open overlay: the D-pad moves, South chooses, East or Back closes,
+// the right shoulder turns the keys' page. Start opens and closes it, and is not here.
+std::optional<OverlayKey> overlayKeyOfPad(const std::string& key);
+// Whether a pad's key is either pad's Start.
+bool isPadStart(const std::string& key);
 
 // Held down, only the volume steps repeat; the other keys act once a press.
 constexpr bool repeatsWhenHeld(MachineKey key) { return key == MachineKey::VolumeDown || key == MachineKey::VolumeUp; }

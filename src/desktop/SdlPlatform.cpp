@@ -3,12 +3,10 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <utility>
 
 #include "platform/SteadyClock.h"
 #include "platform/ToneStream.h"
 #include "desktop/MachineKeys.h"
-#include "platform/PadButtons.h"
 #include "desktop/SdlKeys.h"
 #include "desktop/StopSignals.h"
 #include "desktop/VideoStart.h"
@@ -122,46 +120,17 @@ void SdlPlatform::carryOut(OverlayRequest request) {
 
 bool SdlPlatform::overlayKey(const SDL_Keysym& key) {
     if (!overlayOpen_) return false;
-    std::optional<OverlayKey> pressed;
-    switch (key.sym) {
-        case SDLK_ESCAPE: closeOverlay(); return true;
-        case SDLK_UP: pressed = OverlayKey::Up; break;
-        case SDLK_DOWN: pressed = OverlayKey::Down; break;
-        case SDLK_LEFT: pressed = OverlayKey::Left; break;
-        case SDLK_RIGHT: pressed = OverlayKey::Right; break;
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER:
-        case SDLK_SPACE: pressed = OverlayKey::Enter; break;
-        case SDLK_TAB: pressed = OverlayKey::NextPage; break;
-        case SDLK_1: pressed = OverlayKey::Page1; break;
-        case SDLK_2: pressed = OverlayKey::Page2; break;
-        case SDLK_3: pressed = OverlayKey::Page3; break;
-        case SDLK_4: pressed = OverlayKey::Page4; break;
-        default: break;
-    }
-    if (pressed) carryOut(menu_->press(*pressed));
+    if (const std::optional<OverlayKey> pressed = overlayKeyOf(key)) carryOut(menu_->press(*pressed));
     return true;  // no key reaches the game meanwhile
 }
 
 void SdlPlatform::overlayPadKey(const std::string& key) {
-    const auto is = [&key](PadButton button) {
-        return key == padKey(PadSeat::First, button) || key == padKey(PadSeat::Second, button);
-    };
-    if (is(PadButton::Start) && menu_ != nullptr) {
+    if (isPadStart(key) && menu_ != nullptr) {
         overlayOpen_ ? closeOverlay() : openOverlay();
-        return;
-    }
-    if (!overlayOpen_) {
+    } else if (!overlayOpen_) {
         keyPressed(key);
-        return;
-    }
-    if (is(PadButton::East) || is(PadButton::Back)) return closeOverlay();
-    for (const auto& [button, overlayKey] : {std::pair{PadButton::Up, OverlayKey::Up}, std::pair{PadButton::Down, OverlayKey::Down},
-                                            std::pair{PadButton::Left, OverlayKey::Left},
-                                            std::pair{PadButton::Right, OverlayKey::Right},
-                                            std::pair{PadButton::South, OverlayKey::Enter},
-                                            std::pair{PadButton::RightShoulder, OverlayKey::NextPage}}) {
-        if (is(button)) return carryOut(menu_->press(overlayKey));
+    } else if (const std::optional<OverlayKey> pressed = overlayKeyOfPad(key)) {
+        carryOut(menu_->press(*pressed));
     }
 }
 

@@ -175,8 +175,12 @@ int main(int argc, char** argv) {
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (options.join) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
-        window.setOverlayMenu(&menu);
-        if (firstRun) window.showHint("F1: keys and menu", 10.0);
+        // A network game is never held: the other machine would wait on this one, and
+        // give up on it.
+        if (!network.host && !network.guest) {
+            window.setOverlayMenu(&menu);
+            if (firstRun) window.showHint("F1: keys and menu", 10.0);
+        }
         status = playAsked(window, options, replay, network, computer, menu);
         // What the menu chose ended the game before; the next one plays in the same window.
         while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {

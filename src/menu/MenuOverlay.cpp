@@ -255,6 +255,7 @@ OverlayRequest MenuOverlay::press(OverlayKey key) {
             if (picked.item == Item::Volume) return OverlayRequest::VolumeUp;
             break;
         case OverlayKey::Enter: return activate(picked);
+        case OverlayKey::Close: return OverlayRequest::Close;
         case OverlayKey::NextPage: {
             std::size_t i = 0;
             while (i < kKeyPhases.size() && kKeyPhases[i].phase != shown_) ++i;

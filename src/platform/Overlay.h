@@ -40,7 +40,7 @@ int overlayRowAt(PixelRect area, int x, int y);
 
 // What the player does in the overlay, as the machine reads it from keys, the mouse
 // and the pads.
-enum class OverlayKey { Up, Down, Left, Right, Enter, NextPage, Page1, Page2, Page3, Page4 };
+enum class OverlayKey { Up, Down, Left, Right, Enter, Close, NextPage, Page1, Page2, Page3, Page4 };
 
 // The machine's own settings, for the menu to show.
 struct MachineState {

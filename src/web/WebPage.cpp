@@ -173,7 +173,7 @@ void WebPage::overlayKey(const BrowserKey& key) {
         {"Space", OverlayKey::Enter}, {"Tab", OverlayKey::NextPage}, {"Digit1", OverlayKey::Page1},
         {"Digit2", OverlayKey::Page2}, {"Digit3", OverlayKey::Page3},
     }};
-    if (key.code == "Escape") return closeOverlay();
+    if (key.code == "Escape") return carryOut(menu_->press(OverlayKey::Close));
     if (key.code == "Digit4") return carryOut(menu_->press(OverlayKey::Page4));
     for (const auto& [code, overlayKey] : kKeys) {
         if (key.code == code) return carryOut(menu_->press(overlayKey));

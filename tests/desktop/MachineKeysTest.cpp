@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Keysym.h"
+#include "platform/PadButtons.h"
 
 namespace tarven {
 namespace {
@@ -78,6 +79,53 @@ TEST(MachineKeys, SoundKeysStepTheVolumeWithinItsRangeAndAVolumeKeyEndsAMute) {
         EXPECT_EQ(effect.changes, c.changes) << c.what;
         EXPECT_EQ(effect.notice, c.notice) << c.what;
     }
+}
+
+TEST(MachineKeys, TheOpenOverlayTakesTheArrowsEnterEscapeAndThePagesKeys) {
+    struct Case {
+        const char* what;
+        SDL_Keysym key;
+        std::optional<OverlayKey> expected;
+    };
+    const Case cases[] = {
+        {"up", keysym(SDL_SCANCODE_UP, SDLK_UP), OverlayKey::Up},
+        {"down", keysym(SDL_SCANCODE_DOWN, SDLK_DOWN), OverlayKey::Down},
+        {"left", keysym(SDL_SCANCODE_LEFT, SDLK_LEFT), OverlayKey::Left},
+        {"right", keysym(SDL_SCANCODE_RIGHT, SDLK_RIGHT), OverlayKey::Right},
+        {"Enter", keysym(SDL_SCANCODE_RETURN, SDLK_RETURN), OverlayKey::Enter},
+        {"keypad Enter", keysym(SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER), OverlayKey::Enter},
+        {"Space", keysym(SDL_SCANCODE_SPACE, SDLK_SPACE), OverlayKey::Enter},
+        {"Escape", keysym(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE), OverlayKey::Close},
+        {"Tab", keysym(SDL_SCANCODE_TAB, SDLK_TAB), OverlayKey::NextPage},
+        {"1", keysym(SDL_SCANCODE_1, SDLK_1), OverlayKey::Page1},
+        {"4", keysym(SDL_SCANCODE_4, SDLK_4), OverlayKey::Page4},
+        {"5", keysym(SDL_SCANCODE_5, SDLK_5), std::nullopt},
+        {"x", keysym(SDL_SCANCODE_X, SDLK_x), std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(overlayKeyOf(c.key), c.expected) << c.what;
+    EXPECT_EQ(machineKeyOf(keysym(SDL_SCANCODE_F1, SDLK_F1)), MachineKey::Overlay);
+}
+
+TEST(MachineKeys, EitherPadWorksTheOpenOverlayAndItsStartOpensIt) {
+    struct Case {
+        PadButton button;
+        std::optional<OverlayKey> expected;
+    };
+    const Case cases[] = {
+        {PadButton::Up, OverlayKey::Up},       {PadButton::Down, OverlayKey::Down},
+        {PadButton::Left, OverlayKey::Left},   {PadButton::Right, OverlayKey::Right},
+        {PadButton::South, OverlayKey::Enter}, {PadButton::East, OverlayKey::Close},
+        {PadButton::Back, OverlayKey::Close},  {PadButton::RightShoulder, OverlayKey::NextPage},
+        {PadButton::West, std::nullopt},       {PadButton::Start, std::nullopt},
+    };
+    for (PadSeat seat : {PadSeat::First, PadSeat::Second}) {
+        for (const Case& c : cases) {
+            EXPECT_EQ(overlayKeyOfPad(padKey(seat, c.button)), c.expected) << static_cast<int>(c.button);
+        }
+        EXPECT_TRUE(isPadStart(padKey(seat, PadButton::Start)));
+        EXPECT_FALSE(isPadStart(padKey(seat, PadButton::South)));
+    }
+    EXPECT_EQ(overlayKeyOfPad("8"), std::nullopt);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // Both ways of showing the picture, on plain SDL surfaces (no window needed): where the
-// picture lands, the black around it, and what is reported as changed.
+// picture lands, the black around it, what is reported as changed, and the overlay over it.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "desktop/SurfacePresenter.h"
@@ -96,6 +97,58 @@ TEST_P(SurfacePresenterTest, DrawsLetterboxedAndReportsOnlyWhatChanged) {
     EXPECT_EQ(presenter.draw(screen, surface.get()).size(), 1u);
 }
 
+// The open menu's overlay: opaque blue over the top left quarter, the translucent panel
+// (alpha 0xE0, which keeps 31 of 256) over the rest.
+OverlayPixels menuLike() {
+    OverlayPixels overlay;
+    for (int y = 0; y < kScreenHeight; ++y) {
+        for (int x = 0; x < kScreenWidth; ++x) {
+            overlay[static_cast<std::size_t>(y * kScreenWidth + x)] = x < 160 && y < 100 ? 0xFF0000FFu : 0xE0000000u;
+        }
+    }
+    return overlay;
+}
+
+// The first run's hint: an opaque black strip over the bottom eight rows, nothing above.
+OverlayPixels hintLike() {
+    OverlayPixels overlay{};
+    std::fill(overlay.begin() + 192 * kScreenWidth, overlay.end(), 0xFF000000u);
+    return overlay;
+}
+
+TEST_P(SurfacePresenterTest, BlendsTheOverlayOverThePictureOnceAndLeavesItWhole) {
+    SurfacePtr surface = makeSurface(1200, 600, GetParam());
+    ASSERT_NE(surface, nullptr) << SDL_GetError();
+    Screen screen = quarters();
+    SurfacePresenter presenter;
+    presenter.draw(screen, surface.get());
+    const OverlayPixels menu = menuLike();
+    presenter.setOverlay(&menu);
+    for (int frame = 0; frame < 3; ++frame) {  // drawn again, never darker
+        EXPECT_EQ(presenter.draw(screen, surface.get()).size(), 1u);
+        expectColour(surface.get(), 205, 5, 0, 0, 255);
+        expectColour(surface.get(), 995, 5, 10, 31, 10);
+        expectColour(surface.get(), 995, 595, 31, 31, 31);
+        expectColour(surface.get(), 0, 300, 0, 0, 0);
+    }
+    presenter.setOverlay(nullptr);
+    presenter.draw(screen, surface.get());
+    expectQuartersLetterboxed(surface.get());
+
+    // The hint stays over what changes under it, and what it covers is reported.
+    const OverlayPixels hint = hintLike();
+    presenter.setOverlay(&hint);
+    presenter.draw(screen, surface.get());
+    screen.setPaletteEntry(15, 63);  // white turns red
+    const std::vector<SDL_Rect> changed = presenter.draw(screen, surface.get());
+    expectColour(surface.get(), 995, 500, 255, 0, 0);
+    expectColour(surface.get(), 995, 595, 0, 0, 0);
+    expectColour(surface.get(), 205, 500, 255, 255, 85);
+    bool stripReported = false;
+    for (const SDL_Rect& r : changed) stripReported = stripReported || (r.y <= 576 && r.y + r.h >= 600 && r.x <= 200 && r.x + r.w >= 1000);
+    EXPECT_TRUE(stripReported);
+}
+
 // X11's 32-bit surfaces, and a layout the scaler cannot write into directly.
 INSTANTIATE_TEST_SUITE_P(Formats, SurfacePresenterTest,
                          ::testing::Values(SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888));
@@ -112,6 +165,19 @@ TEST(TexturePresenter, DrawsLetterboxedOnARenderer) {
         presenter.draw(true);
         SDL_RenderFlush(renderer);
         EXPECT_EQ(presenter.upscaled(), (PixelSize{960, 600}));
+        expectQuartersLetterboxed(surface.get());
+
+        // The overlay through the same two stages, then gone again.
+        const OverlayPixels menu = menuLike();
+        presenter.setOverlay(&menu);
+        presenter.draw(true);
+        SDL_RenderFlush(renderer);
+        expectColour(surface.get(), 205, 5, 0, 0, 255);
+        expectColour(surface.get(), 995, 5, 10, 31, 10);
+        expectColour(surface.get(), 995, 595, 31, 31, 31);
+        presenter.setOverlay(nullptr);
+        presenter.draw(true);
+        SDL_RenderFlush(renderer);
         expectQuartersLetterboxed(surface.get());
     }
     SDL_DestroyRenderer(renderer);

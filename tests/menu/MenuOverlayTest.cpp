@@ -95,6 +95,7 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
     };
     const Case cases[] = {
         {{K::Enter}, R::Close, std::nullopt},                                      // Resume
+        {{K::Down, K::Enter, K::Close}, R::Close, std::nullopt},                   // from a page within
         {{K::Up, K::Enter}, R::Quit, std::nullopt},                                // round to Quit
         {{K::Down, K::Enter, K::Enter}, R::EndGame, ComputerChoice{ComputerSides::None, Strength::Normal}},
         {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Enter}, R::EndGame,
