@@ -185,7 +185,7 @@ std::vector<MenuOverlay::Entry> MenuOverlay::entries() const {
 OverlayText MenuOverlay::text(const MachineState& machine) const {
     OverlayText text;
     text.rows.assign(kOverlayRows, "");
-    text.rows[0] = " KEYS AND MENU               F1: close";
+    text.rows[0] = " KEYS AND MENU          F1 or Esc: close";
     std::string phases;
     for (std::size_t i = 0; i < kKeyPhases.size(); ++i) {
         std::string name(kKeyPhases[i].name);
@@ -237,7 +237,7 @@ OverlayText MenuOverlay::text(const MachineState& machine) const {
         text.rows[static_cast<std::size_t>(e.row)] = "  " + label;
         if (static_cast<int>(i) == picked_) text.picked = e.row;
     }
-    text.rows[kHelpRow] = " arrows Enter, mouse or pad; Tab: keys";
+    text.rows[kHelpRow] = " arrows, Enter or the mouse; Tab: keys";
     return text;
 }
 
