@@ -1,5 +1,6 @@
 // The web build in headless chromium: the time from loading the page to its first frame,
-// the CPU that chromium's processes spend while the shop idles, and how long a shell
+// the CPU that chromium's processes spend while the shop idles, what a step in F1's menu
+// costs (the picture drawn again and the overlay blended over it), and how long a shell
 // takes to cross an empty field (the desktop's flight time is 1.10 s).
 //
 // usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]
@@ -90,6 +91,30 @@ try {
   const after = treeNs(pid);
   console.log(`chromium idling in the shop, 960x720 page, ${idleSeconds} s: ` +
     `${((after - before) / 1e7 / idleSeconds).toFixed(2)} % of one core, all its processes`);
+
+  // F1's menu, a step down at a time: each redraws the picture and blends the overlay in
+  // the key's own handler, which the keydown event is timed round.
+  for (const [width, height] of [[960, 720], [1920, 1080]]) {
+    const menu = await browser.newPage();
+    await menu.setViewport({ width, height });
+    await menu.evaluateOnNewDocument(watchFirstFrame);
+    await menu.goto(`${server.url}/`);
+    await firstFrame(menu);
+    await menu.keyboard.press('F1');
+    await sleep(300);
+    const steps = await menu.evaluate(() => {
+      const ms = [];
+      for (let i = 0; i < 60; i++) {
+        const start = performance.now();
+        window.dispatchEvent(new KeyboardEvent('keydown', { code: 'ArrowDown', key: 'ArrowDown' }));
+        ms.push(performance.now() - start);
+      }
+      return ms;
+    });
+    console.log(`a step in F1's menu, ${width}x${height} page: ${median(steps).toFixed(2)} ms median ` +
+      `(${Math.min(...steps).toFixed(2)}-${Math.max(...steps).toFixed(2)} ms over ${steps.length} steps)`);
+    await menu.close();
+  }
 
   // Both to OK; every unit placed off the middle row; Yellow fires level along it.
   const press = async (keys) => { for (const key of keys) { await page.keyboard.press(key); await sleep(40); } };

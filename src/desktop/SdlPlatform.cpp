@@ -77,7 +77,9 @@ void SdlPlatform::holdGame() {
         }
         pump_.waitForInput(now() + frameInterval());
         if (stopRequested()) quit(0);
+        // The notices' ends and the settings' timings, as after a frame.
         window_.setTitle(titles_.title(now()));
+        if (listener_ != nullptr) listener_->tick(now(), false);
     }
     // The picture as it is without the overlay, before the game draws on.
     present(screen());
@@ -138,8 +140,10 @@ void SdlPlatform::overlayEvent(const SDL_Event& event) {
     if (!overlayOpen_) return;
     const PixelRect area = window_.pictureInWindow();
     if (event.type == SDL_MOUSEMOTION) {
+        // Drawn again only when the pointer moved to another item.
+        const OverlayText before = overlayText(now());
         menu_->hover(overlayRowAt(area, event.motion.x, event.motion.y));
-        overlayChanged_ = true;
+        if (overlayText(now()) != before) overlayChanged_ = true;
     } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
         carryOut(menu_->click(overlayRowAt(area, event.button.x, event.button.y)));
     }

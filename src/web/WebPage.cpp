@@ -134,11 +134,10 @@ void WebPage::closeOverlay() {
 void WebPage::showOverlay() {
     if (!overlayOpen_ || menu_ == nullptr) return;
     const OverlayText text = menu_->text({volume_, mute_, pageIsFullscreen()});
-    if (text != overlayText_) {
-        overlayText_ = text;
-        drawOverlay(overlayText_, overlay_);
-        draw();
-    }
+    if (text == overlayText_) return;
+    overlayText_ = text;
+    drawOverlay(overlayText_, overlay_);
+    draw();
     EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
 }
 
