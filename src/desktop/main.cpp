@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "desktop/SdlPlatform.h"
 #include "headless/HeadlessReplay.h"
@@ -49,6 +50,21 @@ std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& optio
     return file && file->open() ? std::move(file) : nullptr;
 }
 
+// The kept games the menu offers: all but the one being written, which is the game on
+// screen.
+struct KeptGames {
+    std::optional<std::filesystem::path> folder;
+    std::filesystem::path playing;
+
+    std::vector<tarven::KeptGame> list() const {
+        if (!folder) return {};
+        std::vector<tarven::KeptGame> games = tarven::listKeptGames(*folder, tarven::kKeptGames + 1);
+        std::erase_if(games, [this](const tarven::KeptGame& game) { return std::filesystem::path(game.source) == playing; });
+        if (games.size() > static_cast<std::size_t>(tarven::kKeptGames)) games.pop_back();
+        return games;
+    }
+};
+
 // The other machine of a network game, found before the window opens, so that a port in
 // use or a host that does not answer is one line without a window.
 struct Network {
@@ -84,7 +100,7 @@ std::optional<int> connectNetwork(const tarven::Options& options, Network& netwo
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
 // The menu follows it, to list the keys of the phase on screen.
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
-              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu) {
+              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu, KeptGames& kept) {
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
@@ -96,6 +112,7 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
         return tarven::playGame(window, game, observer).status;
     }
     const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
+    kept.playing = file ? file->path() : std::filesystem::path{};
     game.seed = network.seed;
     game.recording = file.get();
     const auto status = [&window](const std::string& text) { window.showStatus(text); };
@@ -116,11 +133,12 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
 
 // A game the menu chose: a kept one to watch, or a new one at this keyboard, kept as any
 // other.
-int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu) {
+int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept) {
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     window.showStatus("");
+    kept.playing.clear();
     if (choice.watch) {
         const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch);
         if (!replay) return tarven::kUsageErrorStatus;
@@ -131,6 +149,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
         return tarven::playGame(window, game, observer).status;
     }
     const std::unique_ptr<tarven::RecordingFile> file = recordingFor(tarven::Options{});
+    kept.playing = file ? file->path() : std::filesystem::path{};
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
     game.computer = tarven::seatsFor(choice.players);
@@ -167,8 +186,8 @@ int main(int argc, char** argv) {
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
     tarven::RememberedSetup remembered(file, loaded.settings);
-    const std::optional<std::filesystem::path> kept = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment));
-    tarven::MenuOverlay menu([kept] { return kept ? tarven::listKeptGames(*kept, tarven::kKeptGames) : std::vector<tarven::KeptGame>{}; });
+    KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), {}};
+    tarven::MenuOverlay menu([&kept] { return kept.list(); });
     int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
@@ -181,10 +200,10 @@ int main(int argc, char** argv) {
             window.setOverlayMenu(&menu);
             if (firstRun) window.showHint("F1: keys and menu", 10.0);
         }
-        status = playAsked(window, options, replay, network, computer, menu);
+        status = playAsked(window, options, replay, network, computer, menu, kept);
         // What the menu chose ended the game before; the next one plays in the same window.
         while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {
-            status = playChosen(window, *next, menu);
+            status = playChosen(window, *next, menu, kept);
         }
     } catch (const tarven::ProgramExit& exit) {
         status = exit.status;  // the window did not open

@@ -86,8 +86,8 @@ wait_for_scene shop-green-ready 30 || fail "the computer's Green did not go to R
 game_running || fail "the new game ended the program"
 
 echo "a kept game chosen in the menu replays"
-# The newest is the game going on; the one before is the first game.
-game_keys 60 F1 Down Down Return Down Return
+# The game going on is not offered: the newest is the first game.
+game_keys 60 F1 Down Down Return Return
 wait_for_scene shop-ready 20 || fail "the replay of the first game did not bring its cursors to Ready"
 game_wait_exit 30
 [ "$GAME_STATUS" = 0 ] || fail "the replay ended with status $GAME_STATUS"
