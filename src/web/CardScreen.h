@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
@@ -14,14 +15,25 @@ namespace tarven {
 // palette go up, and the card looks the colours up and scales. The indices go up as a few
 // rectangles: what changed in each strip of the screen's columns, neighbours joined, so
 // that changes at both sides of the screen do not send all that lies between.
+//
+// The card draws again only the tiles of the picture that can show something new: those
+// repainted, and those holding an entry that changed colour. A graphics card done in
+// software (SwiftShader, where there is no GPU) costs by the pixel drawn, and the twinkle
+// recolours a few percent of the picture a frame.
 class CardScreen {
 public:
     static constexpr std::size_t kPaletteBytes = 256 * 3;
     static constexpr int kStripWidth = 40;
     static constexpr int kStrips = kScreenWidth / kStripWidth;
+    // The shop's mosaic is of 5 x 5 tiles, and so is the card's picture: a tile recoloured
+    // is drawn again alone.
+    static constexpr int kTileSide = 5;
+    static constexpr int kTilesAcross = kScreenWidth / kTileSide;
+    static constexpr int kTilesDown = kScreenHeight / kTileSide;
+    static constexpr int kTiles = kTilesAcross * kTilesDown;
 
     // A card that has nothing yet: the first take is all of it.
-    CardScreen() { invalidate(); }
+    CardScreen();
 
     // Takes in the picture the game shows; false if the card has all of it already.
     bool show(const Screen& screen);
@@ -31,6 +43,8 @@ public:
     struct Changes {
         std::vector<PixelRect> pixels;  // the indices to send, in screen pixels, apart
         bool palette = false;
+        // What to draw again, in screen pixels: runs of tiles along their rows.
+        std::vector<PixelRect> redraw;
     };
     // What changed since the last take: rectangles that cover every changed pixel.
     Changes take();
@@ -44,6 +58,12 @@ private:
     // By strip, the bounds of what changed there (empty where nothing did).
     std::array<PixelRect, kStrips> strips_{};
     bool paletteChanged_ = true;
+
+    using Tiles = std::bitset<kTiles>;
+    // Which entries each tile shows, and the tiles that show each entry.
+    std::array<std::bitset<256>, kTiles> tileEntries_;
+    std::array<Tiles, 256> entryTiles_;
+    Tiles redraw_;
 };
 
 }  // namespace tarven

@@ -289,15 +289,17 @@ EMSCRIPTEN_KEEPALIVE void tarven_present_on_card(int onCard) {
 }
 
 // What the graphics card lacks: 1 if the palette is to go, where the 320 x 200 indices and
-// the 768 bytes of the palette are, a count of rectangles of indices to send, then x, y,
-// width and height of each.
+// the 768 bytes of the palette are, a count of rectangles of indices to send and x, y,
+// width and height of each, then the same for the rectangles of the screen to draw again.
 EMSCRIPTEN_KEEPALIVE const int* tarven_take_card_changes() {
     static std::vector<int> result;
     tarven::WebPage& page = tarven::WebPage::instance();
     const tarven::CardScreen::Changes changes = page.takeCardChanges();
-    result = {changes.palette ? 1 : 0, addressOf(page.card().indices().data()), addressOf(page.card().palette().data()),
-              static_cast<int>(changes.pixels.size())};
-    for (const tarven::PixelRect& r : changes.pixels) result.insert(result.end(), {r.x, r.y, r.width, r.height});
+    result = {changes.palette ? 1 : 0, addressOf(page.card().indices().data()), addressOf(page.card().palette().data())};
+    for (const std::vector<tarven::PixelRect>* rects : {&changes.pixels, &changes.redraw}) {
+        result.push_back(static_cast<int>(rects->size()));
+        for (const tarven::PixelRect& r : *rects) result.insert(result.end(), {r.x, r.y, r.width, r.height});
+    }
     return result.data();
 }
 

@@ -22,6 +22,7 @@ TEST(CardScreen, SendsAllOfTheFirstPicture) {
     const CardScreen::Changes changes = card.take();
     EXPECT_EQ(changes.pixels, kWhole);
     EXPECT_TRUE(changes.palette);
+    EXPECT_EQ(changes.redraw.size(), static_cast<std::size_t>(CardScreen::kTilesDown));  // every row of tiles whole
 }
 
 TEST(CardScreen, ATwinkleSendsThePaletteAlone) {
@@ -91,6 +92,49 @@ TEST(CardScreen, ANewContextGetsAllOfItAgain) {
     EXPECT_EQ(changes.pixels, kWhole);
     EXPECT_TRUE(changes.palette);
     EXPECT_EQ(card.indices()[199 * kScreenWidth + 319], 7);
+}
+
+TEST(CardScreen, DrawsAgainWhatWasRepainted) {
+    Screen screen;
+    CardScreen card = takenUp(screen);
+    screen.setColor(3);
+    screen.plot(100, 50);  // tile (20, 10)
+    screen.plot(109, 50);  // and the next one
+    card.show(screen);
+    EXPECT_EQ(card.take().redraw, (std::vector<PixelRect>{{100, 50, 10, 5}}));
+}
+
+TEST(CardScreen, ARecolouredEntryDrawsAgainTheTilesThatShowIt) {
+    Screen screen;
+    screen.setColor(9);
+    screen.plot(5, 5);
+    screen.plot(317, 197);
+    CardScreen card = takenUp(screen);
+    screen.setPaletteEntry(9, 63);
+    card.show(screen);
+    EXPECT_EQ(card.take().redraw, (std::vector<PixelRect>{{5, 5, 5, 5}, {315, 195, 5, 5}}));
+    // An entry nothing shows changes nothing that shows.
+    screen.setPaletteEntry(77, 63);
+    card.show(screen);
+    EXPECT_TRUE(card.take().redraw.empty());
+}
+
+TEST(CardScreen, AnEntryPaintedOverLeavesItsTiles) {
+    Screen screen;
+    screen.setColor(9);
+    screen.plot(5, 5);
+    CardScreen card = takenUp(screen);
+    screen.setColor(0);
+    screen.plot(5, 5);
+    card.show(screen);
+    card.take();
+    screen.setPaletteEntry(9, 63);
+    card.show(screen);
+    EXPECT_TRUE(card.take().redraw.empty());
+    // ...and the one painted in its place is there: entry 0 shows all over.
+    screen.setPaletteEntry(0, 1);
+    card.show(screen);
+    EXPECT_EQ(card.take().redraw.size(), static_cast<std::size_t>(CardScreen::kTilesDown));
 }
 
 }  // namespace

@@ -318,9 +318,9 @@ function countUploads() {
   let sent = { palette: 0, indices: [] };
   const send = WebGL2RenderingContext.prototype.texSubImage2D;
   WebGL2RenderingContext.prototype.texSubImage2D = function (...args) {
-    const [, , x, y, width, height, format] = args;
-    if (format === this.RGB_INTEGER) sent.palette += 3 * width * height;
-    else sent.indices.push([x, y, width, height]);
+    const [, , x, y, width, height, format, type] = args;
+    if (format === this.RGB_INTEGER && type === this.UNSIGNED_BYTE) sent.palette += 3 * width * height;
+    else if (format === this.RED_INTEGER) sent.indices.push([x, y, width, height]);
     return send.apply(this, args);
   };
   const frame = () => {

@@ -6,7 +6,9 @@
 // scales as the CPU scaler (platform/SharpScaler.cpp) does, in the same whole numbers, so
 // the picture is the same to the last bit: each output pixel takes a source pixel alone,
 // or where a source pixel's edge falls inside it, two mixed by weights out of 256, across
-// and then down, every sum rounded down.
+// and then down, every sum rounded down. The canvas keeps its pixels between frames, and
+// only the tiles of the picture that can show something new are drawn again: those
+// repainted, and those that hold a colour that changed (web/CardScreen.h).
 //
 // Without WebGL2, or once its context is lost for good, the game scales on the CPU into
 // its own memory and says which rectangles changed, and only those are put on a 2D canvas.
@@ -14,10 +16,17 @@
 
 window.TarvenScreen = (function () {
   const kVertexShader = `#version 300 es
-// One triangle over the whole viewport.
+// The corners of the rectangles of the screen to draw again, in screen pixels, each with the
+// way out of its rectangle: grown by one and a half canvas pixels a side, a rectangle takes
+// in every canvas pixel that mixes in one of its source pixels, whose centre lies less than
+// a canvas pixel from it, as the blow-up's pixels are no larger. (One draw of many
+// triangles: a graphics card done in software pays for every draw, and an instance is one.)
+in vec4 corner;  // x, y, then -1 or 1 across and down
+uniform ivec2 size;  // the 4:3 area in canvas pixels
 void main() {
-  vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-  gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0);
+  vec2 area = vec2(size);
+  vec2 at = corner.xy * area / vec2(320.0, 200.0) + corner.zw * 1.5;
+  gl_Position = vec4(at.x / area.x * 2.0 - 1.0, 1.0 - at.y / area.y * 2.0, 0.0, 1.0);
 }`;
 
   const kFragmentShader = `#version 300 es
@@ -25,30 +34,10 @@ precision highp float;
 precision highp int;
 uniform highp usampler2D indices;  // 320 x 200, one byte a pixel
 uniform highp usampler2D palette;  // 256 x 1, 8-bit red, green, blue
+uniform highp usampler2D across;   // by canvas column of the area, its tap (see taps)
+uniform highp usampler2D down;     // by canvas row of the area, its tap
 uniform ivec2 origin;  // the 4:3 area's left column, and its top row as gl_FragCoord counts rows
-uniform ivec2 size;    // the area in canvas pixels
-uniform ivec2 factor;  // the whole-number blow-up across and down
 out vec4 colour;
-
-// SharpScaler::taps: output pixel x samples the blow-up (source * factor pixels) at
-// u = (x + 1/2) * big / span - 1/2 (span: the output's size), between its pixels floor(u)
-// and floor(u) + 1, in whole numbers over 2 * span: source pixels a and b, and b's weight
-// out of 256.
-ivec3 tap(int x, int span, int source, int factor) {
-  int big = source * factor;
-  int denominator = 2 * span;
-  int numerator = (2 * x + 1) * big - span;
-  int left = numerator >= 0 ? numerator / denominator : -((denominator - 1 - numerator) / denominator);
-  int remainder = numerator - left * denominator;
-  if (left < 0) { left = 0; remainder = 0; }
-  if (left >= big - 1) { left = big - 1; remainder = 0; }
-  int a = left / factor;
-  int b = min(left + 1, big - 1) / factor;
-  int weight = (remainder * 256 + denominator / 2) / denominator;
-  if (a == b || weight == 0) return ivec3(a, a, 0);
-  if (weight >= 256) return ivec3(b, b, 0);
-  return ivec3(a, b, weight);
-}
 
 ivec3 at(int x, int y) {
   int index = int(texelFetch(indices, ivec2(x, y), 0).r);
@@ -60,12 +49,36 @@ ivec3 mixed(ivec3 a, ivec3 b, int weight) { return (a * (256 - weight) + b * wei
 
 void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
-  ivec3 across = tap(pixel.x - origin.x, size.x, 320, factor.x);
-  ivec3 down = tap(origin.y - pixel.y, size.y, 200, factor.y);
-  ivec3 upper = mixed(at(across.x, down.x), at(across.y, down.x), across.z);
-  ivec3 lower = mixed(at(across.x, down.y), at(across.y, down.y), across.z);
-  colour = vec4(vec3(mixed(upper, lower, down.z)) / 255.0, 1.0);
+  ivec3 column = ivec3(texelFetch(across, ivec2(pixel.x - origin.x, 0), 0).rgb);
+  ivec3 row = ivec3(texelFetch(down, ivec2(origin.y - pixel.y, 0), 0).rgb);
+  ivec3 upper = mixed(at(column.x, row.x), at(column.y, row.x), column.z);
+  ivec3 lower = mixed(at(column.x, row.y), at(column.y, row.y), column.z);
+  colour = vec4(vec3(mixed(upper, lower, row.z)) / 255.0, 1.0);
 }`;
+
+  // SharpScaler::taps, for the shader to look up (a graphics card done in software divides
+  // slowly): output pixel x samples the blow-up (source * factor pixels) at
+  // u = (x + 1/2) * big / span - 1/2 (span: the output's size), between its pixels floor(u)
+  // and floor(u) + 1, in whole numbers over 2 * span; each output pixel's source pixels a
+  // and b, and b's weight out of 256, three numbers a pixel.
+  function taps(span, source, factor) {
+    const big = source * factor;
+    const denominator = 2 * span;
+    const result = new Uint16Array(3 * span);
+    for (let x = 0; x < span; x++) {
+      const numerator = (2 * x + 1) * big - span;
+      let left = Math.floor(numerator / denominator);
+      let remainder = numerator - left * denominator;
+      if (left < 0) left = 0, remainder = 0;
+      if (left >= big - 1) left = big - 1, remainder = 0;
+      const a = Math.floor(left / factor);
+      const b = Math.floor(Math.min(left + 1, big - 1) / factor);
+      const weight = Math.floor((remainder * 256 + Math.floor(denominator / 2)) / denominator);
+      const tap = a === b || weight === 0 ? [a, a, 0] : weight >= 256 ? [b, b, 0] : [a, b, weight];
+      result.set(tap, 3 * x);
+    }
+    return result;
+  }
 
   // How long a lost context may take to come back before the page draws on the CPU.
   const kRestoreWaitMs = 3000;
@@ -123,7 +136,8 @@ void main() {
     return shader;
   }
 
-  // The programme, the two textures and the uniforms' places; null if the card cannot.
+  // The programme, the two textures, the rectangles' buffer and the uniforms' places; null
+  // if the card cannot.
   function build(gl) {
     const program = gl.createProgram();
     gl.attachShader(program, compile(gl, gl.VERTEX_SHADER, kVertexShader));
@@ -147,7 +161,14 @@ void main() {
     gl.useProgram(program);
     gl.uniform1i(gl.getUniformLocation(program, 'indices'), 0);
     gl.uniform1i(gl.getUniformLocation(program, 'palette'), 1);
+    gl.uniform1i(gl.getUniformLocation(program, 'across'), 2);
+    gl.uniform1i(gl.getUniformLocation(program, 'down'), 3);
     gl.bindVertexArray(gl.createVertexArray());
+    const rects = gl.createBuffer();
+    gl.bindBuffer(gl.ARRAY_BUFFER, rects);
+    const corner = gl.getAttribLocation(program, 'corner');
+    gl.enableVertexAttribArray(corner);
+    gl.vertexAttribPointer(corner, 4, gl.SHORT, false, 8, 0);
     gl.pixelStorei(gl.UNPACK_ALIGNMENT, 1);
     if (gl.getError() !== gl.NO_ERROR) return null;
     return {
@@ -155,7 +176,23 @@ void main() {
       palette,
       origin: gl.getUniformLocation(program, 'origin'),
       size: gl.getUniformLocation(program, 'size'),
-      factor: gl.getUniformLocation(program, 'factor'),
+      taps: [],
+      // The taps of an area of a new size.
+      fit(picture) {
+        for (const old of this.taps) gl.deleteTexture(old);
+        this.taps = [];
+        for (const [unit, span, source, factor] of [[2, picture.width, 320, picture.factorX],
+          [3, picture.height, 200, picture.factorY]]) {
+          const t = gl.createTexture();
+          this.taps.push(t);
+          gl.activeTexture(gl.TEXTURE0 + unit);
+          gl.bindTexture(gl.TEXTURE_2D, t);
+          gl.texStorage2D(gl.TEXTURE_2D, 1, gl.RGB16UI, span, 1);
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.NEAREST);
+          gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.NEAREST);
+          gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, span, 1, gl.RGB_INTEGER, gl.UNSIGNED_SHORT, taps(span, source, factor));
+        }
+      },
     };
   }
 
@@ -194,7 +231,28 @@ void main() {
     });
     Module._tarven_present_on_card(1);
 
-    function send() {
+    // The corners of the rectangles to draw again, as the vertex shader reads them: two
+    // triangles a rectangle, four numbers a corner.
+    let corners = new Int16Array(24 * 64);
+    const kCorners = [[0, 0], [1, 0], [0, 1], [0, 1], [1, 0], [1, 1]];
+
+    function addRect(n, x, y, width, height) {
+      if (corners.length < 24 * (n + 1)) {
+        const more = new Int16Array(2 * corners.length);
+        more.set(corners);
+        corners = more;
+      }
+      let i = 24 * n;
+      for (const [across, down] of kCorners) {
+        corners[i++] = x + across * width;
+        corners[i++] = y + down * height;
+        corners[i++] = 2 * across - 1;
+        corners[i++] = 2 * down - 1;
+      }
+    }
+
+    // Sends what the card lacks; the count of rectangles to draw again, in `corners`.
+    function send(whole) {
       const at = Module._tarven_take_card_changes() >> 2;
       const [palette, indices, colours, count] = Module.HEAP32.subarray(at, at + 4);
       const rects = Module.HEAP32.subarray(at + 4, at + 4 + 4 * count);
@@ -212,25 +270,40 @@ void main() {
         gl.activeTexture(gl.TEXTURE1);
         gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 256, 1, gl.RGB_INTEGER, gl.UNSIGNED_BYTE, Module.HEAPU8, colours);
       }
+      if (whole) {
+        addRect(0, 0, 0, 320, 200);
+        return 1;
+      }
+      const from = at + 4 + 4 * count;
+      const drawn = Module.HEAP32[from];
+      const again = Module.HEAP32.subarray(from + 1, from + 1 + 4 * drawn);
+      for (let n = 0; n < drawn; n++) addRect(n, again[4 * n], again[4 * n + 1], again[4 * n + 2], again[4 * n + 3]);
+      return drawn;
     }
 
     return {
       frame(changed) {
         if (lost) return;
         const resized = sized(canvas, !picture);
-        if (resized) picture = fit(canvas);
+        if (resized) {
+          picture = fit(canvas);
+          card.fit(picture);
+        }
         if (!(changed || resized)) return;
-        send();
-        // The letterbox, then the 4:3 area.
-        gl.viewport(0, 0, canvas.width, canvas.height);
-        gl.clearColor(0, 0, 0, 1);
-        gl.clear(gl.COLOR_BUFFER_BIT);
+        const count = send(resized);
+        if (count === 0) return;
+        if (resized) {
+          // A canvas of a new size starts blank: the letterbox, then all of the picture.
+          gl.viewport(0, 0, canvas.width, canvas.height);
+          gl.clearColor(0, 0, 0, 1);
+          gl.clear(gl.COLOR_BUFFER_BIT);
+        }
         const bottom = canvas.height - picture.y - picture.height;
         gl.viewport(picture.x, bottom, picture.width, picture.height);
         gl.uniform2i(card.origin, picture.x, canvas.height - 1 - picture.y);
         gl.uniform2i(card.size, picture.width, picture.height);
-        gl.uniform2i(card.factor, picture.factorX, picture.factorY);
-        gl.drawArrays(gl.TRIANGLES, 0, 3);
+        gl.bufferData(gl.ARRAY_BUFFER, corners, gl.STREAM_DRAW, 0, 24 * count);
+        gl.drawArrays(gl.TRIANGLES, 0, 6 * count);
       },
     };
   }
