@@ -51,9 +51,15 @@ void main() {
   ivec2 pixel = ivec2(gl_FragCoord.xy);
   ivec3 column = ivec3(texelFetch(across, ivec2(pixel.x - origin.x, 0), 0).rgb);
   ivec3 row = ivec3(texelFetch(down, ivec2(origin.y - pixel.y, 0), 0).rgb);
-  ivec3 upper = mixed(at(column.x, row.x), at(column.y, row.x), column.z);
-  ivec3 lower = mixed(at(column.x, row.y), at(column.y, row.y), column.z);
-  colour = vec4(vec3(mixed(upper, lower, row.z)) / 255.0, 1.0);
+  // Most canvas pixels show one source pixel alone: they look up one colour, not four.
+  ivec3 upper = at(column.x, row.x);
+  if (column.z != 0) upper = mixed(upper, at(column.y, row.x), column.z);
+  if (row.z != 0) {
+    ivec3 lower = at(column.x, row.y);
+    if (column.z != 0) lower = mixed(lower, at(column.y, row.y), column.z);
+    upper = mixed(upper, lower, row.z);
+  }
+  colour = vec4(vec3(upper) / 255.0, 1.0);
 }`;
 
   // SharpScaler::taps, for the shader to look up (a graphics card done in software divides
