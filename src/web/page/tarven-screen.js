@@ -326,7 +326,7 @@ void main() {
   }
 
   // What draws the picture on `canvas`: the graphics card where WebGL2 is there, else a
-  // 2D canvas; null if the browser has neither. `onReplaced` hears of a new canvas element.
+  // 2D canvas; nothing in a browser with neither. `onReplaced` hears of a new canvas element.
   function open(canvas, onReplaced) {
     let screen = null;
     const toCanvas = () => {
