@@ -1,7 +1,11 @@
-// The web build in headless chromium: the time from loading the page to its first frame,
-// the CPU that chromium's processes spend while the shop idles, what a step in F1's menu
-// costs (the picture drawn again and the overlay blended over it), and how long a shell
-// takes to cross an empty field (the desktop's flight time is 1.10 s).
+// The web build in headless chromium, with WebGL (on the CPU, SwiftShader, where there is no
+// graphics card; the page composited in software, then on SwiftShader too) and with WebGL
+// turned off, which draws on a 2D canvas: the time from loading the page to its first
+// frame, the share of the time the page's main thread is busy while the shop idles
+// (chromium's own TaskDuration) and the CPU that all of chromium's processes spend
+// meanwhile, what a step in F1's menu costs (the picture drawn again and the overlay blended
+// over it), and how long a shell takes to cross an empty field (the desktop's flight time
+// is 1.10 s).
 //
 // usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]
 // (puppeteer-core comes from tests/web: run `npm ci` there first)
@@ -51,20 +55,29 @@ function treeNs(root) {
   return total;
 }
 
-// Before the page's own script: the moment the page first puts a picture on its canvas.
+// Before the page's own script: the moment the page first puts a picture on its canvas,
+// by either path.
 function watchFirstFrame() {
   window.__tarvenFirstFrame = null;
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-    if (window.__tarvenFirstFrame === null) window.__tarvenFirstFrame = performance.now();
-    return put.apply(this, args);
+  const first = (type, name) => {
+    const call = type.prototype[name];
+    type.prototype[name] = function (...args) {
+      if (window.__tarvenFirstFrame === null) window.__tarvenFirstFrame = performance.now();
+      return call.apply(this, args);
+    };
   };
+  first(CanvasRenderingContext2D, 'putImageData');
+  if (window.WebGL2RenderingContext) first(WebGL2RenderingContext, 'drawArrays');
 }
 const firstFrame = (page) => page.waitForFunction(() => window.__tarvenFirstFrame !== null, { timeout: 20000 });
 
-const server = await serve(site);
-const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
-try {
+// Seconds the page's main thread has spent on its tasks, by chromium's count.
+async function mainThreadSeconds(session) {
+  const { metrics } = await session.send('Performance.getMetrics');
+  return metrics.find((m) => m.name === 'TaskDuration').value;
+}
+
+async function measure(browser, server, what) {
   const firstFrames = [];
   for (let i = 0; i < loads; i++) {
     const context = await browser.createBrowserContext();  // nothing cached from the last load
@@ -76,7 +89,7 @@ try {
     firstFrames.push(await page.evaluate(() => window.__tarvenFirstFrame));
     await context.close();
   }
-  console.log(`page load to first frame: ${median(firstFrames).toFixed(0)} ms median ` +
+  console.log(`${what}: page load to first frame: ${median(firstFrames).toFixed(0)} ms median ` +
     `(${Math.min(...firstFrames).toFixed(0)}-${Math.max(...firstFrames).toFixed(0)} ms over ${loads} loads)`);
 
   const page = await browser.newPage();
@@ -84,13 +97,18 @@ try {
   await page.evaluateOnNewDocument(watchFirstFrame);
   await page.goto(`${server.url}/`);
   await firstFrame(page);
+  const drawnBy = await page.evaluate(() =>
+    (document.getElementById('screen').getContext('webgl2') ? 'the graphics card' : 'a 2D canvas'));
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
   await sleep(2000);
   const pid = browser.process().pid;
-  const before = treeNs(pid);
+  const before = treeNs(pid), mainBefore = await mainThreadSeconds(session), wallBefore = performance.now();
   await sleep(idleSeconds * 1000);
-  const after = treeNs(pid);
-  console.log(`chromium idling in the shop, 960x720 page, ${idleSeconds} s: ` +
-    `${((after - before) / 1e7 / idleSeconds).toFixed(2)} % of one core, all its processes`);
+  const after = treeNs(pid), mainAfter = await mainThreadSeconds(session), wall = (performance.now() - wallBefore) / 1000;
+  console.log(`${what}: idling in the shop, drawn by ${drawnBy}, 960x720 page, ${idleSeconds} s: ` +
+    `main thread busy ${((100 * (mainAfter - mainBefore)) / wall).toFixed(1)} % of the time; ` +
+    `all of chromium's processes ${((after - before) / 1e7 / wall).toFixed(1)} % of one core`);
 
   // F1's menu, a step down at a time: each redraws the picture and blends the overlay in
   // the key's own handler, which the keydown event is timed round.
@@ -126,14 +144,19 @@ try {
   await sleep(1000);
   const watch = page.evaluate(() => new Promise((resolve) => {
     const canvas = document.getElementById('screen');
-    const context = canvas.getContext('2d');
+    // Copied as the browser copies a canvas, whichever path drew it.
+    const copy = document.createElement('canvas');
+    const context = copy.getContext('2d');
     const seen = [];
     const end = performance.now() + 3000;
     function look(now) {
       const { width, height } = canvas;
       const ph = Math.min(height, (width * 3) / 4), pw = (ph * 4) / 3;
       const ox = (width - pw) / 2, oy = (height - ph) / 2;
-      const data = context.getImageData(0, Math.floor(oy + (85.5 * ph) / 200), width, 1).data;
+      copy.width = width;
+      copy.height = 1;
+      context.drawImage(canvas, 0, Math.floor(oy + (85.5 * ph) / 200), width, 1, 0, 0, width, 1);
+      const data = context.getImageData(0, 0, width, 1).data;
       for (let gx = 21; gx < 300; gx++) {
         const i = 4 * Math.floor(ox + ((gx + 0.5) * pw) / 320);
         if (data[i] > 200 && data[i + 1] < 140 && data[i + 2] > 200) { seen.push([now, gx]); break; }
@@ -148,12 +171,28 @@ try {
     const [t0, x0] = seen[0], [t1, x1] = seen.at(-1);
     // Scaled to the whole flight: 275 columns (the shell moves one a pass).
     const flight = ((t1 - t0) / (x1 - x0)) * 275 / 1000;
-    console.log(`a shell across the empty field: ${flight.toFixed(2)} s for 275 columns ` +
+    console.log(`${what}: a shell across the empty field: ${flight.toFixed(2)} s for 275 columns ` +
       `(seen in ${seen.length} frames, columns ${x0} to ${x1} in ${(t1 - t0).toFixed(0)} ms)`);
   } else {
-    console.log('a shell across the empty field: not seen');
+    console.log(`${what}: a shell across the empty field: not seen`);
+  }
+}
+
+const server = await serve(site);
+try {
+  // Headless chromium composites the page in software, so the canvas of a WebGL context is
+  // read back from SwiftShader at every frame it changes; with the compositor on
+  // SwiftShader too (as on a machine whose GPU draws both) it is not.
+  const onSwiftShader = chromiumArgs().filter((arg) => arg !== '--disable-gpu').concat('--use-angle=swiftshader');
+  for (const [args, what] of [[chromiumArgs(), 'WebGL'], [onSwiftShader, 'WebGL, compositing on SwiftShader'],
+    [chromiumArgs({ webgl: false }), 'WebGL off']]) {
+    const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
+    try {
+      await measure(browser, server, what);
+    } finally {
+      await browser.close();
+    }
   }
 } finally {
-  await browser.close();
   server.close();
 }

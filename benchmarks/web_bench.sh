@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# What a player downloads, the time to the first frame and the CPU while the shop idles,
-# for the web build in headless chromium, beside the desktop program's idle CPU measured
-# in the same run.
+# What a player downloads, the time to the first frame and the CPU while the shop idles
+# (the page's main thread, and all of chromium), for the web build in headless chromium
+# with WebGL and without, beside the desktop program's idle CPU measured in the same run.
 #
 # usage: benchmarks/web_bench.sh SITE_DIR [DESKTOP_TARVEN] [IDLE_SECONDS]
 # e.g.   ./web.sh build && benchmarks/web_bench.sh build/web build/bench/tarven

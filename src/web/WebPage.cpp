@@ -85,6 +85,8 @@ void WebPage::install() {
     }
 }
 
+void WebPage::canvasReplaced() { emscripten_set_click_callback("#screen", nullptr, EM_FALSE, onClick); }
+
 double WebPage::pageSeconds() const { return emscripten_get_now() / 1000.0; }
 
 double WebPage::now() const { return clock_.now(pageSeconds()); }
@@ -187,10 +189,27 @@ void WebPage::wake() {
 
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
-    draw();
+    if (!onCard_) {
+        draw();
+    } else if (card_.show(screen)) {
+        EM_ASM({ TarvenPage.pictureChanged(); });
+    }
+}
+
+void WebPage::presentOnCard(bool onCard) {
+    onCard_ = onCard;
+    card_.invalidate();
+    if (onCard_) {
+        if (shown_) card_.show(*shown_);
+        // The card scales: the CPU's copy of the picture is not needed.
+        std::vector<std::uint32_t>().swap(canvasPixels_);
+    }
+    area_ = {};
+    EM_ASM({ TarvenPage.pictureChanged(); });
 }
 
 void WebPage::draw() {
+    if (onCard_) return drawOverCard();
     if (!shown_ || canvasPixels_.empty()) return;
     // The scaler keeps the canvas's pixels as it drew them: under the overlay, and where
     // it was, everything is drawn again.
@@ -212,9 +231,37 @@ void WebPage::draw() {
     EM_ASM({ TarvenPage.pictureChanged(); });
 }
 
+void WebPage::drawOverCard() {
+    if (overlayText_.empty() || !shown_ || area_.width <= 0 || area_.height <= 0) {
+        if (!overlayLeft_) return;
+        overlayLeft_ = false;
+        std::vector<std::uint32_t>().swap(canvasPixels_);
+        EM_ASM({ TarvenPage.overlayPicture(0, 0, 0, 0, 0); });
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height);
+    if (canvasPixels_.size() != size) {
+        scaler_.resize({area_.width, area_.height});
+        canvasPixels_.assign(size, 0xFF000000u);
+    }
+    scaler_.invalidate();
+    scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
+    const auto address = static_cast<int>(reinterpret_cast<std::uintptr_t>(canvasPixels_.data()));
+    EM_ASM({ TarvenPage.overlayPicture($0, $1, $2, $3, $4); }, area_.x, area_.y, area_.width, area_.height, address);
+}
+
 WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
     const PixelRect area = pictureArea({width, height});
-    if (area.width != area_.width || area.height != area_.height) {
+    const PixelSize big = upscaleSize({area.width, area.height}, {});
+    const int factorX = big.width / kScreenWidth, factorY = big.height / kScreenHeight;
+    if (onCard_) {
+        area_ = area;
+        card_.invalidate();
+        drawOverCard();  // an open overlay, at the canvas's new size
+        return {area_.x, area_.y, area_.width, area_.height, nullptr, factorX, factorY};
+    }
+    if (area.width != area_.width || area.height != area_.height || canvasPixels_.empty()) {
         scaler_.resize({area.width, area.height});
         canvasPixels_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0xFF000000u);
     }
@@ -223,7 +270,7 @@ WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
     scaler_.invalidate();
     changes_ = {0};
     draw();
-    return {area_.x, area_.y, area_.width, area_.height, canvasPixels_.data()};
+    return {area_.x, area_.y, area_.width, area_.height, canvasPixels_.data(), factorX, factorY};
 }
 
 const std::vector<int>& WebPage::takeChanges() {
@@ -360,12 +407,41 @@ EMSCRIPTEN_KEEPALIVE float* tarven_speaker_render(int frames) {
     return tarven::WebPage::instance().renderSpeaker(frames);
 }
 
+namespace {
+int addressOf(const void* data) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(data)); }
+}  // namespace
+
 // The canvas is that many device pixels now: x, y, width and height of the picture's 4:3
-// area on it, and where the area's pixels are.
+// area on it, where the area's pixels are (none on the graphics card), and the factors of
+// the sharp blow-up across and down.
 EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
-    static std::array<int, 5> result;
+    static std::array<int, 7> result;
     const tarven::WebPage::CanvasPicture picture = tarven::WebPage::instance().fitCanvas(width, height);
-    result = {picture.x, picture.y, picture.width, picture.height, static_cast<int>(reinterpret_cast<std::uintptr_t>(picture.pixels))};
+    result = {picture.x, picture.y, picture.width, picture.height, addressOf(picture.pixels), picture.factorX,
+              picture.factorY};
+    return result.data();
+}
+
+// 1: the page's graphics card takes the picture from now on, all of it first; 0: the
+// picture is scaled here for a 2D canvas, on the canvas the page has just put in place.
+EMSCRIPTEN_KEEPALIVE void tarven_present_on_card(int onCard) {
+    tarven::WebPage& page = tarven::WebPage::instance();
+    if (!onCard) page.canvasReplaced();
+    page.presentOnCard(onCard != 0);
+}
+
+// What the graphics card lacks: 1 if the palette is to go, where the 320 x 200 indices and
+// the 768 bytes of the palette are, a count of rectangles of indices to send and x, y,
+// width and height of each, then the same for the rectangles of the screen to draw again.
+EMSCRIPTEN_KEEPALIVE const int* tarven_take_card_changes() {
+    static std::vector<int> result;
+    tarven::WebPage& page = tarven::WebPage::instance();
+    const tarven::CardScreen::Changes changes = page.takeCardChanges();
+    result = {changes.palette ? 1 : 0, addressOf(page.card().indices().data()), addressOf(page.card().palette().data())};
+    for (const std::vector<tarven::PixelRect>* rects : {&changes.pixels, &changes.redraw}) {
+        result.push_back(static_cast<int>(rects->size()));
+        for (const tarven::PixelRect& r : *rects) result.insert(result.end(), {r.x, r.y, r.width, r.height});
+    }
     return result.data();
 }
 

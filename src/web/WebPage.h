@@ -12,14 +12,17 @@
 #include "platform/SharpScaler.h"
 #include "platform/ToneStream.h"
 #include "web/BrowserKeys.h"
+#include "web/CardScreen.h"
 #include "web/PageClock.h"
 
 namespace tarven {
 
 // The page the game runs in, one for the life of the page across its games: the clock,
-// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The picture
-// is scaled and the samples are made here; the page's script (page/tarven-page.js) puts
-// them on the canvas at each of the display's frames and hands them to Web Audio.
+// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The samples
+// are made here and the picture is kept here: as indices and palette for the page's
+// graphics card to scale (page/tarven-screen.js), or, without one, scaled here for a 2D
+// canvas. The page's scripts put it on the canvas at each of the display's frames and
+// hand the samples to Web Audio.
 //
 // The game's waits hand control back to the browser (ASYNCIFY): the browser delivers
 // keys, frames and audio requests only while the game waits, and a key ends the wait.
@@ -35,6 +38,9 @@ public:
 
     // Registers the page's event handlers; once, before the first game.
     void install();
+    // The page put a new canvas element in the old one's place (a lost graphics context
+    // given up): its clicks are heard again.
+    void canvasReplaced();
 
     // Game seconds: the page's clock, stopped while the page is hidden.
     double now() const;
@@ -52,8 +58,8 @@ public:
     // ends the game (ProgramExit) when the menu chose to.
     double hold();
 
-    // Draws what changed of the picture, at 4:3 with sharp pixels, for the canvas to
-    // take at its next frame.
+    // Keeps the picture for the canvas to take at its next frame: for the graphics card
+    // as it is, or drawn at 4:3 with sharp pixels where it changed.
     void present(const Screen& screen);
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
@@ -85,12 +91,20 @@ public:
     void visibilityChanged(bool hidden);
     float* startSpeaker(double sampleRate, int bufferFrames);
     float* renderSpeaker(int frames);
-    // The canvas is now that many device pixels: where the picture goes, and its pixels.
+    // The picture goes to the graphics card from now on (a new context, which has
+    // nothing of it yet), or is scaled here again for a 2D canvas.
+    void presentOnCard(bool onCard);
+    // The canvas is now that many device pixels: where the picture goes, the whole-number
+    // factors of its sharp blow-up, and for a 2D canvas its pixels.
     struct CanvasPicture {
         int x, y, width, height;
         const std::uint32_t* pixels;
+        int factorX, factorY;
     };
     CanvasPicture fitCanvas(int width, int height);
+    // What the graphics card lacks of the picture, to send at the canvas's frame.
+    CardScreen::Changes takeCardChanges() { return card_.take(); }
+    const CardScreen& card() const { return card_; }
     // The rectangles of the picture drawn since the last call: a count, then x, y,
     // width and height of each.
     const std::vector<int>& takeChanges();
@@ -100,6 +114,9 @@ private:
     double pageSeconds() const;
     void wake();
     void draw();
+    // On the graphics card the overlay, over the held picture, goes on a 2D canvas above
+    // the card's: drawn whole by the CPU while it is open, taken away when it closes.
+    void drawOverCard();
     void openOverlay();
     void closeOverlay();
     void overlayKey(const BrowserKey& key);
@@ -135,6 +152,9 @@ private:
     std::vector<std::uint32_t> canvasPixels_;
     std::vector<int> changes_{0};
     std::vector<int> taken_{0};  // the last ones the canvas took
+    // The picture as the graphics card takes it, when the page has one.
+    bool onCard_ = false;
+    CardScreen card_;
 };
 
 }  // namespace tarven

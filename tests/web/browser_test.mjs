@@ -5,8 +5,12 @@
 // and Escape, the end of a game and a new one, the game saved and watched again, a kept
 // game watched to its banner, the computer chosen on the page, a scripted game to the
 // battle and a shell in flight, F1's overlay holding the game with its keys in the page's
-// text and its menu's new game and watched game, and a browser without WebAssembly. It goes by what a
-// player has: the canvas's pixels, the page's text, its menu and the files it saves.
+// text and its menu's new game and watched game, and a browser without WebAssembly. All of
+// that in chromium with WebGL, where the graphics card draws the picture, and with WebGL
+// turned off, where a 2D canvas shows what the game scaled; on the graphics card also what
+// it is sent, a lost context restored, and one lost for good giving way to a 2D canvas with
+// the same picture. It goes by what a player has: the canvas's pixels, the page's text, its
+// menu and the files it saves.
 //
 // usage: node browser_test.mjs SITE_DIR
 // BROWSER_TEST_KEEP=DIR keeps the screenshots (and the saved games) there.
@@ -77,7 +81,16 @@ function readGamePixels(page) {
   return page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const { width, height } = canvas;
-    const data = canvas.getContext('2d').getImageData(0, 0, width, height).data;
+    // Copied as the browser copies a canvas, whether the graphics card or a 2D context drew it,
+    // with the overlay's own canvas over the card's where it is shown: what the player sees.
+    const copy = document.createElement('canvas');
+    copy.width = width;
+    copy.height = height;
+    const context = copy.getContext('2d');
+    context.drawImage(canvas, 0, 0);
+    const cover = document.getElementById('overlay');
+    if (cover && !cover.hidden) context.drawImage(cover, 0, 0);
+    const data = context.getImageData(0, 0, width, height).data;
     let pw = width, ph = height;
     if (width * 3 > height * 4) pw = (height * 4) / 3; else ph = (width * 3) / 4;
     const ox = (width - pw) / 2, oy = (height - ph) / 2;
@@ -259,15 +272,184 @@ function captureAudio() {
   };
 }
 
-const server = await serve(site);
-const browser = await puppeteer.launch({
-  executablePath: findChromium(),
-  headless: true,
-  args: chromiumArgs(),
-  downloadBehavior: { policy: 'allow', downloadPath: downloads },
-});
+// Which draws the picture: the graphics card (a WebGL2 context) or a 2D canvas. Asked
+// once the picture shows, when the page has made its context.
+const canvasDrawnBy = (page) => page.evaluate(() =>
+  (document.getElementById('screen').getContext('webgl2') ? 'the graphics card' : 'a 2D canvas'));
 
-try {
+// The page made to believe it is hidden, or back in front: the game stands still meanwhile.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// Every pixel of the canvas, kept in the page as window[name] (too many to bring out).
+const keepCanvas = (page, name) => page.evaluate((n) => {
+  const canvas = document.getElementById('screen');
+  const copy = document.createElement('canvas');
+  copy.width = canvas.width;
+  copy.height = canvas.height;
+  const context = copy.getContext('2d');
+  context.drawImage(canvas, 0, 0);
+  window[n] = { canvas, width: copy.width, height: copy.height, data: context.getImageData(0, 0, copy.width, copy.height).data };
+}, name);
+
+// Two kept canvases side by side: how many channels differ, by how much at most, and the
+// first pixel that differs.
+const compareKept = (page, a, b) => page.evaluate((na, nb) => {
+  const x = window[na], y = window[nb];
+  if (x.width !== y.width || x.height !== y.height) return { sizes: `${x.width}x${x.height} and ${y.width}x${y.height}` };
+  let channels = 0, most = 0, first = null;
+  for (let i = 0; i < x.data.length; i++) {
+    const d = Math.abs(x.data[i] - y.data[i]);
+    if (d === 0) continue;
+    channels += 1;
+    most = Math.max(most, d);
+    if (!first) first = `(${Math.floor(i / 4) % x.width},${Math.floor(i / 4 / x.width)})`;
+  }
+  return { channels, most, first, pixels: x.width * x.height };
+}, a, b);
+
+const untilNextFrames = (page) => page.evaluate(() => new Promise((resolve) =>
+  requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(resolve)))));
+
+// Before the page's own script: what is sent to the graphics card's textures, frame by
+// frame (each entry what went up between two of the display's frames): the palette's
+// bytes, and the rectangles of indices as [x, y, width, height].
+function countUploads() {
+  window.__tarvenUploads = [];
+  let sent = { palette: 0, indices: [] };
+  const send = WebGL2RenderingContext.prototype.texSubImage2D;
+  WebGL2RenderingContext.prototype.texSubImage2D = function (...args) {
+    const [, , x, y, width, height, format, type] = args;
+    if (format === this.RGB_INTEGER && type === this.UNSIGNED_BYTE) sent.palette += 3 * width * height;
+    else if (format === this.RED_INTEGER) sent.indices.push([x, y, width, height]);
+    return send.apply(this, args);
+  };
+  const frame = () => {
+    window.__tarvenUploads.push(sent);
+    sent = { palette: 0, indices: [] };
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+}
+
+// What only the graphics card's path has: what it sends, the same picture as the CPU
+// scaler's, and a lost context restored or given up for a 2D canvas.
+async function graphicsCardChecks(browser, server) {
+  console.log("the graphics card: the idle shop sends the palette and what was repainted, no more");
+  {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
+    await page.evaluateOnNewDocument(countUploads);
+    await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
+    await page.goto(`${server.url}/`, { waitUntil: 'load' });
+    await waitForScene(page, 'shop', 20000);
+    await sleep(500);
+    await page.evaluate(() => { window.__tarvenUploads = []; });
+    await sleep(1000);
+    const frames = await page.evaluate(() => window.__tarvenUploads.slice(1));
+    // The palette goes up whole, once a frame at most; the only pixels the idle shop
+    // repaints are its stock dots, and nothing else of the picture may go with them.
+    const sending = frames.filter((f) => f.palette > 0 || f.indices.length > 0);
+    const wrongPalette = sending.filter((f) => f.palette !== 768);
+    const dots = ([x, y, w, h]) => y >= 34 && y + h <= 132 &&
+      ((x >= 54 && x + w <= 90) || (x >= 254 && x + w <= 290));
+    const beyond = sending.flatMap((f) => f.indices).filter((r) => !dots(r));
+    const indexBytes = sending.reduce((sum, f) => sum + f.indices.reduce((n, [, , w, h]) => n + w * h, 0), 0);
+    if (sending.length < 10 || wrongPalette.length > 0 || beyond.length > 0) {
+      fail(`of ${frames.length} frames in 1 s of the idle shop ${sending.length} sent anything: ` +
+        `palettes of ${wrongPalette.map((f) => f.palette).slice(0, 5).join(', ') || '768'} bytes, ` +
+        `indices beyond the stock dots ${JSON.stringify(beyond.slice(0, 5))}`);
+    } else {
+      console.log(`  ${sending.length} of ${frames.length} frames in 1 s sent the 768 bytes of the palette, ` +
+        `and the stock dots' indices, ${(indexBytes / sending.length).toFixed(0)} bytes a frame`);
+    }
+
+    console.log('the graphics card: a lost context comes back with the same picture');
+    await setHidden(page, true);  // the game stands still: one picture throughout
+    await sleep(100);
+    await untilNextFrames(page);
+    await keepCanvas(page, '__before');
+    await page.evaluate(() => {
+      window.__loser = document.getElementById('screen').getContext('webgl2').getExtension('WEBGL_lose_context');
+      window.__loser.loseContext();
+    });
+    await sleep(300);
+    await page.evaluate(() => window.__loser.restoreContext());
+    await sleep(300);
+    await untilNextFrames(page);
+    await keepCanvas(page, '__after');
+    const same = await compareKept(page, '__before', '__after');
+    const element = await page.evaluate(() => window.__before.canvas === document.getElementById('screen'));
+    const lost = await page.evaluate(() => document.getElementById('screen').getContext('webgl2').isContextLost());
+    if (!element || lost || same.sizes || same.channels !== 0) {
+      fail(`after the context came back: ${element ? 'the same canvas' : 'another canvas'}, ` +
+        `${lost ? 'still lost' : 'restored'}, ${JSON.stringify(same)}`);
+    } else {
+      console.log(`  restored, on the same canvas, all ${same.pixels} pixels as before`);
+    }
+    await setHidden(page, false);
+    const twinkling = async () => {
+      await keepCanvas(page, '__one');
+      await sleep(300);
+      await keepCanvas(page, '__two');
+      return (await compareKept(page, '__one', '__two')).channels > 0;
+    };
+    if (!(await twinkling())) fail('the shop stood still after the context came back');
+    await page.close();
+  }
+
+  console.log("the graphics card's picture is the CPU scaler's, pixel for pixel; a context lost for good gives way to it");
+  for (const [width, height, ratio] of [[960, 720, 1], [1200, 600, 1], [700, 900, 1], [640, 480, 2], [1013, 587, 1]]) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
+    await page.setViewport({ width, height, deviceScaleFactor: ratio });
+    await page.goto(`${server.url}/`, { waitUntil: 'load' });
+    if (!(await waitForPicture(page, 20000))) {
+      fail(`at ${width}x${height}: no picture`);
+      await page.close();
+      continue;
+    }
+    const drawnBy = await canvasDrawnBy(page);
+    await setHidden(page, true);
+    await sleep(100);
+    await untilNextFrames(page);
+    await keepCanvas(page, '__card');
+    await page.evaluate(() => document.getElementById('screen').getContext('webgl2')
+      .getExtension('WEBGL_lose_context').loseContext());
+    // Never restored: the page puts a canvas drawn by the CPU scaler in its place.
+    const replaced = await page.waitForFunction(() => window.__card.canvas !== document.getElementById('screen'),
+      { timeout: 10000 }).then(() => true, () => false);
+    await untilNextFrames(page);
+    const now = replaced ? await canvasDrawnBy(page) : 'the lost context';
+    await keepCanvas(page, '__cpu');
+    const same = await compareKept(page, '__card', '__cpu');
+    const said = await page.$eval('#message', (m) => (m.hidden ? '' : m.textContent));
+    const where = `at ${width}x${height}, pixel ratio ${ratio}`;
+    if (drawnBy !== 'the graphics card' || now !== 'a 2D canvas') {
+      fail(`${where}: drawn by ${drawnBy}, then by ${now}`);
+    } else if (same.sizes || same.channels !== 0) {
+      fail(`${where}: the card's picture and the CPU scaler's differ: ${JSON.stringify(same)}`);
+    } else if (said) {
+      fail(`${where}: the page said "${said}" as the context was lost`);
+    } else {
+      console.log(`  ${where}: all ${same.pixels} canvas pixels the same on a 2D canvas after the context was lost`);
+    }
+    if (width === 960) {
+      await setHidden(page, false);
+      await keepCanvas(page, '__one');
+      await sleep(300);
+      await keepCanvas(page, '__two');
+      if (!((await compareKept(page, '__one', '__two')).channels > 0)) fail('the shop stood still on the new canvas');
+    }
+    await page.close();
+  }
+}
+
+// What a player sees, hears and does, in one browser.
+async function playerChecks(browser, server, presenter) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
   page.on('console', (msg) => { if (msg.type() === 'error') console.error(`  page console: ${msg.text()}`); });
@@ -277,6 +459,8 @@ try {
 
   console.log('shop: 4:3 with black bars, wide, tall and at pixel ratio 2');
   await waitForScene(page, 'shop', 20000);
+  const drawnBy = await canvasDrawnBy(page);
+  if (drawnBy !== presenter) fail(`the picture is drawn by ${drawnBy}, expected ${presenter}`);
   await page.setViewport({ width: 700, height: 900, deviceScaleFactor: 1 });
   await waitForScene(page, 'shop', 10000);
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 2 });
@@ -312,21 +496,16 @@ try {
 
   console.log('a page in the background: the game stands still, and goes on back in front');
   {
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
     const changedWithin = async (ms) => {
       const first = await readGamePixels(page);
       await sleep(ms);
       const second = await readGamePixels(page);
       return first.filter((p, i) => p.some((v, k) => Math.abs(v - second[i][k]) > 8)).length;
     };
-    await setHidden(true);
+    await setHidden(page, true);
     await sleep(100);
     const whileHidden = await changedWithin(500);
-    await setHidden(false);
+    await setHidden(page, false);
     await sleep(100);
     const afterwards = await changedWithin(300);
     if (whileHidden !== 0) fail(`${whileHidden} pixels changed while the page was hidden`);
@@ -494,7 +673,8 @@ try {
     // The shell is light magenta; its column is read off the canvas at every frame.
     const watch = page.evaluate(() => new Promise((resolve) => {
       const canvas = document.getElementById('screen');
-      const context = canvas.getContext('2d');
+      const copy = document.createElement('canvas');
+      const context = copy.getContext('2d');
       const seen = [];
       const end = performance.now() + 4000;
       function look() {
@@ -503,7 +683,10 @@ try {
         if (width * 3 > height * 4) pw = (height * 4) / 3; else ph = (width * 3) / 4;
         const ox = (width - pw) / 2, oy = (height - ph) / 2;
         const row = Math.floor(oy + (85.5 * ph) / 200);
-        const data = context.getImageData(0, row, width, 1).data;
+        copy.width = width;
+        copy.height = 1;
+        context.drawImage(canvas, 0, row, width, 1, 0, 0, width, 1);
+        const data = context.getImageData(0, 0, width, 1).data;
         for (let gx = 21; gx < 300; gx++) {
           const i = 4 * Math.floor(ox + ((gx + 0.5) * pw) / 320);
           if (data[i] > 200 && data[i + 1] < 140 && data[i + 2] > 200) { seen.push(gx); break; }
@@ -592,10 +775,32 @@ try {
     else console.log(`  "${text}"`);
     await bare.close();
   }
+}
+
+const server = await serve(site);
+const launch = (webgl) => puppeteer.launch({
+  executablePath: findChromium(),
+  headless: true,
+  args: chromiumArgs({ webgl }),
+  downloadBehavior: { policy: 'allow', downloadPath: downloads },
+});
+
+try {
+  for (const [webgl, presenter, what] of [[true, 'the graphics card', 'with WebGL'],
+    [false, 'a 2D canvas', 'with WebGL turned off']]) {
+    console.log(`== chromium ${what}`);
+    const browser = await launch(webgl);
+    try {
+      await playerChecks(browser, server, presenter);
+      if (webgl) await graphicsCardChecks(browser, server);
+    } finally {
+      await browser.close();
+    }
+  }
 } finally {
-  await browser.close();
   server.close();
 }
+
 
 if (failures > 0) {
   console.error(`browser_test: ${failures} check(s) failed; screenshots in ${shots}`);

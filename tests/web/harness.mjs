@@ -46,10 +46,13 @@ export function findChromium() {
   throw new Error('no chromium on PATH (Debian package chromium), nor in $CHROMIUM');
 }
 
-export function chromiumArgs() {
+// With `webgl` false, chromium as a browser without WebGL; else WebGL on the CPU
+// (SwiftShader), since the machines that run the tests have no graphics card to use.
+export function chromiumArgs({ webgl = true } = {}) {
   const args = [
     '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required',
+    webgl ? '--enable-unsafe-swiftshader' : '--disable-webgl',
   ];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push('--no-sandbox');

@@ -4,7 +4,7 @@
 'use strict';
 
 (function () {
-  const canvas = document.getElementById('screen');
+  let canvas = document.getElementById('screen');
   const message = document.getElementById('message');
   const fullscreenButton = document.getElementById('fullscreen');
   const gameButton = document.getElementById('game-button');
@@ -18,60 +18,33 @@
     message.hidden = false;
   }
 
-  const context = canvas.getContext ? canvas.getContext('2d', { alpha: false }) : null;
-  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function' || !context) {
+  const hasCanvas = typeof canvas.getContext === 'function';
+  if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function' || !hasCanvas) {
     canvas.hidden = true;
     fullscreenButton.hidden = true;
     gameButton.hidden = true;
     say('Tarven needs a browser with WebAssembly and the canvas; this one has ' +
-        (context ? 'no WebAssembly' : 'no canvas') + '.');
+        (hasCanvas ? 'no WebAssembly' : 'no canvas') + '.');
     return;
   }
 
-  // The game draws the picture at 4:3 with sharp pixels into its own memory, as the
-  // desktop's CPU path does (a whole-number nearest-neighbour upscale, then a smooth
-  // scale into the 4:3 area, computed in one go), and says which rectangles changed;
-  // only those are put on the canvas.
-  let picture = null;    // { x, y, width, height, address, image }
-  let changed = false;   // rectangles wait to be put
+  // The picture goes on the canvas through the graphics card, or drawn by the game on a
+  // 2D canvas (tarven-screen.js); a lost graphics context given up puts a new canvas
+  // element in the old one's place.
+  const screen = TarvenScreen.open(canvas, (fresh) => {
+    canvas = fresh;
+    Module.canvas = fresh;
+    canvas.addEventListener('pointerdown', () => canvas.focus());
+  });
+  let changed = false;  // the game showed something new since the last frame
 
-  function fitCanvas() {
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
-    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
-    if (picture && canvas.width === width && canvas.height === height) return false;
-    canvas.width = width;
-    canvas.height = height;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
-    const at = Module._tarven_fit_canvas(width, height) >> 2;
-    const [x, y, w, h, address] = Module.HEAP32.subarray(at, at + 5);
-    picture = { x, y, width: w, height: h, address, image: null };
-    return true;
-  }
-
-  function putChanges() {
-    // A view of the game's memory, made anew when the memory has grown.
-    if (!picture.image || picture.image.data.buffer !== Module.HEAPU8.buffer) {
-      const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, picture.address, picture.width * picture.height * 4);
-      picture.image = new ImageData(pixels, picture.width, picture.height);
-    }
-    const at = Module._tarven_take_changes() >> 2;
-    const count = Module.HEAP32[at];
-    const rects = Module.HEAP32.subarray(at + 1, at + 1 + 4 * count);
-    for (let i = 0; i < rects.length; i += 4) {
-      context.putImageData(picture.image, picture.x, picture.y, rects[i], rects[i + 1], rects[i + 2], rects[i + 3]);
-    }
-  }
-
-  // Frames follow the display: what changed since the last one is put on the canvas.
+  // Frames follow the display: what changed since the last one goes on the canvas.
   function frame() {
     requestAnimationFrame(frame);
     if (!Module.calledRun) return;
-    const resized = fitCanvas();
-    if (!(changed || resized)) return;
+    const now = changed;
     changed = false;
-    putChanges();
+    screen.frame(now);
   }
 
   function isFullscreen() { return Boolean(document.fullscreenElement || document.webkitFullscreenElement); }
@@ -192,8 +165,30 @@
   wakeButton();
   document.addEventListener('fullscreenchange', () => canvas.focus());
 
+  // Over the graphics card's picture, the open overlay goes on a 2D canvas of its own, as
+  // the game drew it over the held picture; the pointer goes through it to the game's.
+  let cover = null;
+  function overlayPicture(x, y, width, height, address) {
+    if (width === 0) {
+      if (cover) cover.hidden = true;
+      return;
+    }
+    if (!cover) {
+      cover = document.createElement('canvas');
+      cover.id = 'overlay';
+      cover.setAttribute('aria-hidden', 'true');
+    }
+    if (cover.previousElementSibling !== canvas) canvas.after(cover);
+    cover.width = canvas.width;  // cleared, at the size of the canvas below
+    cover.height = canvas.height;
+    cover.hidden = false;
+    const pixels = new Uint8ClampedArray(Module.HEAPU8.buffer, address, width * height * 4);
+    cover.getContext('2d').putImageData(new ImageData(pixels, width, height), x, y);
+  }
+
   // What the game calls on the page.
   window.TarvenPage = {
+    overlayPicture,
     pictureChanged() {
       changed = true;
     },
