@@ -74,6 +74,15 @@ float FramebufferPlatform::randomUnit() { return random_.unit(); }
 
 void FramebufferPlatform::endPass() {
     const double t = now();
+    if (!paced_) {
+        if (t >= nextFrame_) {
+            waitForInput(t);  // the keys pressed meanwhile; a window that stays alive
+            showFrame(t);
+        }
+        nextPass_ = t;  // once paced again, the passes go on from now
+        catchUpTo_ = -1.0;
+        return;
+    }
     nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
     // The passes put off until now run back to back.
     if (nextPass_ <= catchUpTo_) return;
@@ -93,6 +102,7 @@ void FramebufferPlatform::endPass() {
 
 void FramebufferPlatform::showFrame(double t) {
     present(screen_);
+    if (frameShown_) frameShown_();
     nextFrame_ += frameInterval();
     if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/KeyBuffer.h"
@@ -52,6 +53,14 @@ public:
     const Screen& screen() const { return screen_; }
     const KeyBuffer& keyBuffer() const { return keys_; }
 
+    // Told after every frame shown, for a wrapper that passes on what a frame shows as it
+    // is shown.
+    void onFrameShown(std::function<void()> told) { frameShown_ = std::move(told); }
+    // Unpaced, passes run back to back with no wait, and frames still show when they fall
+    // due: for a machine whose game follows a clock other than its own and is behind it.
+    void setPaced(bool paced) { paced_ = paced; }
+    bool paced() const { return paced_; }
+
 protected:
     // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
     virtual void openDisplay() {}
@@ -90,6 +99,8 @@ private:
     double toneEnd_ = 0.0;
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;
+    bool paced_ = true;
+    std::function<void()> frameShown_;
 };
 
 }  // namespace tarven

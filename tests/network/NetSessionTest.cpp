@@ -89,11 +89,12 @@ struct RawGuest {
 TEST(NetSession, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBothSides) {
     auto host = listening();
     RawGuest newer;
-    newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven"});
+    newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven", {}, 0});
     ASSERT_EQ(newer.heard.size(), 1u);
     EXPECT_EQ(newer.heard[0], Message(Refuse{Refuse::Why::Version, kProtocolVersion}));
     ASSERT_EQ(host->notes.size(), 1u);
-    EXPECT_NE(host->notes[0].find("runs network protocol version 2, this program version 1: refused"),
+    const std::string later = std::to_string(kProtocolVersion + 1), own = std::to_string(kProtocolVersion);
+    EXPECT_NE(host->notes[0].find("runs network protocol version " + later + ", this program version " + own + ": refused"),
               std::string::npos)
         << host->notes[0];
     EXPECT_FALSE(host->connected());
@@ -129,7 +130,8 @@ TEST(NetSession, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
     ASSERT_TRUE(hello) << error;
     EXPECT_EQ(hello->protocol, kProtocolVersion);
     EXPECT_FALSE(guest);
-    EXPECT_EQ(error, "the host runs network protocol version 2, this program version 1");
+    EXPECT_EQ(error, "the host runs network protocol version " + std::to_string(kProtocolVersion + 1) +
+                         ", this program version " + std::to_string(kProtocolVersion));
 }
 
 TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
@@ -143,7 +145,7 @@ TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
         encode(Key{"4"}).substr(0, 2),       // cut short
         encode(Key{"4"}) + "trailing",       // too long
         std::string(20000, '\x07'),          // oversized
-        encode(Welcome{1, 9}),               // the host's to say, not the guest's
+        encode(Welcome{kProtocolVersion, 9, {}}),  // the host's to say, not the guest's
         encode(Polls{0, {{1, "a"}}}),        // the guest sends no polls
         encode(Hello{}),                     // said already
     };
