@@ -98,7 +98,12 @@ std::string encode(const Message& message) {
             return w.done();
         }
         std::string operator()(const Welcome& m) {
-            return Writer(kWelcome).fixed(m.protocol, 2).fixed(m.seed, 8).text(m.token.substr(0, kTokenLength)).done();
+            return Writer(kWelcome)
+                .fixed(m.protocol, 2)
+                .fixed(m.seed, 8)
+                .text(m.token.substr(0, kTokenLength))
+                .varint(m.keys)
+                .done();
         }
         std::string operator()(const Refuse& m) {
             return Writer(kRefuse).u8(static_cast<std::uint8_t>(m.why)).fixed(m.protocol, 2).done();
@@ -111,7 +116,9 @@ std::string encode(const Message& message) {
         }
         std::string operator()(const Check& m) { return Writer(kCheck).varint(m.poll).fixed(m.digest, 8).done(); }
         std::string operator()(const End& m) { return Writer(kEnd).varint(m.polls).done(); }
-        std::string operator()(const Key& m) { return Writer(kKey).text(m.key.substr(0, kLongestKey)).done(); }
+        std::string operator()(const Key& m) {
+            return Writer(kKey).varint(m.number).text(m.key.substr(0, kLongestKey)).done();
+        }
         std::string operator()(const Desync& m) { return Writer(kDesync).varint(m.poll).done(); }
     };
     return std::visit(Encode{}, message);
@@ -132,7 +139,9 @@ std::optional<Message> decode(std::string_view bytes) {
         }
         case kWelcome: {
             Welcome m;
-            if (!in.fixed(m.protocol) || !in.fixed(m.seed) || !in.text(m.token, kTokenLength)) return std::nullopt;
+            if (!in.fixed(m.protocol) || !in.fixed(m.seed) || !in.text(m.token, kTokenLength) || !in.varint(m.keys)) {
+                return std::nullopt;
+            }
             return whole(in, m);
         }
         case kRefuse: {
@@ -166,7 +175,7 @@ std::optional<Message> decode(std::string_view bytes) {
         }
         case kKey: {
             Key m;
-            if (!in.text(m.key, kLongestKey) || m.key.empty()) return std::nullopt;
+            if (!in.varint(m.number) || !in.text(m.key, kLongestKey) || m.key.empty()) return std::nullopt;
             return whole(in, m);
         }
         case kDesync: {

@@ -31,11 +31,13 @@ struct Hello {
     bool operator==(const Hello&) const = default;
 };
 // host -> guest: the game begins, or goes on; its random numbers come from this seed, and
-// the token holds the guest's seat while the game lasts.
+// the token holds the guest's seat while the game lasts. The guest's keys it has: the next
+// key the guest sends has this number.
 struct Welcome {
     std::uint16_t protocol = kProtocolVersion;
     std::uint64_t seed = 0;
     std::string token;
+    std::uint64_t keys = 0;
     bool operator==(const Welcome&) const = default;
 };
 // host -> guest: no game for you.
@@ -63,8 +65,10 @@ struct End {
     std::uint64_t polls = 0;
     bool operator==(const End&) const = default;
 };
-// guest -> host: a key its player pressed. Either way: the game went different ways.
+// guest -> host: a key its player pressed, numbered from 0, so that one sent again over a
+// new connection is taken once. Either way: the game went different ways.
 struct Key {
+    std::uint64_t number = 0;
     std::string key;
     bool operator==(const Key&) const = default;
 };

@@ -24,6 +24,8 @@ constexpr int kFramedNetworkWaitMs = 2;
 constexpr std::uint64_t kFarBehindPolls = 125;
 // Runs a message holds at most: far inside its largest size with keys of any length.
 constexpr std::size_t kRunsPerMessage = 500;
+// Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
+constexpr std::size_t kKeysKept = 64;
 
 // What the session has to tell the player, on stderr.
 void tellNotes(Session& session) {
@@ -222,7 +224,12 @@ void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, wh
 
 GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status, FramebufferPlatform* frames,
                              Patience patience)
-    : ForwardingPlatform(inner), session_(session), status_(std::move(status)), frames_(frames), patience_(patience) {
+    : ForwardingPlatform(inner),
+      session_(session),
+      status_(std::move(status)),
+      frames_(frames),
+      patience_(patience),
+      keysSent_(session.keysTaken()) {  // a guest started again goes on from the host's count
     status_("playing with " + session_.peerName());
 }
 
@@ -302,13 +309,19 @@ void GuestPlatform::waitingPass() {
     if (!pollWaits() && !hostEnded_) watchLink();
 }
 
+void GuestPlatform::resendKeys() {
+    while (!sentKeys_.empty() && sentKeys_.front().number < session_.keysTaken()) sentKeys_.pop_front();
+    for (const Key& key : sentKeys_) session_.send(key);
+    keysSent_ = std::max(keysSent_, session_.keysTaken());
+    session_.flush();
+}
+
+bool GuestPlatform::linkQuiet() const {
+    return !session_.connected() || session_.quietSeconds() >= patience_.quietSeconds;
+}
+
 void GuestPlatform::watchLink() {
-    const bool quiet = !session_.connected() || session_.quietSeconds() >= patience_.quietSeconds;
-    if (!quiet) {
-        if (waitingShown_ >= 0) status_("playing with " + session_.peerName());
-        waitingShown_ = -1;
-        return;
-    }
+    if (!linkQuiet()) return;
     const double seconds = session_.quietSeconds();
     if (session_.refused()) stop("the host took this machine's seat back: " + *session_.refused());
     if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
@@ -321,6 +334,11 @@ void GuestPlatform::watchLink() {
 
 void GuestPlatform::takeIncoming() {
     tellNotes(session_);
+    if (session_.takeReturn()) resendKeys();
+    if (waitingShown_ >= 0 && !linkQuiet()) {
+        waitingShown_ = -1;
+        status_("playing with " + session_.peerName());
+    }
     for (Message& message : session_.incoming) {
         if (const auto* polls = std::get_if<Polls>(&message)) {
             // Repeated after a new connection, or out of order: the checks tell what a
@@ -350,7 +368,9 @@ void GuestPlatform::takeIncoming() {
 void GuestPlatform::sendOwn(const std::string& key) {
     // While the link is quiet the game stands still: a key pressed then is not the game's.
     if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0) return;
-    session_.send(Key{key});
+    sentKeys_.push_back(Key{keysSent_++, key});
+    if (sentKeys_.size() > kKeysKept) sentKeys_.pop_front();
+    session_.send(sentKeys_.back());
     session_.flush();
 }
 

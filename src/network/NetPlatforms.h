@@ -142,6 +142,8 @@ private:
     void waitingPass();
     // Says so while the link is quiet, and asks for a new connection once ENet gave up.
     void watchLink();
+    bool linkQuiet() const;
+    void resendKeys();
     void pace(bool paced);
     void sendOwn(const std::string& key);
     std::uint64_t digestNow() const;
@@ -159,6 +161,9 @@ private:
     std::deque<Check> checks_;
     bool hostEnded_ = false;
     int waitingShown_ = -1;  // the seconds the status says, while the link is quiet
+    // The last keys sent, sent again over a new connection: the old one may have lost them.
+    std::deque<Key> sentKeys_;
+    std::uint64_t keysSent_ = 0;
 };
 
 }  // namespace tarven::net

@@ -205,14 +205,20 @@ void HostSession::seat(void* peer, const std::string& who) {
     peerName_ = who;
     lost_ = false;
     enet_->heardAt = steadySeconds();
-    sendTo(peer, Welcome{kProtocolVersion, seed_, token_});
+    sendTo(peer, Welcome{kProtocolVersion, seed_, token_, keysTaken_});
     flush();
 }
 
 void HostSession::received(void* from, Message message) {
     auto* peer = static_cast<ENetPeer*>(from);
     if (from == peer_) {
-        if (std::holds_alternative<Key>(message) || std::holds_alternative<Desync>(message)) {
+        if (const auto* key = std::get_if<Key>(&message)) {
+            // A key sent again over a new connection is taken once; after a gap, the keys
+            // lost with the old connection are lost.
+            if (key->number < keysTaken_) return;
+            keysTaken_ = key->number + 1;
+            incoming.push_back(std::move(message));
+        } else if (std::holds_alternative<Desync>(message)) {
             incoming.push_back(std::move(message));
         } else {
             ++enet_->traffic.dropped;
@@ -325,9 +331,11 @@ void GuestSession::received(void* from, Message message) {
                 connecting_ = nullptr;
                 return;
             }
+            returned_ = welcomed_;
             welcomed_ = true;
             seed_ = welcome->seed;
             token_ = welcome->token;
+            keysTaken_ = welcome->keys;
             peer_ = from;
             connecting_ = nullptr;
             lost_ = false;

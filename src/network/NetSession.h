@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "network/NetMessages.h"
@@ -97,6 +98,7 @@ private:
     std::uint64_t seed_ = 0;
     std::string token_;  // empty while the seat is free
     std::optional<std::uint64_t> returned_;
+    std::uint64_t keysTaken_ = 0;  // the guest's keys that came
 };
 
 // The machine that joins: it replays the host's game.
@@ -113,6 +115,10 @@ public:
     // with `holds` polls of the game here. Connected again once the host welcomes it; lost
     // again when the try fails.
     void reconnect(std::uint64_t holds);
+    // The number of this machine's next key, as the host's last welcome said.
+    std::uint64_t keysTaken() const { return keysTaken_; }
+    // Once, after the host welcomed this machine back over a new connection.
+    bool takeReturn() { return std::exchange(returned_, false); }
     // The host refused the seat back; the game cannot go on.
     const std::optional<std::string>& refused() const { return refused_; }
 
@@ -127,7 +133,9 @@ private:
     std::uint64_t seed_ = 0;
     std::string token_;
     std::uint64_t holds_ = 0;
+    std::uint64_t keysTaken_ = 0;
     bool welcomed_ = false;
+    bool returned_ = false;
     std::optional<std::string> refused_;
 };
 

@@ -33,7 +33,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.port(), 5.0, error); });
     for (int i = 0; i < 100 && !has<Hello>(fakeHost.take(20)); ++i) {
     }
-    fakeHost.send(Welcome{kProtocolVersion, 5, "token"});
+    fakeHost.send(Welcome{kProtocolVersion, 5, "token", 0});
     joiner.join();
     ASSERT_TRUE(session) << error;
 

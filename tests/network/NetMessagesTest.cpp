@@ -14,13 +14,14 @@ TEST(NetMessages, EveryMessageReadsBackAsItWasWritten) {
         Hello{kProtocolVersion, "1.0", std::string(kTokenLength, 'f'), 1'000'000},
         // Another version's hello is read as far as every version's goes, to refuse it.
         Hello{kProtocolVersion + 1, "9.0", {}, 0},
-        Welcome{kProtocolVersion, 0xFEDCBA9876543210ull, "0123456789abcdef0123456789abcdef"},
+        Welcome{kProtocolVersion, 0xFEDCBA9876543210ull, "0123456789abcdef0123456789abcdef", 12},
         Refuse{Refuse::Why::Version, 7},
         Refuse{Refuse::Why::Full, 1},
         Polls{3, {{0, "a"}, {300, std::string("\0H", 2)}, {1'000'000'000'000ull, ""}}},
         Check{123456789, 0x0123456789ABCDEFull},
         End{250},
-        Key{std::string("\0\xA1", 2)},
+        Key{0, std::string("\0\xA1", 2)},
+        Key{1u << 20, "4"},
         Desync{99},
     };
     for (const Message& message : messages) {
@@ -53,9 +54,9 @@ TEST(NetMessages, AnythingMalformedIsNoMessage) {
         {"empty", ""},
         {"unknown kind", "\x09\x01"},
         {"kind zero", std::string(1, '\0')},
-        {"short welcome", encode(Welcome{kProtocolVersion, 5, "t"}).substr(0, 11)},
-        {"long welcome", encode(Welcome{kProtocolVersion, 5, "t"}) + "x"},
-        {"a token too long", encode(Welcome{kProtocolVersion, 5, {}}).substr(0, 11) + "\x21" + std::string(33, 't')},
+        {"short welcome", encode(Welcome{kProtocolVersion, 5, "t", 0}).substr(0, 11)},
+        {"long welcome", encode(Welcome{kProtocolVersion, 5, "t", 0}) + "x"},
+        {"a token too long", encode(Welcome{kProtocolVersion, 5, {}, 0}).substr(0, 11) + "\x21" + std::string(33, 't')},
         {"a hello cut short", encode(Hello{kProtocolVersion, "1.0", "t", 5}).substr(0, 8)},
         {"refusal for no reason", std::string("\x03\x07\x01\x00", 4)},
         {"polls without polls", head},
@@ -65,7 +66,7 @@ TEST(NetMessages, AnythingMalformedIsNoMessage) {
         {"a key longer than the message", head + "\x01\x05" + "ab"},
         {"a count past any game", head + "\xff\xff\xff\xff\xff\xff\xff\xff\x7f\x00"},
         {"a count that never ends", head + std::string(11, '\xff')},
-        {"an empty key", std::string("\x07\x00", 2)},
+        {"an empty key", std::string("\x07\x00\x00", 3)},
         {"oversized", std::string(1, '\x04') + std::string(kLargestMessage, '\x01')},
     };
     for (const Case& c : cases) EXPECT_FALSE(decode(c.bytes)) << c.name;

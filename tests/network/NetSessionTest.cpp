@@ -41,7 +41,7 @@ TEST(NetSession, AGuestJoinsWithTheSeedAndTheirKeysArrive) {
     EXPECT_EQ(guest->seed(), 4242u);
     EXPECT_EQ(host->peerName().rfind("127.0.0.1:", 0), 0u) << host->peerName();
 
-    guest->send(Key{"4"});
+    guest->send(Key{0, "4"});
     guest->flush();
     for (int i = 0; i < 100 && host->incoming.empty(); ++i) host->service(10);
     ASSERT_EQ(host->incoming.size(), 1u);
@@ -142,15 +142,15 @@ TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
     const std::string bad[] = {
         "",                                  // nothing
         "\x63 not a message",                // no such kind
-        encode(Key{"4"}).substr(0, 2),       // cut short
-        encode(Key{"4"}) + "trailing",       // too long
+        encode(Key{0, "4"}).substr(0, 2),       // cut short
+        encode(Key{0, "4"}) + "trailing",       // too long
         std::string(20000, '\x07'),          // oversized
-        encode(Welcome{kProtocolVersion, 9, {}}),  // the host's to say, not the guest's
+        encode(Welcome{kProtocolVersion, 9, {}, 0}),  // the host's to say, not the guest's
         encode(Polls{0, {{1, "a"}}}),        // the guest sends no polls
         encode(Hello{}),                     // said already
     };
     for (const std::string& bytes : bad) raw.send(bytes);
-    raw.send(encode(Key{"4"}));
+    raw.send(encode(Key{0, "4"}));
     for (int i = 0; i < 100 && host->incoming.empty(); ++i) raw.pump(*host);
     ASSERT_EQ(host->incoming.size(), 1u);
     EXPECT_EQ(std::get<Key>(host->incoming.front()).key, "4");
