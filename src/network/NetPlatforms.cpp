@@ -17,6 +17,10 @@ namespace {
 constexpr double kSendEverySeconds = 0.05;
 constexpr double kCheckEverySeconds = 2.0;
 constexpr int kNetworkWaitMs = 10;
+// What the game read goes out every this many frames shown: each frame's own would double
+// the packets each way (ENet acknowledges each), for a guest's picture that moves more
+// smoothly while nobody presses a key; keys go out at once either way.
+constexpr int kFramesPerSend = 2;
 // With frames to show, a wait on the network is this short: the frame due is shown on time.
 constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
@@ -86,13 +90,22 @@ HostPlatform::HostPlatform(Platform& inner, HostSession& session, StatusLine sta
       clock_(std::move(clock)) {
     if (frames_) {
         frames_->onFrameShown([this] {
-            if (began_) sendPolls();
+            if (began_ && ++framesUnsent_ >= kFramesPerSend) sendPolls();
+        });
+        // A guest's key is read as it comes, not at the next frame.
+        frames_->wakeWhen([this] {
+            if (!began_) return false;
+            session_.service(0);
+            return !session_.incoming.empty();
         });
     }
 }
 
 HostPlatform::~HostPlatform() {
-    if (frames_) frames_->onFrameShown({});
+    if (frames_) {
+        frames_->onFrameShown({});
+        frames_->wakeWhen({});
+    }
     // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
     if (session_.connected()) session_.close();
 }
@@ -187,6 +200,7 @@ void HostPlatform::sendPolls() {
     }
     session_.flush();
     lastSend_ = clock_();
+    framesUnsent_ = 0;
 }
 
 void HostPlatform::sendFrom(std::uint64_t holds) {

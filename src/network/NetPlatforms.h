@@ -42,9 +42,10 @@ bool guestMayPress(const std::string& key);  // Green at the guest
 // welcome: the game's numbers come from the one SeededPlatform on top, given the same
 // seed. The game begins at once and its first poll waits for the guest.
 //
-// With the machine's frames at hand, what the game read goes out as each frame is shown,
-// so that the guest can show the same frame about half a round trip later; else every
-// 50 ms. A key the game read goes out at once.
+// With the machine's frames at hand, what the game read goes out as frames are shown, so
+// that the guest shows the same picture about half a round trip later, and a guest's key
+// wakes the machine between frames; else it goes out every 50 ms. A key the game read
+// goes out at once.
 //
 // When the link falls quiet the game stands still until the guest is heard again (over
 // the same connection or, after ENet gave up on it, a new one): a guest that comes back
@@ -90,6 +91,7 @@ private:
     RecordingWriter read_;  // what the game read; its runs go out as they are taken
     Recording sent_;        // every run sent, for a guest that comes back
     std::uint64_t sentPolls_ = 0;
+    int framesUnsent_ = 0;
     double lastSend_ = 0.0;
     double lastCheck_ = 0.0;
     bool began_ = false;

@@ -81,6 +81,8 @@ Session::~Session() = default;
 const Traffic& Session::traffic() const {
     enet_->traffic.bytesSent = enet_->host->totalSentData;
     enet_->traffic.bytesReceived = enet_->host->totalReceivedData;
+    enet_->traffic.packetsSent = enet_->host->totalSentPackets;
+    enet_->traffic.packetsReceived = enet_->host->totalReceivedPackets;
     return enet_->traffic;
 }
 
@@ -144,6 +146,7 @@ void Session::send(const Message& message) {
 
 void Session::sendTo(void* peer, const Message& message) {
     const std::string bytes = encode(message);
+    enet_->traffic.messageBytesSent += bytes.size();
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enet_peer_send(static_cast<ENetPeer*>(peer), 0, packet) != 0) enet_packet_destroy(packet);
 }

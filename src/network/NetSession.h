@@ -14,8 +14,11 @@ namespace tarven::net {
 
 // What went over the wire, and what came that was not read.
 struct Traffic {
+    std::uint64_t messageBytesSent = 0;  // the messages alone
     std::uint64_t bytesSent = 0;      // UDP payload, ENet's own headers and acknowledgements included
     std::uint64_t bytesReceived = 0;
+    std::uint64_t packetsSent = 0;    // UDP datagrams, each with its UDP and IP headers on the wire
+    std::uint64_t packetsReceived = 0;
     std::uint64_t dropped = 0;        // messages malformed, oversized, out of order or from a stranger
 };
 

@@ -60,6 +60,9 @@ public:
     // due: for a machine whose game follows a clock other than its own and is behind it.
     void setPaced(bool paced) { paced_ = paced; }
     bool paced() const { return paced_; }
+    // Something besides a key that ends the wait for the next frame between passes, asked
+    // every few milliseconds of it: for a wrapper whose game has input other than keys.
+    void wakeWhen(std::function<bool()> ready) { wakeWhen_ = std::move(ready); }
 
 protected:
     // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
@@ -100,7 +103,9 @@ private:
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;
     bool paced_ = true;
+    double lastInput_ = 0.0;  // when the input was last handled, unpaced
     std::function<void()> frameShown_;
+    std::function<bool()> wakeWhen_;
 };
 
 }  // namespace tarven
