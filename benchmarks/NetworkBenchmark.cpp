@@ -17,6 +17,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +36,13 @@ namespace {
 
 double seconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 void sleepFor(double s) { std::this_thread::sleep_for(std::chrono::duration<double>(s)); }
+
+// A quarter second and a share of a frame, so that the keys fall at every point of a frame:
+// at whole quarter seconds they would all fall at the same one.
+double aPersonsPause() {
+    static std::mt19937 random(7);
+    return 0.25 + std::uniform_real_distribution<double>(0.0, 1.0 / 60)(random);
+}
 
 // The shared framebuffer on the real clock, with keys pressed from another thread and a
 // note of when each frame is shown. Told to leave, it ends at its next wait, as a closed
@@ -212,10 +220,10 @@ void measureLink(const char* name, int oneWayMs, int keys) {
     const double start = seconds();
     std::vector<double> hostPressed, guestPressed;
     for (int i = 0; i < keys; ++i) {
-        sleepFor(0.25);
+        sleepFor(aPersonsPause());
         hostPressed.push_back(seconds());
         host.paced.pressFromOutside(kHostKeys[i % 2]);
-        sleepFor(0.25);
+        sleepFor(aPersonsPause());
         guestPressed.push_back(seconds());
         guest.paced.pressFromOutside(kGuestKeys[i % 2]);
     }
