@@ -25,10 +25,15 @@ using tarven::test::HeadlessPlatform;
 struct Ending {
     int status = -1;
     std::string lastStatus;
+    bool waited = false;  // the status said it was waiting for the other player
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
     std::optional<Recording> recording;
+    void tell(const std::string& line) {
+        lastStatus = line;
+        if (line.rfind("waiting for the other player (", 0) == 0) waited = true;
+    }
 };
 
 struct RecordingText : RecordingSink {
@@ -178,7 +183,7 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
-            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.lastStatus = s; }, nullptr,
+            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.tell(s); }, nullptr,
                                   link.patience);
             GameToPlay game;
             game.seed = 777;
@@ -187,7 +192,7 @@ struct NetGame {
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
-            GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; },
+            GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.tell(s); },
                                    nullptr, link.patience);
             GameToPlay game;
             game.seed = platform.seed();
@@ -303,6 +308,8 @@ TEST(NetGame, ALinkQuietForTenSecondsMidGameAndBackTheGameGoesOn) {
     link.quietAtGreensKey = 2;
     link.quietMs = 10'000;
     const NetGame game(kYellowBuys, kGreenBuysThenQuits, link);
+    EXPECT_TRUE(game.host.waited);
+    EXPECT_TRUE(game.guest.waited);
     expectTheSameShopGame(game);
 }
 
