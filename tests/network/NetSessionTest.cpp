@@ -22,9 +22,9 @@ std::unique_ptr<HostSession> listening() {
 }
 
 // Joins on another thread while the host services its end.
-std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error) {
+std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error, const std::string& token = {}) {
     std::unique_ptr<GuestSession> guest;
-    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error); });
+    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error, token); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (std::chrono::steady_clock::now() < until && (error.empty() && !guest)) host.service(5);
     joiner.join();
@@ -156,6 +156,38 @@ TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
     EXPECT_EQ(std::get<Key>(host->incoming.front()).key, "4");
     EXPECT_EQ(host->traffic().dropped, std::size(bad));
     EXPECT_TRUE(host->connected());
+}
+
+// A guest whose program ended without a goodbye (a crash) comes back with the token of its
+// seat; while the seat is held, a machine with any other token is refused.
+TEST(NetSession, AGuestComesBackToItsSeatWithItsTokenAndNobodyElseTakesIt) {
+    auto host = listening();
+    std::string error;
+    auto guest = joinWhileHostServes(*host, error);
+    ASSERT_TRUE(guest) << error;
+    const std::string token = guest->token();
+    EXPECT_EQ(token.size(), kTokenLength);
+    EXPECT_FALSE(host->takeReturn());
+    guest.reset();
+
+    for (const std::string& wrong : {std::string(), std::string(kTokenLength, '0'), token.substr(1)}) {
+        error.clear();
+        EXPECT_FALSE(joinWhileHostServes(*host, error, wrong)) << wrong;
+        EXPECT_EQ(error, "the host has a game with its players already");
+    }
+    EXPECT_FALSE(host->takeReturn());
+
+    error.clear();
+    auto back = joinWhileHostServes(*host, error, token);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->seed(), 4242u);
+    EXPECT_EQ(back->token(), token);
+    EXPECT_EQ(host->takeReturn(), std::optional<std::uint64_t>(0));  // started again: it holds nothing
+    EXPECT_TRUE(host->connected());
+    back->send(Key{0, "4"});
+    back->flush();
+    for (int i = 0; i < 100 && host->incoming.empty(); ++i) host->service(10);
+    ASSERT_EQ(host->incoming.size(), 1u);
 }
 
 TEST(NetSession, NobodyListeningIsOneLine) {
