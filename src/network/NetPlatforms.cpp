@@ -13,7 +13,8 @@ namespace tarven::net {
 
 namespace {
 
-// A key goes out at once; a run of polls without one at each frame shown, or else this often.
+// A key goes out at once; the polls without one with the frames shown (below), or, with no
+// frames at hand, this often.
 constexpr double kSendEverySeconds = 0.05;
 constexpr double kCheckEverySeconds = 2.0;
 constexpr int kNetworkWaitMs = 10;
