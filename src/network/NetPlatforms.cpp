@@ -338,7 +338,7 @@ bool GuestPlatform::linkQuiet() const {
 void GuestPlatform::watchLink() {
     if (!linkQuiet()) return;
     const double seconds = session_.quietSeconds();
-    if (session_.refused()) stop("the host took this machine's seat back: " + *session_.refused());
+    if (session_.refused()) stop("the host did not take this machine back: " + *session_.refused());
     if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
     if (static_cast<int>(seconds) != waitingShown_) {
         waitingShown_ = static_cast<int>(seconds);
