@@ -69,6 +69,6 @@ recording_inputs=("$root/tests/replays")
 status=0
 fuzz_one keys "$seconds" "${key_inputs[@]}" || status=1
 fuzz_one recordings "${FUZZ_RECORDING_SECONDS:-30}" "${recording_inputs[@]}" || status=1
-fuzz_one net_messages "${FUZZ_NETWORK_SECONDS:-15}" || status=1
+fuzz_one net_messages "${FUZZ_NETWORK_SECONDS:-15}" "$root/fuzz/net-corpus" || status=1
 [ "$status" -eq 0 ] && echo "fuzz: no crash" || echo "fuzz: FAILED (inputs in $build/artifacts)"
 exit "$status"

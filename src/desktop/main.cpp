@@ -12,6 +12,7 @@
 #include "input/Bindings.h"
 #include "menu/MenuOverlay.h"
 #include "network/NetPlatforms.h"
+#include "network/SeatFile.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "play/PlayGame.h"
@@ -72,6 +73,8 @@ struct Network {
     std::uint64_t seed = tarven::secondsSinceMidnight();
     std::unique_ptr<tarven::net::HostSession> host;
     std::unique_ptr<tarven::net::GuestSession> guest;
+    // Where the guest keeps its seat while the game lasts.
+    std::optional<std::filesystem::path> seat;
 };
 
 // The network the command line asks for; the exit status, after one line, when there is
@@ -86,8 +89,19 @@ std::optional<int> connectNetwork(const tarven::Options& options, Network& netwo
             std::fprintf(stderr, "tarven: --join: '%s' is not a host or host:port\n", options.join->c_str());
             return tarven::kUsageErrorStatus;
         }
-        network.guest = tarven::net::GuestSession::join(address->host, address->port, 10.0, error);
-        if (network.guest) network.seed = network.guest->seed();
+        // A seat kept by this program before it was closed or crashed, in a game still on.
+        const std::string where = address->host + ":" + std::to_string(address->port);
+        network.seat = tarven::net::seatFilePath(tarven::Environment(tarven::processEnvironment));
+        const std::string token = network.seat ? tarven::net::readSeat(*network.seat, where) : std::string();
+        network.guest = tarven::net::GuestSession::join(address->host, address->port, 10.0, error, token);
+        if (network.guest) {
+            network.seed = network.guest->seed();
+            if (network.seat && !tarven::net::writeSeat(*network.seat, where, network.guest->token())) {
+                std::fprintf(stderr, "tarven: cannot keep the seat in %s; a guest closed now cannot come back\n",
+                             network.seat->c_str());
+                network.seat.reset();
+            }
+        }
     }
     if (!error.empty()) {
         std::fprintf(stderr, "tarven: %s\n", error.c_str());
@@ -117,12 +131,12 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     game.recording = file.get();
     const auto status = [&window](const std::string& text) { window.showStatus(text); };
     if (network.host) {
-        tarven::net::HostPlatform host(window, *network.host, status);
+        tarven::net::HostPlatform host(window, *network.host, status, &window);
         const tarven::ProgramObserver::Listening digests(observer, host);
         return tarven::playGame(host, game, observer).status;
     }
     if (network.guest) {
-        tarven::net::GuestPlatform guest(window, *network.guest, status);
+        tarven::net::GuestPlatform guest(window, *network.guest, status, &window);
         const tarven::ProgramObserver::Listening checks(observer, guest);
         game.replay = &guest;
         return tarven::playGame(guest, game, observer).status;
@@ -208,6 +222,7 @@ int main(int argc, char** argv) {
     } catch (const tarven::ProgramExit& exit) {
         status = exit.status;  // the window did not open
     }
+    if (network.seat) tarven::net::removeSeat(*network.seat);  // the game is over, either way
     std::fflush(stdout);
     return status;
 }

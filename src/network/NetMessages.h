@@ -14,21 +14,30 @@ namespace tarven::net {
 // recording stream, everything the game read in order, which the guest's game replays;
 // the guest sends its player's keys back. Every message is one reliable, ordered packet,
 // its first byte its kind; numbers are little-endian, counts are LEB128 varints.
-constexpr std::uint16_t kProtocolVersion = 1;
+constexpr std::uint16_t kProtocolVersion = 2;
 // The port a host listens on and a guest joins, unless told another.
 constexpr std::uint16_t kDefaultPort = 7436;
 constexpr std::size_t kLargestMessage = 16 * 1024;  // anything longer is dropped unread
+// A seat token's bytes: hex of a random 128-bit number.
+constexpr std::size_t kTokenLength = 32;
 
-// guest -> host, first: who is asking.
+// guest -> host, first: who is asking. A guest coming back to its game brings the token of
+// its seat and how many of the game's polls it holds already (none, after a restart).
 struct Hello {
     std::uint16_t protocol = kProtocolVersion;
     std::string program;  // the program's version, for the host's log
+    std::string token;    // empty: a new player
+    std::uint64_t holds = 0;
     bool operator==(const Hello&) const = default;
 };
-// host -> guest: the game begins; its random numbers come from this seed.
+// host -> guest: the game begins, or goes on; its random numbers come from this seed, and
+// the token holds the guest's seat while the game lasts. The guest's keys it has: the next
+// key the guest sends has this number.
 struct Welcome {
     std::uint16_t protocol = kProtocolVersion;
     std::uint64_t seed = 0;
+    std::string token;
+    std::uint64_t keys = 0;
     bool operator==(const Welcome&) const = default;
 };
 // host -> guest: no game for you.
@@ -38,9 +47,10 @@ struct Refuse {
     std::uint16_t protocol = kProtocolVersion;  // the host's
     bool operator==(const Refuse&) const = default;
 };
-// host -> guest: the next polls of the game, numbered so that a lost or repeated batch shows.
+// host -> guest: the next polls of the game, from the poll numbered `from`, so that a lost
+// or repeated batch shows and a guest coming back takes up where it is.
 struct Polls {
-    std::uint32_t batch = 0;
+    std::uint64_t from = 0;
     std::vector<RecordedKey> polls;  // a key with no bytes: a run of polls without a key
     bool operator==(const Polls&) const = default;
 };
@@ -55,8 +65,10 @@ struct End {
     std::uint64_t polls = 0;
     bool operator==(const End&) const = default;
 };
-// guest -> host: a key its player pressed. Either way: the game went different ways.
+// guest -> host: a key its player pressed, numbered from 0, so that one sent again over a
+// new connection is taken once. Either way: the game went different ways.
 struct Key {
+    std::uint64_t number = 0;
     std::string key;
     bool operator==(const Key&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "network/NetPlatforms.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "input/Bindings.h"
@@ -12,10 +13,24 @@ namespace tarven::net {
 
 namespace {
 
-// A key goes out at once; a run of polls without one, this often.
+// A key goes out at once; the polls without one with the frames shown (below), or, with no
+// frames at hand, this often.
 constexpr double kSendEverySeconds = 0.05;
 constexpr double kCheckEverySeconds = 2.0;
 constexpr int kNetworkWaitMs = 10;
+// What the game read goes out every this many frames shown: each frame's own would double
+// the packets each way (ENet acknowledges each), for a guest's picture that moves more
+// smoothly while nobody presses a key; keys go out at once either way.
+constexpr int kFramesPerSend = 2;
+// With frames to show, a wait on the network is this short: the frame due is shown on time.
+constexpr int kFramedNetworkWaitMs = 2;
+// A guest this many polls (half a second) behind the host's stream is catching up: its
+// game runs as fast as it can, without tones.
+constexpr std::uint64_t kFarBehindPolls = 125;
+// Runs a message holds at most: far inside its largest size with keys of any length.
+constexpr std::size_t kRunsPerMessage = 500;
+// Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
+constexpr std::size_t kKeysKept = 64;
 
 // What the session has to tell the player, on stderr.
 void tellNotes(Session& session) {
@@ -33,7 +48,26 @@ void tellNotes(Session& session) {
 
 std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
 
+std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
+
+std::string waitingLine(double quietSeconds) {
+    return "waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)";
+}
+
 }  // namespace
+
+std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from) {
+    std::vector<RecordedKey> runs;
+    std::uint64_t at = 0;  // the first poll of the run
+    for (const RecordedKey& run : stream.keys) {
+        const std::uint64_t keyAt = at + run.emptyPollsBefore;
+        if (keyAt >= from) runs.push_back({keyAt - std::max(at, from), run.key});
+        at = keyAt + 1;
+    }
+    const std::uint64_t end = at + stream.emptyPollsAfter;
+    if (end > std::max(at, from)) runs.push_back({end - std::max(at, from), ""});
+    return runs;
+}
 
 bool hostMayPress(const std::string& key) {
     const KeyOwners owners = ownersOf(key);
@@ -47,10 +81,32 @@ bool guestMayPress(const std::string& key) {
 
 // --- the host ---
 
-HostPlatform::HostPlatform(Platform& inner, HostSession& session, StatusLine status, SecondsClock clock)
-    : ForwardingPlatform(inner), session_(session), status_(std::move(status)), clock_(std::move(clock)) {}
+HostPlatform::HostPlatform(Platform& inner, HostSession& session, StatusLine status, FramebufferPlatform* frames,
+                           Patience patience, SecondsClock clock)
+    : ForwardingPlatform(inner),
+      session_(session),
+      status_(std::move(status)),
+      frames_(frames),
+      patience_(patience),
+      clock_(std::move(clock)) {
+    if (frames_) {
+        frames_->onFrameShown([this] {
+            if (began_ && ++framesUnsent_ >= kFramesPerSend) sendPolls();
+        });
+        // A guest's key is read as it comes, not at the next frame.
+        frames_->wakeWhen([this] {
+            if (!began_) return false;
+            session_.service(0);
+            return !session_.incoming.empty();
+        });
+    }
+}
 
 HostPlatform::~HostPlatform() {
+    if (frames_) {
+        frames_->onFrameShown({});
+        frames_->wakeWhen({});
+    }
     // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
     if (session_.connected()) session_.close();
 }
@@ -73,7 +129,7 @@ std::string HostPlatform::pollKey() {
         guestKeys_.pop_front();
     }
     read_.poll(key);
-    if (!key.empty() || clock_() - lastSend_ >= kSendEverySeconds) sendPolls();
+    if (!key.empty() || (!frames_ && clock_() - lastSend_ >= kSendEverySeconds)) sendPolls();
     return key;
 }
 
@@ -96,6 +152,7 @@ void HostPlatform::waitForGuest() {
         // A pass on the screen while nobody has joined; only Escape means anything.
         if (ForwardingPlatform::pollKey() == escapeKey()) inner().endProgram();
     }
+    session_.takeReturn();
     began_ = true;
     lastSend_ = lastCheck_ = clock_();
     status_("playing with " + session_.peerName());
@@ -104,6 +161,7 @@ void HostPlatform::waitForGuest() {
 void HostPlatform::takeIncoming() {
     session_.service(0);
     tellNotes(session_);
+    if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
     for (Message& message : session_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
             if (guestMayPress(key->key)) guestKeys_.push_back(std::move(key->key));
@@ -113,11 +171,55 @@ void HostPlatform::takeIncoming() {
         }
     }
     session_.incoming.clear();
-    if (session_.lost()) stop("the connection to " + session_.peerName() + " was lost");
+    if (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) standStill();
+}
+
+void HostPlatform::standStill() {
+    int shown = -1;
+    while (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) {
+        const double quiet = session_.quietSeconds();
+        if (quiet >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
+        if (static_cast<int>(quiet) != shown) {
+            shown = static_cast<int>(quiet);
+            status_(waitingLine(quiet));
+        }
+        // A pass on the screen keeps the window alive; the players' keys mean nothing while
+        // the game stands still.
+        ForwardingPlatform::pollKey();
+        session_.service(frames_ ? kFramedNetworkWaitMs : kNetworkWaitMs);
+        tellNotes(session_);
+        if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
+    }
+    status_("playing with " + session_.peerName());
 }
 
 void HostPlatform::sendPolls() {
-    if (std::vector<RecordedKey> runs = read_.take(); !runs.empty()) session_.send(Polls{batch_++, std::move(runs)});
+    if (std::vector<RecordedKey> runs = read_.take(); !runs.empty()) {
+        for (const RecordedKey& run : runs) sent_.add(run);
+        session_.send(Polls{sentPolls_, std::move(runs)});
+        sentPolls_ = read_.polls();
+    }
+    session_.flush();
+    lastSend_ = clock_();
+    framesUnsent_ = 0;
+}
+
+void HostPlatform::sendFrom(std::uint64_t holds) {
+    for (const RecordedKey& run : read_.take()) sent_.add(run);
+    sentPolls_ = read_.polls();
+    // A guest that says it holds more than was ever sent is taken to hold nothing.
+    std::uint64_t from = holds <= sentPolls_ ? holds : 0;
+    const std::vector<RecordedKey> runs = runsFrom(sent_, from);
+    for (std::size_t first = 0; first < runs.size(); first += kRunsPerMessage) {
+        Polls polls{from, {}};
+        for (std::size_t i = first; i < std::min(runs.size(), first + kRunsPerMessage); ++i) {
+            polls.polls.push_back(runs[i]);
+            from += pollsIn(runs[i]);
+        }
+        session_.send(polls);
+    }
+    // A guest that starts again has none of the checks before.
+    session_.send(Check{sentPolls_, digestNow()});
     session_.flush();
     lastSend_ = clock_();
 }
@@ -135,19 +237,47 @@ void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, wh
 
 // --- the guest ---
 
-GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status)
-    : ForwardingPlatform(inner), session_(session), status_(std::move(status)) {
+GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status, FramebufferPlatform* frames,
+                             Patience patience)
+    : ForwardingPlatform(inner),
+      session_(session),
+      status_(std::move(status)),
+      frames_(frames),
+      patience_(patience),
+      keysSent_(session.keysTaken()) {  // a guest started again goes on from the host's count
     status_("playing with " + session_.peerName());
 }
 
 GuestPlatform::~GuestPlatform() {
+    pace(true);
     if (session_.connected()) session_.close();
 }
 
+void GuestPlatform::pace(bool paced) {
+    if (frames_) frames_->setPaced(paced);
+}
+
+bool GuestPlatform::farBehind() const { return arrived_ > handed_ + kFarBehindPolls; }
+
+// A pass between polls waits for nothing: the game's pace is the host's stream.
 std::string GuestPlatform::pollKey() {
+    pace(false);
     std::string key = ForwardingPlatform::pollKey();
     sendOwn(key);
     return key;
+}
+
+// Where the game goes on without polls, the machine's pace holds, unless this game is
+// behind the host's: then the host went that way already.
+void GuestPlatform::setPaletteEntry(int index, int colourValue) {
+    pace(!pollWaits());
+    ForwardingPlatform::setPaletteEntry(index, colourValue);
+}
+
+void GuestPlatform::playTone(float frequencyHz, float ticks) {
+    if (frames_ && farBehind()) return;  // catching up: the tones were heard at the host
+    pace(true);
+    ForwardingPlatform::playTone(frequencyHz, ticks);
 }
 
 std::optional<std::string> GuestPlatform::nextPoll() {
@@ -183,30 +313,63 @@ void GuestPlatform::pauseOrKey(int seconds) {
 }
 
 void GuestPlatform::waitingPass() {
-    // Waiting on the network first costs the game's pace nothing: the passes it held up
-    // run back to back once the polls are here, as far as the pacing makes up lost time.
-    session_.service(kNetworkWaitMs);
+    session_.service(0);
     takeIncoming();
     if (pollWaits()) return;
-    // Still nothing: a pass on the screen keeps the window alive and reads the player's keys.
+    // A pass on the screen keeps the window alive, shows the frame due and reads the
+    // player's keys; then a wait on the network, which ends as the polls come.
     GuestPlatform::pollKey();
+    session_.service(frames_ ? kFramedNetworkWaitMs : kNetworkWaitMs);
+    takeIncoming();
+    if (!pollWaits() && !hostEnded_) watchLink();
+}
+
+void GuestPlatform::resendKeys() {
+    while (!sentKeys_.empty() && sentKeys_.front().number < session_.keysTaken()) sentKeys_.pop_front();
+    for (const Key& key : sentKeys_) session_.send(key);
+    keysSent_ = std::max(keysSent_, session_.keysTaken());
+    session_.flush();
+}
+
+bool GuestPlatform::linkQuiet() const {
+    return !session_.connected() || session_.quietSeconds() >= patience_.quietSeconds;
+}
+
+void GuestPlatform::watchLink() {
+    if (!linkQuiet()) return;
+    const double seconds = session_.quietSeconds();
+    if (session_.refused()) stop("the host did not take this machine back: " + *session_.refused());
+    if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
+    if (static_cast<int>(seconds) != waitingShown_) {
+        waitingShown_ = static_cast<int>(seconds);
+        status_(waitingLine(seconds));
+    }
+    if (session_.lost()) session_.reconnect(arrived_);
 }
 
 void GuestPlatform::takeIncoming() {
     tellNotes(session_);
+    if (session_.takeReturn()) resendKeys();
+    if (waitingShown_ >= 0 && !linkQuiet()) {
+        waitingShown_ = -1;
+        status_("playing with " + session_.peerName());
+    }
     for (Message& message : session_.incoming) {
         if (const auto* polls = std::get_if<Polls>(&message)) {
-            if (polls->batch != nextBatch_) {  // out of order: the checks will tell what it cost
+            // Repeated after a new connection, or out of order: the checks tell what a
+            // loss cost.
+            if (polls->from != arrived_) {
                 session_.countDropped();
                 continue;
             }
-            ++nextBatch_;
             for (const RecordedKey& run : polls->polls) {
                 stream_.add(run);
-                arrived_ += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+                arrived_ += pollsIn(run);
             }
         } else if (const auto* check = std::get_if<Check>(&message)) {
-            checks_.push_back(*check);
+            if (check->poll >= handed_ && (checks_.empty() || check->poll >= checks_.back().poll)) {
+                checks_.push_back(*check);
+            }
         } else if (std::holds_alternative<End>(message)) {
             hostEnded_ = true;
         } else if (const auto* desync = std::get_if<Desync>(&message)) {
@@ -215,12 +378,14 @@ void GuestPlatform::takeIncoming() {
         }
     }
     session_.incoming.clear();
-    if (session_.lost() && !pollWaits() && !hostEnded_) stop("the connection to " + session_.peerName() + " was lost");
 }
 
 void GuestPlatform::sendOwn(const std::string& key) {
-    if (key.empty() || !guestMayPress(key)) return;
-    session_.send(Key{key});
+    // While the link is quiet the game stands still: a key pressed then is not the game's.
+    if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0) return;
+    sentKeys_.push_back(Key{keysSent_++, key});
+    if (sentKeys_.size() > kKeysKept) sentKeys_.pop_front();
+    session_.send(sentKeys_.back());
     session_.flush();
 }
 

@@ -4,10 +4,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ProgramObserver.h"
 #include "network/NetSession.h"
 #include "platform/ForwardingPlatform.h"
+#include "platform/FramebufferPlatform.h"
 #include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFormat.h"
@@ -17,6 +19,16 @@ namespace tarven::net {
 
 // Says what the connection is doing, where the player sees it (the window's title).
 using StatusLine = std::function<void(const std::string&)>;
+
+// How long a machine waits for a link that fell quiet. The game stands still on both
+// machines meanwhile; tests shorten the grace.
+struct Patience {
+    double quietSeconds = 2.0;   // nothing heard for this long (ENet's pings included): quiet
+    double graceSeconds = 60.0;  // quiet this long: the game ends
+};
+
+// The runs of `stream` from its poll `from` on.
+std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from);
 
 // Which keys a machine may give the game: its own side's, and those of neither side
 // (Space on the banner, Escape in the shop). A key counts as a side's when some phase
@@ -30,10 +42,20 @@ bool guestMayPress(const std::string& key);  // Green at the guest
 // welcome: the game's numbers come from the one SeededPlatform on top, given the same
 // seed. The game begins at once and its first poll waits for the guest.
 //
+// With the machine's frames at hand, what the game read goes out as frames are shown, so
+// that the guest shows the same picture about half a round trip later, and a guest's key
+// wakes the machine between frames; else it goes out every 50 ms. A key the game read
+// goes out at once.
+//
+// When the link falls quiet the game stands still until the guest is heard again (over
+// the same connection or, after ENet gave up on it, a new one): a guest that comes back
+// is sent the stream from where it is.
+//
 // It digests the game's state for the guest's checks as one of the program's listeners.
 class HostPlatform : public ForwardingPlatform, public ProgramListener {
 public:
-    HostPlatform(Platform& inner, HostSession& session, StatusLine status, SecondsClock clock = steadySeconds);
+    HostPlatform(Platform& inner, HostSession& session, StatusLine status, FramebufferPlatform* frames = nullptr,
+                 Patience patience = {}, SecondsClock clock = steadySeconds);
     ~HostPlatform() override;
     HostPlatform(const HostPlatform&) = delete;
     HostPlatform& operator=(const HostPlatform&) = delete;
@@ -51,31 +73,48 @@ public:
 private:
     void waitForGuest();
     void takeIncoming();
+    // While the link is quiet: passes on the screen, the game held, until the guest is heard.
+    void standStill();
     void sendPolls();
+    // The stream from the poll the guest holds on, to a guest that came back.
+    void sendFrom(std::uint64_t holds);
     std::uint64_t digestNow() const;
     [[noreturn]] void stop(const std::string& why);
 
     HostSession& session_;
     StatusLine status_;
+    FramebufferPlatform* frames_;
+    Patience patience_;
     SecondsClock clock_;
     const GameState* state_ = nullptr;
     std::deque<std::string> guestKeys_;
     RecordingWriter read_;  // what the game read; its runs go out as they are taken
-    std::uint32_t batch_ = 0;
+    Recording sent_;        // every run sent, for a guest that comes back
+    std::uint64_t sentPolls_ = 0;
+    int framesUnsent_ = 0;
     double lastSend_ = 0.0;
     double lastCheck_ = 0.0;
     bool began_ = false;
 };
 
 // The machine that joins, under the Replayer that plays its game: the host's stream, as
-// it arrives about a round trip behind, is that Replayer's poll source, and the player's
-// keys at this machine go to the host. While the next poll is on its way, the machine
-// inside goes on showing the game and reading the player's keys.
+// it arrives about half a round trip behind, is that Replayer's poll source, and the
+// player's keys at this machine go to the host. While the next poll is on its way, the
+// machine inside goes on showing the game and reading the player's keys.
+//
+// With the machine's frames at hand, the game's pace is the host's: each poll is played
+// as soon as it is here, and the frame that falls due shows it. Only where the game goes
+// on without polls (a shell's flight, a tone's wait) does the machine's own pace hold,
+// and not even there when the guest is far behind, catching up with a game it came back to.
+//
+// When the link falls quiet it waits, and after ENet gave up on the connection it tries
+// new ones, asking for its seat back, until the grace is over.
 //
 // It checks the host's digests of the game's state as one of the program's listeners.
 class GuestPlatform : public ForwardingPlatform, public PollSource, public ProgramListener {
 public:
-    GuestPlatform(Platform& inner, GuestSession& session, StatusLine status);
+    GuestPlatform(Platform& inner, GuestSession& session, StatusLine status, FramebufferPlatform* frames = nullptr,
+                  Patience patience = {});
     ~GuestPlatform() override;
     GuestPlatform(const GuestPlatform&) = delete;
     GuestPlatform& operator=(const GuestPlatform&) = delete;
@@ -84,6 +123,8 @@ public:
     // above hands the game the host's poll instead).
     std::string pollKey() override;
     void pauseOrKey(int seconds) override;
+    void playTone(float frequencyHz, float ticks) override;
+    void setPaletteEntry(int index, int colourValue) override;
     [[noreturn]] void endProgram() override;
 
     // The host's next poll: it waits for it with passes on the machine.
@@ -98,14 +139,22 @@ public:
 private:
     void takeIncoming();
     bool pollWaits() const { return arrived_ > handed_; }
-    // A wait for the host's next polls, with a pass on the screen when they take long.
+    bool farBehind() const;
+    // A wait for the host's next polls, with a pass on the screen.
     void waitingPass();
+    // Says so while the link is quiet, and asks for a new connection once ENet gave up.
+    void watchLink();
+    bool linkQuiet() const;
+    void resendKeys();
+    void pace(bool paced);
     void sendOwn(const std::string& key);
     std::uint64_t digestNow() const;
     [[noreturn]] void stop(const std::string& why);
 
     GuestSession& session_;
     StatusLine status_;
+    FramebufferPlatform* frames_;
+    Patience patience_;
     const GameState* state_ = nullptr;
     Recording stream_;               // what the host's game read, as it arrived
     RecordingPolls unread_{stream_};  // the next of it to hand to the game
@@ -113,7 +162,10 @@ private:
     std::uint64_t handed_ = 0;
     std::deque<Check> checks_;
     bool hostEnded_ = false;
-    std::uint32_t nextBatch_ = 0;
+    int waitingShown_ = -1;  // the seconds the status says, while the link is quiet
+    // The last keys sent, sent again over a new connection: the old one may have lost them.
+    std::deque<Key> sentKeys_;
+    std::uint64_t keysSent_ = 0;
 };
 
 }  // namespace tarven::net

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
+#include <random>
+#include <utility>
 
 #include "platform/SteadyClock.h"
 #include "recording/RecordingFormat.h"
@@ -34,6 +36,26 @@ void startEnet() {
     });
 }
 
+// 128 bits from the system's source of randomness, in hex.
+std::string newToken() {
+    std::random_device device;
+    std::string token;
+    for (std::size_t i = 0; i < kTokenLength / 8; ++i) {
+        char part[9];
+        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
+        token += part;
+    }
+    return token;
+}
+
+// A comparison whose time does not tell how much of a guess was right.
+bool sameToken(const std::string& a, const std::string& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    unsigned char differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
 std::string nameOf(const ENetAddress& address) {
     char ip[64] = "?";
     enet_address_get_host_ip(&address, ip, sizeof ip);
@@ -44,6 +66,8 @@ std::string nameOf(const ENetAddress& address) {
 
 struct Session::Enet {
     ENetHost* host = nullptr;
+    ENetAddress address{};  // the host's, at a guest
+    double heardAt = 0.0;   // when the peer's last packet came, on the steady clock
     Traffic traffic;
     ~Enet() {
         if (host != nullptr) enet_host_destroy(host);
@@ -57,14 +81,35 @@ Session::~Session() = default;
 const Traffic& Session::traffic() const {
     enet_->traffic.bytesSent = enet_->host->totalSentData;
     enet_->traffic.bytesReceived = enet_->host->totalReceivedData;
+    enet_->traffic.packetsSent = enet_->host->totalSentPackets;
+    enet_->traffic.packetsReceived = enet_->host->totalReceivedPackets;
     return enet_->traffic;
 }
 
 void Session::countDropped() { ++enet_->traffic.dropped; }
 
+double Session::quietSeconds() const {
+    if (peer_ == nullptr) return steadySeconds() - enet_->heardAt;
+    const auto* peer = static_cast<const ENetPeer*>(peer_);
+    const enet_uint32 now = enet_time_get();
+    const enet_uint32 since = now - peer->lastReceiveTime;  // wraps as ENet's clock does
+    return since < 0x80000000u ? since / 1000.0 : 0.0;
+}
+
+void Session::lose() {
+    peer_ = nullptr;
+    lost_ = true;
+}
+
 void Session::service(int milliseconds) {
     ENetEvent event;
     int wait = milliseconds;
+    // ENet forgets when it last heard a peer it gives up on; the quiet began then, not at
+    // the giving up.
+    const auto noteHeard = [this] {
+        if (peer_ != nullptr) enet_->heardAt = steadySeconds() - quietSeconds();
+    };
+    noteHeard();
     while (enet_host_service(enet_->host, &event, static_cast<enet_uint32>(wait)) > 0) {
         wait = 0;
         switch (event.type) {
@@ -87,14 +132,12 @@ void Session::service(int milliseconds) {
             case ENET_EVENT_TYPE_DISCONNECT: left(event.peer); break;
             case ENET_EVENT_TYPE_NONE: break;
         }
+        noteHeard();
     }
 }
 
 void Session::left(void* peer) {
-    if (peer == peer_) {
-        peer_ = nullptr;
-        lost_ = true;
-    }
+    if (peer == peer_) lose();
 }
 
 void Session::send(const Message& message) {
@@ -103,6 +146,7 @@ void Session::send(const Message& message) {
 
 void Session::sendTo(void* peer, const Message& message) {
     const std::string bytes = encode(message);
+    enet_->traffic.messageBytesSent += bytes.size();
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enet_peer_send(static_cast<ENetPeer*>(peer), 0, packet) != 0) enet_packet_destroy(packet);
 }
@@ -157,10 +201,27 @@ void HostSession::joined(void*) {
     // A machine counts once it has said who it is.
 }
 
+std::optional<std::uint64_t> HostSession::takeReturn() { return std::exchange(returned_, std::nullopt); }
+
+void HostSession::seat(void* peer, const std::string& who) {
+    peer_ = peer;
+    peerName_ = who;
+    lost_ = false;
+    enet_->heardAt = steadySeconds();
+    sendTo(peer, Welcome{kProtocolVersion, seed_, token_, keysTaken_});
+    flush();
+}
+
 void HostSession::received(void* from, Message message) {
     auto* peer = static_cast<ENetPeer*>(from);
     if (from == peer_) {
-        if (std::holds_alternative<Key>(message) || std::holds_alternative<Desync>(message)) {
+        if (const auto* key = std::get_if<Key>(&message)) {
+            // A key sent again over a new connection is taken once; after a gap, the keys
+            // lost with the old connection are lost.
+            if (key->number < keysTaken_) return;
+            keysTaken_ = key->number + 1;
+            incoming.push_back(std::move(message));
+        } else if (std::holds_alternative<Desync>(message)) {
             incoming.push_back(std::move(message));
         } else {
             ++enet_->traffic.dropped;
@@ -179,22 +240,27 @@ void HostSession::received(void* from, Message message) {
                         ", this program version " + std::to_string(kProtocolVersion) + ": refused");
         sendTo(from, Refuse{Refuse::Why::Version, kProtocolVersion});
         dismiss(from);
-    } else if (peer_ != nullptr || lost_) {
+    } else if (token_.empty()) {
+        token_ = newToken();
+        seat(from, who);
+    } else if (sameToken(hello->token, token_)) {
+        // The guest is back, over a new connection; the old one, if ENet has not given up
+        // on it yet, is dead.
+        if (peer_ != nullptr) enet_peer_reset(static_cast<ENetPeer*>(peer_));
+        notes.push_back(who + " came back to the game");
+        returned_ = hello->holds;
+        seat(from, who);
+    } else {
         notes.push_back(who + " tried to join a game that has its players: refused");
         sendTo(from, Refuse{Refuse::Why::Full, kProtocolVersion});
         dismiss(from);
-    } else {
-        peer_ = from;
-        peerName_ = who;
-        sendTo(from, Welcome{kProtocolVersion, seed_});
-        flush();
     }
 }
 
 // --- the guest ---
 
 std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::uint16_t port, double seconds,
-                                                 std::string& error) {
+                                                 std::string& error, const std::string& token) {
     startEnet();
     ENetAddress address{};
     if (enet_address_set_host(&address, host.c_str()) != 0) {
@@ -213,8 +279,11 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
         error = "cannot connect to " + host;
         return nullptr;
     }
+    enet->address = address;
     std::unique_ptr<GuestSession> session(new GuestSession(std::move(enet)));
     session->peerName_ = nameOf(address);
+    session->connecting_ = peer;
+    session->token_ = token.substr(0, kTokenLength);
     const double until = steadySeconds() + seconds;
     while (!session->welcomed_ && !session->refused_ && !session->lost_ && steadySeconds() < until) {
         session->service(20);
@@ -230,29 +299,63 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
     return nullptr;
 }
 
+void GuestSession::reconnect(std::uint64_t holds) {
+    if (peer_ != nullptr || connecting_ != nullptr || refused_) return;
+    holds_ = holds;
+    connecting_ = enet_host_connect(enet_->host, &enet_->address, 1, 0);
+    // A try that gets no answer fails by ENet's timeout, and the next one begins.
+    if (connecting_ != nullptr) {
+        enet_peer_timeout(static_cast<ENetPeer*>(connecting_), kTimeoutLimit, kTimeoutMinimumMs, kTimeoutMaximumMs);
+    }
+}
+
 void GuestSession::joined(void* peer) {
-    peer_ = peer;
-    sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion())});
+    if (peer != connecting_) return;
+    sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion()), token_, holds_});
     flush();
 }
 
-void GuestSession::received(void* from, Message message) {
-    if (from != peer_) {
-        ++enet_->traffic.dropped;
+void GuestSession::left(void* peer) {
+    if (peer == connecting_) {
+        connecting_ = nullptr;
+        if (!welcomed_) lost_ = true;  // the first try: nobody answered
         return;
     }
-    if (!welcomed_) {
+    Session::left(peer);
+}
+
+void GuestSession::received(void* from, Message message) {
+    if (from == connecting_ && from != nullptr) {
         if (const auto* welcome = std::get_if<Welcome>(&message)) {
+            // Back to a game: the same game, or none.
+            if (welcomed_ && (welcome->seed != seed_ || !sameToken(welcome->token, token_))) {
+                refused_ = "the host has another game now";
+                dismiss(from);
+                connecting_ = nullptr;
+                return;
+            }
+            returned_ = welcomed_;
             welcomed_ = true;
             seed_ = welcome->seed;
+            token_ = welcome->token;
+            keysTaken_ = welcome->keys;
+            peer_ = from;
+            connecting_ = nullptr;
+            lost_ = false;
+            enet_->heardAt = steadySeconds();
         } else if (const auto* refuse = std::get_if<Refuse>(&message)) {
             refused_ = refuse->why == Refuse::Why::Version
                            ? "the host runs network protocol version " + std::to_string(refuse->protocol) +
                                  ", this program version " + std::to_string(kProtocolVersion)
                            : "the host has a game with its players already";
+            connecting_ = nullptr;
         } else {
             ++enet_->traffic.dropped;
         }
+        return;
+    }
+    if (from != peer_ || peer_ == nullptr) {
+        ++enet_->traffic.dropped;
         return;
     }
     if (std::holds_alternative<Hello>(message) || std::holds_alternative<Welcome>(message) ||

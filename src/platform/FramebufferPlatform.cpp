@@ -12,6 +12,8 @@ constexpr double kPassSeconds = 1.0 / kPassesPerSecond;
 // the loops go on at their pace instead of racing to catch up.
 constexpr double kMaxCatchUpSeconds = 0.05;
 constexpr int kLongestPauseSeconds = 3600;
+constexpr double kUnpacedInputSeconds = 0.002;
+constexpr double kWakeCheckSeconds = 0.002;
 
 }  // namespace
 
@@ -77,6 +79,18 @@ float FramebufferPlatform::randomUnit() { return random_.unit(); }
 
 void FramebufferPlatform::endPass() {
     const double t = now();
+    if (!paced_) {
+        // The keys pressed meanwhile, and a window that stays alive: not at every pass,
+        // which would cost a machine catching up more than its passes.
+        if (t >= nextFrame_ || t - lastInput_ >= kUnpacedInputSeconds) {
+            waitForInput(t);
+            lastInput_ = t;
+        }
+        if (t >= nextFrame_) showFrame(t);
+        nextPass_ = t;  // once paced again, the passes go on from now
+        catchUpTo_ = -1.0;
+        return;
+    }
     nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
     // The passes put off until now run back to back.
     if (nextPass_ <= catchUpTo_) return;
@@ -87,7 +101,15 @@ void FramebufferPlatform::endPass() {
         // waits: sleep until then, or until a key comes, and run them then. The program
         // wakes once a frame instead of once a pass.
         const std::uint64_t pressesBefore = keys_.pressCount();
-        while (now() < nextFrame_ && keys_.pressCount() == pressesBefore) waitForInput(nextFrame_);
+        while (now() < nextFrame_ && keys_.pressCount() == pressesBefore) {
+            if (!wakeWhen_) {
+                waitForInput(nextFrame_);
+            } else if (wakeWhen_()) {
+                break;
+            } else {
+                waitForInput(std::min(nextFrame_, now() + kWakeCheckSeconds));
+            }
+        }
         catchUpTo_ = std::min(now(), nextFrame_);
         return;
     }
@@ -96,6 +118,7 @@ void FramebufferPlatform::endPass() {
 
 void FramebufferPlatform::showFrame(double t) {
     present(screen_);
+    if (frameShown_) frameShown_();
     nextFrame_ += frameInterval();
     if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
 }

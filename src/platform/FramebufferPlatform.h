@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/KeyBuffer.h"
@@ -52,6 +53,17 @@ public:
     const Screen& screen() const { return screen_; }
     const KeyBuffer& keyBuffer() const { return keys_; }
 
+    // Told after every frame shown, for a wrapper that passes on what a frame shows as it
+    // is shown.
+    void onFrameShown(std::function<void()> told) { frameShown_ = std::move(told); }
+    // Unpaced, passes run back to back with no wait, and frames still show when they fall
+    // due: for a machine whose game follows a clock other than its own and is behind it.
+    void setPaced(bool paced) { paced_ = paced; }
+    bool paced() const { return paced_; }
+    // Something besides a key that ends the wait for the next frame between passes, asked
+    // every few milliseconds of it: for a wrapper whose game has input other than keys.
+    void wakeWhen(std::function<bool()> ready) { wakeWhen_ = std::move(ready); }
+
 protected:
     // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
     virtual void openDisplay() {}
@@ -95,6 +107,10 @@ private:
     double heldSeconds_ = 0.0;  // all the holds so far
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;
+    bool paced_ = true;
+    double lastInput_ = 0.0;  // when the input was last handled, unpaced
+    std::function<void()> frameShown_;
+    std::function<bool()> wakeWhen_;
 };
 
 }  // namespace tarven

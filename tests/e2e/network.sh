@@ -2,7 +2,7 @@
 # Two real programs, each in its own window under one private X server, play one game
 # over 127.0.0.1: the titles say what the connection does, each machine takes only its
 # own side's keys, Escape at the guest ends the game on both, and both keep recordings of
-# the same game. Then a guest that vanishes, and a port that is taken.
+# the same game. Then a guest killed mid-game that comes back to it, and a port that is taken.
 #
 # usage: tests/e2e/network.sh PATH_TO_TARVEN
 set -uo pipefail
@@ -77,18 +77,42 @@ host_line="$(replay_line "$host_game")"
 [ "$(replay_line "$guest_game")" = "$host_line" ] || fail "the two recordings differ: $host_line"
 echo "  both: $host_line"
 
-echo "a guest that vanishes: the host says so and ends with status 1"
+echo "a guest killed mid-game comes back with its seat; a stranger is refused meanwhile"
+rm -rf "$E2E_TMP/host-data" "$E2E_TMP/guest-data"
 E2E_DATA="$E2E_TMP/host-data" start_machine HOST --host "$port"
-wait_title "$HOST_PID" "waiting for a player" >/dev/null || fail "host title: waiting"
+host_win="$(wait_title "$HOST_PID" "waiting for a player")" || fail "host title: waiting"
 E2E_DATA="$E2E_TMP/guest-data" start_machine GUEST --join "127.0.0.1:$port"
-wait_title "$GUEST_PID" "playing with" >/dev/null || fail "guest title"
+guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "guest title"
+seat="$E2E_TMP/guest-data/tarven/seat"
+[ -f "$seat" ] || fail "the guest keeps no seat file"
+[ "$(stat -c %a "$seat")" = 600 ] || fail "the seat file is readable by others: $(stat -c %a "$seat")"
+keys_to "$host_win" x 2 x
+keys_to "$guest_win" 2 x 2
 sleep 1
 kill -KILL "$GUEST_PID"
 wait "$GUEST_PID" 2>/dev/null
+wait_title "$HOST_PID" "waiting for the other player \([0-9]+ s\)" >/dev/null || fail "host title: waiting for the other player"
+out="$(DISPLAY='' XDG_DATA_HOME="$E2E_TMP/stranger-data" timeout 20 "$bin" --join "127.0.0.1:$port" 2>&1)"
+status=$?
+[ "$status" = 1 ] || fail "a stranger joined the held seat: status $status ($out)"
+[ "$out" = "tarven: the host has a game with its players already" ] || fail "the stranger was told: $out"
 started=$SECONDS
-wait_exit "$HOST_PID" 20; [ "$GAME_STATUS" = 1 ] || fail "the host did not end with status 1"
-echo "  the host noticed in $((SECONDS - started)) s"
-grep -q "^tarven: the connection to 127.0.0.1:[0-9]* was lost$" "$HOST_LOG" || fail "no line at the host"
+E2E_DATA="$E2E_TMP/guest-data" start_machine GUEST --join "127.0.0.1:$port"
+guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "the guest did not come back"
+wait_title "$HOST_PID" "playing with 127\.0\.0\.1:" >/dev/null || fail "host title: playing again"
+echo "  back and caught up in $((SECONDS - started)) s"
+keys_to "$host_win" 4 a
+keys_to "$guest_win" 4
+sleep 1
+keys_to "$guest_win" Escape
+wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest that came back did not end with status 0"
+wait_exit "$HOST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the host did not end with status 0"
+[ ! -e "$seat" ] || fail "the seat file outlived the game"
+host_game="$(ls "$E2E_TMP"/host-data/tarven/recordings/*.tarven)" || fail "no recording at the host"
+guest_game="$(ls "$E2E_TMP"/guest-data/tarven/recordings/*.tarven | tail -n 1)" || fail "no recording at the guest"
+host_line="$(replay_line "$host_game")"
+[ "$(replay_line "$guest_game")" = "$host_line" ] || fail "the two recordings differ: $host_line"
+echo "  both: $host_line"
 
 echo "a port that is taken: one line, status 1, no window"
 E2E_DATA="$E2E_TMP/host-data" start_machine HOST --host "$port"

@@ -15,12 +15,14 @@
 
 namespace tarven::net::test {
 
-// A UDP relay on 127.0.0.1 between a guest and a host that drops and delays a share of
-// the datagrams either way, or, once cut, all of them: the network at its worst.
+// A UDP relay on 127.0.0.1 between a guest and a host that holds every datagram for a
+// while (between the least and the most delay, so that some overtake others) and drops a
+// share of them either way, or, once cut or while quiet, all of them: the network at its
+// worst.
 class LossyRelay {
 public:
-    LossyRelay(std::uint16_t hostPort, double dropShare, int mostDelayMs, std::uint32_t seed = 1)
-        : drop_(dropShare), mostDelayMs_(mostDelayMs), random_(seed) {
+    LossyRelay(std::uint16_t hostPort, double dropShare, int mostDelayMs, int leastDelayMs = 0, std::uint32_t seed = 1)
+        : drop_(dropShare), leastDelayMs_(leastDelayMs), mostDelayMs_(mostDelayMs), random_(seed) {
         socket_ = ::socket(AF_INET, SOCK_DGRAM, 0);
         sockaddr_in self{};
         self.sin_family = AF_INET;
@@ -48,6 +50,10 @@ public:
     void quietHost(std::chrono::milliseconds length) {
         quietUntil_ = (Clock::now() + length).time_since_epoch().count();
     }
+    // Nothing gets through either way for this long from now.
+    void quiet(std::chrono::milliseconds length) {
+        quietBothUntil_ = (Clock::now() + length).time_since_epoch().count();
+    }
     std::uint64_t dropped() const { return dropped_; }
 
 private:
@@ -70,12 +76,13 @@ private:
             if (got >= 0) {
                 const bool fromHost = from.sin_port == host_.sin_port;
                 if (!fromHost) guest_ = from;
-                const bool quiet = fromHost && Clock::now().time_since_epoch().count() < quietUntil_;
+                const auto now = Clock::now().time_since_epoch().count();
+                const bool quiet = (fromHost && now < quietUntil_) || now < quietBothUntil_;
                 if (cut_ || quiet || std::uniform_real_distribution<double>(0, 1)(random_) < drop_) {
                     ++dropped_;
                 } else {
                     const auto delay = std::chrono::milliseconds(
-                        std::uniform_int_distribution<int>(0, mostDelayMs_)(random_));
+                        std::uniform_int_distribution<int>(leastDelayMs_, mostDelayMs_)(random_));
                     queue_.emplace(Clock::now() + delay, Datagram{std::string(buffer, static_cast<std::size_t>(got)),
                                                                   fromHost ? guest_ : host_});
                 }
@@ -90,6 +97,7 @@ private:
     }
 
     double drop_;
+    int leastDelayMs_;
     int mostDelayMs_;
     std::mt19937 random_;
     int socket_ = -1;
@@ -100,6 +108,7 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<bool> cut_{false};
     std::atomic<Clock::rep> quietUntil_{0};
+    std::atomic<Clock::rep> quietBothUntil_{0};
     std::atomic<std::uint64_t> dropped_{0};
     std::thread thread_;
 };

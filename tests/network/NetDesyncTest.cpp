@@ -33,14 +33,14 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.port(), 5.0, error); });
     for (int i = 0; i < 100 && !has<Hello>(fakeHost.take(20)); ++i) {
     }
-    fakeHost.send(Welcome{kProtocolVersion, 5});
+    fakeHost.send(Welcome{kProtocolVersion, 5, "token", 0});
     joiner.join();
     ASSERT_TRUE(session) << error;
 
     // A hundred polls, a digest no game has after them, and more polls.
     fakeHost.send(Polls{0, {{100, ""}}});
     fakeHost.send(Check{100, 0x1234});
-    fakeHost.send(Polls{1, {{100, ""}}});
+    fakeHost.send(Polls{100, {{100, ""}}});
     std::string status;
     int exitStatus = -1;
     std::uint64_t polls = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -24,10 +25,15 @@ using tarven::test::HeadlessPlatform;
 struct Ending {
     int status = -1;
     std::string lastStatus;
+    bool waited = false;  // the status said it was waiting for the other player
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
     std::optional<Recording> recording;
+    void tell(const std::string& line) {
+        lastStatus = line;
+        if (line.rfind("waiting for the other player (", 0) == 0) waited = true;
+    }
 };
 
 struct RecordingText : RecordingSink {
@@ -44,17 +50,21 @@ struct GatedKey {
     std::string key;
 };
 
+// A player who sees the game stand still waits, as `mayPress` says, before pressing on;
+// `pressed` hears of each key pressed, by its place in the list.
 class PhaseKeys : public ProgramListener {
 public:
-    PhaseKeys(HeadlessPlatform& machine, std::vector<GatedKey> keys, std::function<void()> atLastKey = {})
-        : machine_(machine), keys_(std::move(keys)), atLastKey_(std::move(atLastKey)) {
+    PhaseKeys(HeadlessPlatform& machine, std::vector<GatedKey> keys, std::function<void(std::size_t)> pressed = {},
+              std::function<bool()> mayPress = {})
+        : machine_(machine), keys_(std::move(keys)), pressed_(std::move(pressed)), mayPress_(std::move(mayPress)) {
         machine.onCall = [this](PlatformCall call) {
             if (call != PlatformCall::PollKey || !phase_ || next_ >= keys_.size()) return;
-            if (machine_.keyBuffer().size() != 0) return;
+            if (machine_.keyBuffer().size() != 0 || (mayPress_ && !mayPress_())) return;
             const GatedKey& key = keys_[next_];
             if (phase_->phase == key.phase && (!key.side || phase_->side == key.side)) {
                 machine_.press(key.key);
-                if (++next_ == keys_.size() && atLastKey_) atLastKey_();
+                if (pressed_) pressed_(next_);
+                ++next_;
             }
         };
     }
@@ -67,7 +77,8 @@ public:
 private:
     HeadlessPlatform& machine_;
     std::vector<GatedKey> keys_;
-    std::function<void()> atLastKey_;
+    std::function<void(std::size_t)> pressed_;
+    std::function<bool()> mayPress_;
     std::size_t next_ = 0;
     std::optional<ProgramPhase> phase_;
 };
@@ -92,18 +103,27 @@ void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatf
 }
 
 // What stands between the two machines: nothing, or a relay that loses and delays a
-// share of the packets, and may cut the link or keep the host's side of it quiet.
+// share of the packets, and may cut the link or keep it quiet for a while.
 struct Link {
     double dropShare = 0.0;
+    int leastDelayMs = 0;
     int mostDelayMs = 0;
     int cutAfterMs = -1;               // the whole link cut this long after the start
     int hostQuietAtGreensLastKeyMs = 0;  // nothing from the host reaches the guest for this long
-    bool relayed() const { return dropShare > 0 || mostDelayMs > 0 || cutAfterMs >= 0 || hostQuietAtGreensLastKeyMs > 0; }
+    // Nothing gets through either way for this long, from Green's key of this place on;
+    // both players wait for the game to go on before they press on.
+    std::size_t quietAtGreensKey = 0;
+    int quietMs = 0;
+    Patience patience;
+    bool relayed() const {
+        return dropShare > 0 || mostDelayMs > 0 || cutAfterMs >= 0 || hostQuietAtGreensLastKeyMs > 0 || quietMs > 0;
+    }
 };
 
-Link lossy(double dropShare, int mostDelayMs) {
+Link lossy(double dropShare, int mostDelayMs, int leastDelayMs = 0) {
     Link link;
     link.dropShare = dropShare;
+    link.leastDelayMs = leastDelayMs;
     link.mostDelayMs = mostDelayMs;
     return link;
 }
@@ -133,7 +153,7 @@ struct NetGame {
         std::unique_ptr<HostSession> hostSession = HostSession::listen(0, 777, error);
         ASSERT_TRUE(hostSession) << error;
         std::optional<test::LossyRelay> relay;
-        if (link.relayed()) relay.emplace(hostSession->port(), link.dropShare, link.mostDelayMs);
+        if (link.relayed()) relay.emplace(hostSession->port(), link.dropShare, link.mostDelayMs, link.leastDelayMs);
         const std::uint16_t port = relay ? relay->port() : hostSession->port();
 
         // The guest joins before either game starts, so that the host's typed keys all
@@ -144,22 +164,36 @@ struct NetGame {
         joiner.join();
         ASSERT_TRUE(guestSession) << joinError;
 
-        std::function<void()> atGreensLastKey;
-        if (link.hostQuietAtGreensLastKeyMs > 0) {
-            atGreensLastKey = [&] { relay->quietHost(std::chrono::milliseconds(link.hostQuietAtGreensLastKeyMs)); };
-        }
+        using Clock = std::chrono::steady_clock;
+        std::atomic<Clock::rep> quietOver{0};
+        std::function<void(std::size_t)> greenPressed = [&](std::size_t key) {
+            if (link.hostQuietAtGreensLastKeyMs > 0 && key + 1 == greenKeys.size()) {
+                relay->quietHost(std::chrono::milliseconds(link.hostQuietAtGreensLastKeyMs));
+            }
+            if (link.quietMs > 0 && key == link.quietAtGreensKey) {
+                relay->quiet(std::chrono::milliseconds(link.quietMs));
+                quietOver = (Clock::now() + std::chrono::milliseconds(link.quietMs)).time_since_epoch().count();
+            }
+        };
+        const auto waitsFor = [&quietOver](const std::string& status) {
+            return [&quietOver, &status] {
+                return Clock::now().time_since_epoch().count() >= quietOver && status.rfind("playing with", 0) == 0;
+            };
+        };
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
-            PhaseKeys player(machine, yellowKeys);
-            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.lastStatus = s; });
+            PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
+            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.tell(s); }, nullptr,
+                                  link.patience);
             GameToPlay game;
             game.seed = 777;
             play(platform, game, player, machine, host);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
-            PhaseKeys player(machine, greenKeys, atGreensLastKey);
-            GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.lastStatus = s; });
+            PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
+            GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.tell(s); },
+                                   nullptr, link.patience);
             GameToPlay game;
             game.seed = platform.seed();
             game.replay = &platform;
@@ -251,9 +285,11 @@ TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
     for (int unit = 0; unit < 4; ++unit) green.push_back({Phase::Placement, Side::Green, "5"});
     green.push_back({Phase::Aiming, Side::Green, "4"});
 
-    for (const double drop : {0.0, 0.1}) {
-        SCOPED_TRACE(drop);
-        const NetGame game(yellow, green, lossy(drop, drop > 0 ? 30 : 0));
+    // Straight, lossy, and far: 40 ms each way give or take 10, and 2 % lost.
+    for (const Link& link : {Link{}, lossy(0.1, 30), lossy(0.02, 50, 30)}) {
+        SCOPED_TRACE(testing::Message() << link.dropShare << " lost, " << link.leastDelayMs << " to "
+                                        << link.mostDelayMs << " ms");
+        const NetGame game(yellow, green, link);
         EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
         EXPECT_EQ(game.guest.status, 0) << game.guest.lastStatus;
         ASSERT_TRUE(game.host.state && game.guest.state);
@@ -265,9 +301,23 @@ TEST(NetGame, AWholeGameToTheBannerEndsTheSameOnBothMachines) {
     }
 }
 
-TEST(NetGame, ALinkCutMidGameEndsBothWithTheirLineAndStatusOne) {
+// Longer than ENet's timeout: the connection ends, and the guest comes back over a new one
+// to the game where it stood, its seat held by its token.
+TEST(NetGame, ALinkQuietForTenSecondsMidGameAndBackTheGameGoesOn) {
+    Link link;
+    link.quietAtGreensKey = 2;
+    link.quietMs = 10'000;
+    const NetGame game(kYellowBuys, kGreenBuysThenQuits, link);
+    EXPECT_TRUE(game.host.waited);
+    EXPECT_TRUE(game.guest.waited);
+    expectTheSameShopGame(game);
+}
+
+// The grace shortened, from the minute of the game: the link stays cut past it.
+TEST(NetGame, ALinkCutForLongerThanTheGraceEndsBothWithTheirLineAndStatusOne) {
     Link link;
     link.cutAfterMs = 400;
+    link.patience.graceSeconds = 6.0;
     const NetGame game(kYellowBuys, {"2"}, link);
     EXPECT_EQ(game.host.status, 1);
     EXPECT_EQ(game.guest.status, 1);

@@ -22,9 +22,9 @@ std::unique_ptr<HostSession> listening() {
 }
 
 // Joins on another thread while the host services its end.
-std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error) {
+std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error, const std::string& token = {}) {
     std::unique_ptr<GuestSession> guest;
-    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error); });
+    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error, token); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (std::chrono::steady_clock::now() < until && (error.empty() && !guest)) host.service(5);
     joiner.join();
@@ -41,7 +41,7 @@ TEST(NetSession, AGuestJoinsWithTheSeedAndTheirKeysArrive) {
     EXPECT_EQ(guest->seed(), 4242u);
     EXPECT_EQ(host->peerName().rfind("127.0.0.1:", 0), 0u) << host->peerName();
 
-    guest->send(Key{"4"});
+    guest->send(Key{0, "4"});
     guest->flush();
     for (int i = 0; i < 100 && host->incoming.empty(); ++i) host->service(10);
     ASSERT_EQ(host->incoming.size(), 1u);
@@ -89,11 +89,12 @@ struct RawGuest {
 TEST(NetSession, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBothSides) {
     auto host = listening();
     RawGuest newer;
-    newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven"});
+    newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven", {}, 0});
     ASSERT_EQ(newer.heard.size(), 1u);
     EXPECT_EQ(newer.heard[0], Message(Refuse{Refuse::Why::Version, kProtocolVersion}));
     ASSERT_EQ(host->notes.size(), 1u);
-    EXPECT_NE(host->notes[0].find("runs network protocol version 2, this program version 1: refused"),
+    const std::string later = std::to_string(kProtocolVersion + 1), own = std::to_string(kProtocolVersion);
+    EXPECT_NE(host->notes[0].find("runs network protocol version " + later + ", this program version " + own + ": refused"),
               std::string::npos)
         << host->notes[0];
     EXPECT_FALSE(host->connected());
@@ -129,7 +130,8 @@ TEST(NetSession, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
     ASSERT_TRUE(hello) << error;
     EXPECT_EQ(hello->protocol, kProtocolVersion);
     EXPECT_FALSE(guest);
-    EXPECT_EQ(error, "the host runs network protocol version 2, this program version 1");
+    EXPECT_EQ(error, "the host runs network protocol version " + std::to_string(kProtocolVersion + 1) +
+                         ", this program version " + std::to_string(kProtocolVersion));
 }
 
 TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
@@ -140,20 +142,52 @@ TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
     const std::string bad[] = {
         "",                                  // nothing
         "\x63 not a message",                // no such kind
-        encode(Key{"4"}).substr(0, 2),       // cut short
-        encode(Key{"4"}) + "trailing",       // too long
+        encode(Key{0, "4"}).substr(0, 2),       // cut short
+        encode(Key{0, "4"}) + "trailing",       // too long
         std::string(20000, '\x07'),          // oversized
-        encode(Welcome{1, 9}),               // the host's to say, not the guest's
+        encode(Welcome{kProtocolVersion, 9, {}, 0}),  // the host's to say, not the guest's
         encode(Polls{0, {{1, "a"}}}),        // the guest sends no polls
         encode(Hello{}),                     // said already
     };
     for (const std::string& bytes : bad) raw.send(bytes);
-    raw.send(encode(Key{"4"}));
+    raw.send(encode(Key{0, "4"}));
     for (int i = 0; i < 100 && host->incoming.empty(); ++i) raw.pump(*host);
     ASSERT_EQ(host->incoming.size(), 1u);
     EXPECT_EQ(std::get<Key>(host->incoming.front()).key, "4");
     EXPECT_EQ(host->traffic().dropped, std::size(bad));
     EXPECT_TRUE(host->connected());
+}
+
+// A guest whose program ended without a goodbye (a crash) comes back with the token of its
+// seat; while the seat is held, a machine with any other token is refused.
+TEST(NetSession, AGuestComesBackToItsSeatWithItsTokenAndNobodyElseTakesIt) {
+    auto host = listening();
+    std::string error;
+    auto guest = joinWhileHostServes(*host, error);
+    ASSERT_TRUE(guest) << error;
+    const std::string token = guest->token();
+    EXPECT_EQ(token.size(), kTokenLength);
+    EXPECT_FALSE(host->takeReturn());
+    guest.reset();
+
+    for (const std::string& wrong : {std::string(), std::string(kTokenLength, '0'), token.substr(1)}) {
+        error.clear();
+        EXPECT_FALSE(joinWhileHostServes(*host, error, wrong)) << wrong;
+        EXPECT_EQ(error, "the host has a game with its players already");
+    }
+    EXPECT_FALSE(host->takeReturn());
+
+    error.clear();
+    auto back = joinWhileHostServes(*host, error, token);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(back->seed(), 4242u);
+    EXPECT_EQ(back->token(), token);
+    EXPECT_EQ(host->takeReturn(), std::optional<std::uint64_t>(0));  // started again: it holds nothing
+    EXPECT_TRUE(host->connected());
+    back->send(Key{0, "4"});
+    back->flush();
+    for (int i = 0; i < 100 && host->incoming.empty(); ++i) host->service(10);
+    ASSERT_EQ(host->incoming.size(), 1u);
 }
 
 TEST(NetSession, NobodyListeningIsOneLine) {

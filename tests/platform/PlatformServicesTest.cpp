@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "headless/HeadlessMachine.h"
 
 namespace tarven::test {
 namespace {
@@ -144,6 +145,37 @@ TEST(Pacing, KeysAreReadAsSoonAsTheyArePressedNotAtTheNextFrame) {
     // The second waits for the next pass, not for the frame.
     EXPECT_EQ(m.platform.pollKey(), "b");
     EXPECT_LE(m.platform.clock(), pressedAt + kPass + kClockTolerance);
+}
+
+// A machine whose game follows another clock: unpaced, its passes take no time, and it
+// says when each frame is shown; paced again, the passes keep their pace from then on.
+TEST(Pacing, UnpacedPassesTakeNoTimeAndEveryFrameShownIsTold) {
+    HeadlessMachine machine;
+    std::uint64_t told = 0;
+    machine.onFrameShown([&told] { ++told; });
+    (void)machine.pollKey();
+    machine.setPaced(false);
+    const double start = machine.clock();
+    for (int i = 0; i < 1000; ++i) (void)machine.pollKey();
+    EXPECT_EQ(machine.clock(), start);
+    machine.setPaced(true);
+    for (int i = 0; i < static_cast<int>(kPassesPerSecond); ++i) (void)machine.pollKey();
+    EXPECT_NEAR(machine.clock(), start + 1.0, 2 * kPass);
+    EXPECT_EQ(told, machine.framesShown());
+    EXPECT_NEAR(static_cast<double>(told), kDefaultFrameRate, 2);
+}
+
+// A wrapper with input other than keys (the network) wakes the idle wait for the next frame.
+TEST(Pacing, AWakeUpOtherThanAKeyEndsTheWaitForTheFrame) {
+    HeadlessMachine machine;
+    (void)machine.pollKey();
+    const double start = machine.clock();
+    const double wakeAt = start + 0.005;
+    machine.wakeWhen([&machine, wakeAt] { return machine.clock() >= wakeAt; });
+    // Without it, the idle passes would sleep from frame to frame.
+    while (machine.clock() < wakeAt) (void)machine.pollKey();
+    EXPECT_LT(machine.clock(), wakeAt + 0.003);
+    EXPECT_LT(machine.clock(), start + 1.0 / kDefaultFrameRate);
 }
 
 // ---------------------------------------------------------------------------------
