@@ -7,6 +7,14 @@
 
 namespace tarven {
 
+PixelRect unite(const PixelRect& a, const PixelRect& b) {
+    if (b.width == 0) return a;
+    if (a.width == 0) return b;
+    const int left = std::min(a.x, b.x), top = std::min(a.y, b.y);
+    const int right = std::max(a.x + a.width, b.x + b.width), bottom = std::max(a.y + a.height, b.y + b.height);
+    return {left, top, right - left, bottom - top};
+}
+
 namespace {
 
 constexpr int kSmallestMultiple = 2;

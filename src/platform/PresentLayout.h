@@ -19,6 +19,9 @@ struct PixelRect {
     bool operator==(const PixelRect&) const = default;
 };
 
+// The smallest rectangle that covers both; an empty one (no width) covers nothing.
+PixelRect unite(const PixelRect& a, const PixelRect& b);
+
 // The monitor of the time was 4:3, so the 320 x 200 picture shows at 320 x 240 (each
 // pixel 5 wide to 6 high).
 constexpr int kShownWidth = 320;

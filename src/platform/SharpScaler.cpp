@@ -326,14 +326,7 @@ const std::vector<PixelRect>& SharpScaler::render(const Screen& screen, std::uin
     if (drawn_.size() > kMostRectangles) {
         // Changes all over: one update of their bounds beats a flood of small ones.
         PixelRect bounds = drawn_.front();
-        for (const PixelRect& r : drawn_) {
-            const int right = std::max(bounds.x + bounds.width, r.x + r.width);
-            const int bottom = std::max(bounds.y + bounds.height, r.y + r.height);
-            bounds.x = std::min(bounds.x, r.x);
-            bounds.y = std::min(bounds.y, r.y);
-            bounds.width = right - bounds.x;
-            bounds.height = bottom - bounds.y;
-        }
+        for (const PixelRect& r : drawn_) bounds = unite(bounds, r);
         drawn_.assign(1, bounds);
     }
     return drawn_;

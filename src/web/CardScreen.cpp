@@ -9,25 +9,6 @@ static_assert(kScreenWidth % CardScreen::kStripWidth == 0, "the strips cover the
 static_assert(kScreenWidth % CardScreen::kTileSide == 0 && kScreenHeight % CardScreen::kTileSide == 0,
               "the tiles cover the screen");
 
-namespace {
-
-// `rect` grown to cover `other` too; an empty rect covers nothing.
-void cover(PixelRect& rect, const PixelRect& other) {
-    if (other.width == 0) return;
-    if (rect.width == 0) {
-        rect = other;
-        return;
-    }
-    const int right = std::max(rect.x + rect.width, other.x + other.width);
-    const int bottom = std::max(rect.y + rect.height, other.y + other.height);
-    rect.x = std::min(rect.x, other.x);
-    rect.y = std::min(rect.y, other.y);
-    rect.width = right - rect.x;
-    rect.height = bottom - rect.y;
-}
-
-}  // namespace
-
 CardScreen::CardScreen() {
     // As the indices start: every tile shows entry 0 alone.
     for (auto& entries : tileEntries_) entries.set(0);
@@ -66,7 +47,7 @@ bool CardScreen::show(const Screen& screen) {
             while (now[begin + first] == indices_[begin + first]) ++first;
             while (now[begin + last] == indices_[begin + last]) --last;
             std::memcpy(indices_.data() + begin + first, now + begin + first, static_cast<std::size_t>(last - first + 1));
-            cover(strips_[strip], {strip * kStripWidth + first, y, last - first + 1, 1});
+            strips_[strip] = unite(strips_[strip], {strip * kStripWidth + first, y, last - first + 1, 1});
             const int tileRow = y / kTileSide * kTilesAcross;
             for (int x = strip * kStripWidth + first; x <= strip * kStripWidth + last; x += kTileSide) {
                 repainted.set(static_cast<std::size_t>(tileRow + x / kTileSide));
@@ -115,7 +96,7 @@ CardScreen::Changes CardScreen::take() {
             continue;
         }
         if (joining) {
-            cover(taken.pixels.back(), strip);
+            taken.pixels.back() = unite(taken.pixels.back(), strip);
         } else {
             taken.pixels.push_back(strip);
         }
