@@ -24,7 +24,8 @@
 
 #include "LossyRelay.h"
 #include "core/ProgramObserver.h"
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
+#include "network/NetSession.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 #include "platform/SeededPlatform.h"

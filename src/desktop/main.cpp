@@ -11,7 +11,8 @@
 #include "headless/HeadlessReplay.h"
 #include "input/Bindings.h"
 #include "menu/MenuOverlay.h"
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
+#include "network/NetSession.h"
 #include "network/SeatFile.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
@@ -71,8 +72,8 @@ struct KeptGames {
 struct Network {
     // Drawn as the game always drew it, or the host's; the recording writes it down.
     std::uint64_t seed = tarven::secondsSinceMidnight();
-    std::unique_ptr<tarven::net::HostSession> host;
-    std::unique_ptr<tarven::net::GuestSession> guest;
+    std::unique_ptr<tarven::net::HostLink> host;
+    std::unique_ptr<tarven::net::GuestLink> guest;
     // Where the guest keeps its seat while the game lasts.
     std::optional<std::filesystem::path> seat;
 };
@@ -93,14 +94,16 @@ std::optional<int> connectNetwork(const tarven::Options& options, Network& netwo
         const std::string where = address->host + ":" + std::to_string(address->port);
         network.seat = tarven::net::seatFilePath(tarven::Environment(tarven::processEnvironment));
         const std::string token = network.seat ? tarven::net::readSeat(*network.seat, where) : std::string();
-        network.guest = tarven::net::GuestSession::join(address->host, address->port, 10.0, error, token);
-        if (network.guest) {
-            network.seed = network.guest->seed();
-            if (network.seat && !tarven::net::writeSeat(*network.seat, where, network.guest->token())) {
+        std::unique_ptr<tarven::net::GuestSession> guest =
+            tarven::net::GuestSession::join(address->host, address->port, 10.0, error, token);
+        if (guest) {
+            network.seed = guest->seed();
+            if (network.seat && !tarven::net::writeSeat(*network.seat, where, guest->token())) {
                 std::fprintf(stderr, "tarven: cannot keep the seat in %s; a guest closed now cannot come back\n",
                              network.seat->c_str());
                 network.seat.reset();
             }
+            network.guest = std::move(guest);
         }
     }
     if (!error.empty()) {

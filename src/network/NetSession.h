@@ -8,7 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "network/NetMessages.h"
+#include "netplay/NetLink.h"
+#include "netplay/NetMessages.h"
 
 namespace tarven::net {
 
@@ -25,36 +26,27 @@ struct Traffic {
 // One end of a game's connection over ENet (UDP with reliable, ordered packets and
 // timeouts): a host that waits for its one guest, or a guest that joined one. ENet stays
 // in the source file.
-class Session {
+class Session : public virtual Link {
 public:
-    virtual ~Session();
+    ~Session() override;
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
 
-    // Takes in what arrived, waiting up to `milliseconds` for the first of it.
-    void service(int milliseconds);
-    // The messages of the other machine, in order, each read once.
-    std::deque<Message> incoming;
-    // Things to tell the player, one line each, once.
-    std::vector<std::string> notes;
-    bool connected() const { return peer_ != nullptr; }
-    // The connection ended (ENet gave up on it, or the other machine left); the game may
-    // go on over another.
-    bool lost() const { return lost_; }
-    // How long nothing has come from the other machine (ENet's own exchanges included):
-    // since its last packet, or since the connection was lost.
-    double quietSeconds() const;
-    const std::string& peerName() const { return peerName_; }
+    void service(int milliseconds) override;
+    bool connected() const override { return peer_ != nullptr; }
+    // ENet gave up on the connection, or the other machine left.
+    bool lost() const override { return lost_; }
+    // ENet's own exchanges count as signs of the other machine.
+    double quietSeconds() const override;
+    const std::string& peerName() const override { return peerName_; }
     const Traffic& traffic() const;
-    // A message that was read and found to make no sense where it came.
-    void countDropped();
+    void countDropped() override;
 
-    void send(const Message& message);
-    // Sends what waits now instead of at the next service.
-    void flush();
+    void send(const Message& message) override;
+    void flush() override;
     // Waits until the other machine has all that was sent to it (or ENet's timeout), then
     // says goodbye.
-    void close();
+    void close() override;
 
 protected:
     struct Enet;
@@ -80,14 +72,14 @@ protected:
 // The machine that runs the game: it listens, takes the first guest whose protocol is
 // its own and gives it a seat, held by a random token, and refuses every other. A guest
 // that comes back with the token takes its seat again, over a new connection.
-class HostSession : public Session {
+class HostSession : public Session, public HostLink {
 public:
     // Listens on every address's `port` (0: one the system chooses); none, with the
     // reason, when it cannot.
     static std::unique_ptr<HostSession> listen(std::uint16_t port, std::uint64_t seed, std::string& error);
     std::uint16_t port() const { return port_; }
-    // Once, after the guest came back: how many of the game's polls it holds.
-    std::optional<std::uint64_t> takeReturn();
+    std::string waitingLine() const override { return "waiting for a player on port " + std::to_string(port_); }
+    std::optional<std::uint64_t> takeReturn() override;
 
 protected:
     using Session::Session;
@@ -105,25 +97,25 @@ private:
 };
 
 // The machine that joins: it replays the host's game.
-class GuestSession : public Session {
+class GuestSession : public Session, public GuestLink {
 public:
     // Connects and is welcomed within `seconds`; none, with one line saying why, when not.
     // With the token of a seat it held, it asks for that seat back.
     static std::unique_ptr<GuestSession> join(const std::string& host, std::uint16_t port, double seconds,
                                               std::string& error, const std::string& token = {});
-    std::uint64_t seed() const { return seed_; }
+    std::uint64_t seed() const override { return seed_; }
     // The seat's secret, from the host's welcome.
     const std::string& token() const { return token_; }
     // After a lost connection: tries a new one to the same host, asking for the seat back
     // with `holds` polls of the game here. Connected again once the host welcomes it; lost
     // again when the try fails.
-    void reconnect(std::uint64_t holds);
+    void reconnect(std::uint64_t holds) override;
     // The number of this machine's next key, as the host's last welcome said.
-    std::uint64_t keysTaken() const { return keysTaken_; }
+    std::uint64_t keysTaken() const override { return keysTaken_; }
     // Once, after the host welcomed this machine back over a new connection.
-    bool takeReturn() { return std::exchange(returned_, false); }
+    bool takeReturn() override { return std::exchange(returned_, false); }
     // The host refused the seat back; the game cannot go on.
-    const std::optional<std::string>& refused() const { return refused_; }
+    const std::optional<std::string>& refused() const override { return refused_; }
 
 protected:
     using Session::Session;

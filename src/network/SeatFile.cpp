@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "network/NetMessages.h"
+#include "netplay/NetMessages.h"
 #include "recording/RecordingFiles.h"
 
 namespace tarven::net {

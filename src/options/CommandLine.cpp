@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "network/NetMessages.h"
+#include "netplay/NetMessages.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"

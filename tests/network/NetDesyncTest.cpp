@@ -8,7 +8,8 @@
 
 #include "RawEnd.h"
 #include "headless/HeadlessMachine.h"
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
+#include "network/NetSession.h"
 #include "play/PlayGame.h"
 
 namespace tarven::net {

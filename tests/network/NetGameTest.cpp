@@ -12,7 +12,8 @@
 #include "HeadlessPlatform.h"
 #include "LossyRelay.h"
 #include "core/ProgramObserver.h"
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
+#include "network/NetSession.h"
 #include "play/PlayGame.h"
 #include "recording/GameDigest.h"
 

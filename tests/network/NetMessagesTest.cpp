@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "network/NetMessages.h"
+#include "netplay/NetMessages.h"
 #include "network/NetSession.h"
 
 namespace tarven::net {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "network/NetMessages.h"
+#include "netplay/NetMessages.h"
 
 namespace tarven::net::test {
 

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
+#include "network/NetSession.h"
 
 namespace tarven::net {
 namespace {

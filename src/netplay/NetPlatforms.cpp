@@ -1,4 +1,4 @@
-#include "network/NetPlatforms.h"
+#include "netplay/NetPlatforms.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,13 +33,13 @@ constexpr std::size_t kRunsPerMessage = 500;
 constexpr std::size_t kKeysKept = 64;
 
 // What the session has to tell the player, on stderr.
-void tellNotes(Session& session) {
+void tellNotes(Link& session) {
     for (const std::string& note : session.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
     session.notes.clear();
 }
 
 // Ends the program on this machine with one line; the other machine hears of it at once.
-[[noreturn]] void stopGame(Session& session, const StatusLine& status, const std::string& why) {
+[[noreturn]] void stopGame(Link& session, const StatusLine& status, const std::string& why) {
     std::fprintf(stderr, "tarven: %s\n", why.c_str());
     status(why);
     session.close();
@@ -81,17 +81,18 @@ bool guestMayPress(const std::string& key) {
 
 // --- the host ---
 
-HostPlatform::HostPlatform(Platform& inner, HostSession& session, StatusLine status, FramebufferPlatform* frames,
+HostPlatform::HostPlatform(Platform& inner, HostLink& session, StatusLine status, FramebufferPlatform* frames,
                            Patience patience, SecondsClock clock)
     : ForwardingPlatform(inner),
       session_(session),
       status_(std::move(status)),
       frames_(frames),
       patience_(patience),
-      clock_(std::move(clock)) {
+      clock_(std::move(clock)),
+      resumed_(session.resumedStream()) {
     if (frames_) {
         frames_->onFrameShown([this] {
-            if (began_ && ++framesUnsent_ >= kFramesPerSend) sendPolls();
+            if (began_ && !catchingUp() && ++framesUnsent_ >= kFramesPerSend) sendPolls();
         });
         // A guest's key is read as it comes, not at the next frame.
         frames_->wakeWhen([this] {
@@ -113,6 +114,7 @@ HostPlatform::~HostPlatform() {
 
 std::string HostPlatform::pollKey() {
     if (!began_) waitForGuest();
+    if (catchingUp()) return resumedPoll();
     takeIncoming();
     const double now = clock_();
     if (now - lastCheck_ >= kCheckEverySeconds) {
@@ -133,19 +135,42 @@ std::string HostPlatform::pollKey() {
     return key;
 }
 
+// What was read of a game taken up again: the game goes that way once more, and none of
+// it goes out, for the room has it. The players' keys wait meanwhile.
+std::string HostPlatform::resumedPoll() {
+    std::string key = resumed_.nextPoll().value_or(std::string());
+    read_.poll(key);
+    if (!catchingUp()) {
+        for (const RecordedKey& run : read_.take()) sent_.add(run);
+        sentPolls_ = read_.polls();
+        if (frames_) frames_->setPaced(true);
+        lastSend_ = lastCheck_ = clock_();
+    }
+    return key;
+}
+
 // The polls before a wait go out before it, so that the guest can reach it too.
 void HostPlatform::playTone(float frequencyHz, float ticks) {
+    if (catchingUp()) return;  // heard when the game went this way first
     if (began_) sendPolls();
     ForwardingPlatform::playTone(frequencyHz, ticks);
 }
 
 void HostPlatform::pauseOrKey(int seconds) {
+    if (catchingUp()) return;
     if (began_) sendPolls();
     ForwardingPlatform::pauseOrKey(seconds);
 }
 
 void HostPlatform::waitForGuest() {
-    status_("waiting for a player on port " + std::to_string(session_.port()));
+    resumedPolls_ = session_.resumedStream().polls();
+    if (catchingUp()) {
+        if (frames_) frames_->setPaced(false);
+        began_ = true;
+        status_("taking the game up again");
+        return;
+    }
+    status_(session_.waitingLine());
     while (!session_.connected()) {
         session_.service(0);
         tellNotes(session_);
@@ -237,7 +262,7 @@ void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, wh
 
 // --- the guest ---
 
-GuestPlatform::GuestPlatform(Platform& inner, GuestSession& session, StatusLine status, FramebufferPlatform* frames,
+GuestPlatform::GuestPlatform(Platform& inner, GuestLink& session, StatusLine status, FramebufferPlatform* frames,
                              Patience patience)
     : ForwardingPlatform(inner),
       session_(session),
@@ -292,7 +317,7 @@ std::optional<std::string> GuestPlatform::nextPoll() {
     }
     while (!checks_.empty() && checks_.front().poll <= handed_) {
         if (checks_.front().poll == handed_ && checks_.front().digest != digestNow()) {
-            session_.send(Desync{handed_});
+            if (!session_.watching()) session_.send(Desync{handed_});
             stop("this game went another way than the host's at poll " + std::to_string(handed_) +
                  "; the game stops here (both machines keep their recordings)");
         }
@@ -382,7 +407,7 @@ void GuestPlatform::takeIncoming() {
 
 void GuestPlatform::sendOwn(const std::string& key) {
     // While the link is quiet the game stands still: a key pressed then is not the game's.
-    if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0) return;
+    if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0 || session_.watching()) return;
     sentKeys_.push_back(Key{keysSent_++, key});
     if (sentKeys_.size() > kKeysKept) sentKeys_.pop_front();
     session_.send(sentKeys_.back());

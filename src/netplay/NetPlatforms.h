@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ProgramObserver.h"
-#include "network/NetSession.h"
+#include "netplay/NetLink.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/SteadyClock.h"
@@ -51,10 +51,13 @@ bool guestMayPress(const std::string& key);  // Green at the guest
 // the same connection or, after ENet gave up on it, a new one): a guest that comes back
 // is sent the stream from where it is.
 //
+// A host that takes up a game kept elsewhere (a relay's room) plays what was read of it
+// again first, as fast as it can and without tones, then goes on from there.
+//
 // It digests the game's state for the guest's checks as one of the program's listeners.
 class HostPlatform : public ForwardingPlatform, public ProgramListener {
 public:
-    HostPlatform(Platform& inner, HostSession& session, StatusLine status, FramebufferPlatform* frames = nullptr,
+    HostPlatform(Platform& inner, HostLink& session, StatusLine status, FramebufferPlatform* frames = nullptr,
                  Patience patience = {}, SecondsClock clock = steadySeconds);
     ~HostPlatform() override;
     HostPlatform(const HostPlatform&) = delete;
@@ -72,6 +75,8 @@ public:
 
 private:
     void waitForGuest();
+    bool catchingUp() const { return resumedPolls_ > read_.polls(); }
+    std::string resumedPoll();
     void takeIncoming();
     // While the link is quiet: passes on the screen, the game held, until the guest is heard.
     void standStill();
@@ -81,7 +86,7 @@ private:
     std::uint64_t digestNow() const;
     [[noreturn]] void stop(const std::string& why);
 
-    HostSession& session_;
+    HostLink& session_;
     StatusLine status_;
     FramebufferPlatform* frames_;
     Patience patience_;
@@ -95,6 +100,8 @@ private:
     double lastSend_ = 0.0;
     double lastCheck_ = 0.0;
     bool began_ = false;
+    RecordingPolls resumed_;
+    std::uint64_t resumedPolls_ = 0;
 };
 
 // The machine that joins, under the Replayer that plays its game: the host's stream, as
@@ -110,10 +117,12 @@ private:
 // When the link falls quiet it waits, and after ENet gave up on the connection it tries
 // new ones, asking for its seat back, until the grace is over.
 //
+// A watcher's machine is a guest whose keys go nowhere.
+//
 // It checks the host's digests of the game's state as one of the program's listeners.
 class GuestPlatform : public ForwardingPlatform, public PollSource, public ProgramListener {
 public:
-    GuestPlatform(Platform& inner, GuestSession& session, StatusLine status, FramebufferPlatform* frames = nullptr,
+    GuestPlatform(Platform& inner, GuestLink& session, StatusLine status, FramebufferPlatform* frames = nullptr,
                   Patience patience = {});
     ~GuestPlatform() override;
     GuestPlatform(const GuestPlatform&) = delete;
@@ -151,7 +160,7 @@ private:
     std::uint64_t digestNow() const;
     [[noreturn]] void stop(const std::string& why);
 
-    GuestSession& session_;
+    GuestLink& session_;
     StatusLine status_;
     FramebufferPlatform* frames_;
     Patience patience_;

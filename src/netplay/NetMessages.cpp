@@ -1,4 +1,4 @@
-#include "network/NetMessages.h"
+#include "netplay/NetMessages.h"
 
 namespace tarven::net {
 
