@@ -69,6 +69,20 @@ std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from) {
     return runs;
 }
 
+std::vector<Polls> pollsFrom(const Recording& stream, std::uint64_t from) {
+    const std::vector<RecordedKey> runs = runsFrom(stream, from);
+    std::vector<Polls> messages;
+    for (std::size_t first = 0; first < runs.size(); first += kRunsPerMessage) {
+        Polls polls{from, {}};
+        for (std::size_t i = first; i < std::min(runs.size(), first + kRunsPerMessage); ++i) {
+            polls.polls.push_back(runs[i]);
+            from += pollsIn(runs[i]);
+        }
+        messages.push_back(std::move(polls));
+    }
+    return messages;
+}
+
 bool hostMayPress(const std::string& key) {
     const KeyOwners owners = ownersOf(key);
     return !owners.green || owners.yellow || owners.neither;
@@ -233,16 +247,7 @@ void HostPlatform::sendFrom(std::uint64_t holds) {
     for (const RecordedKey& run : read_.take()) sent_.add(run);
     sentPolls_ = read_.polls();
     // A guest that says it holds more than was ever sent is taken to hold nothing.
-    std::uint64_t from = holds <= sentPolls_ ? holds : 0;
-    const std::vector<RecordedKey> runs = runsFrom(sent_, from);
-    for (std::size_t first = 0; first < runs.size(); first += kRunsPerMessage) {
-        Polls polls{from, {}};
-        for (std::size_t i = first; i < std::min(runs.size(), first + kRunsPerMessage); ++i) {
-            polls.polls.push_back(runs[i]);
-            from += pollsIn(runs[i]);
-        }
-        session_.send(polls);
-    }
+    for (const Polls& polls : pollsFrom(sent_, holds <= sentPolls_ ? holds : 0)) session_.send(polls);
     // A guest that starts again has none of the checks before.
     session_.send(Check{sentPolls_, digestNow()});
     session_.flush();

@@ -29,6 +29,8 @@ struct Patience {
 
 // The runs of `stream` from its poll `from` on.
 std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from);
+// The same, as the messages that carry them, each well inside the largest size.
+std::vector<Polls> pollsFrom(const Recording& stream, std::uint64_t from);
 
 // Which keys a machine may give the game: its own side's, and those of neither side
 // (Space on the banner, Escape in the shop). A key counts as a side's when some phase
