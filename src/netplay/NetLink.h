@@ -30,6 +30,9 @@ public:
     // How long nothing has come from the other machine: since the last sign of it, or since
     // the connection was lost.
     virtual double quietSeconds() const = 0;
+    // The game cannot go on over this link, ever (the room it was played in is gone): why,
+    // in a line for the player.
+    virtual std::optional<std::string> gone() const { return std::nullopt; }
     // Who the other machine is, for the player: an address, or a room.
     virtual const std::string& peerName() const = 0;
     // A message that was read and found to make no sense where it came.

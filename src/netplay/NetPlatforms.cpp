@@ -188,6 +188,7 @@ void HostPlatform::waitForGuest() {
     while (!session_.connected()) {
         session_.service(0);
         tellNotes(session_);
+        if (const auto why = session_.gone()) stop(*why);
         // A pass on the screen while nobody has joined; only Escape means anything.
         if (ForwardingPlatform::pollKey() == escapeKey()) inner().endProgram();
     }
@@ -210,6 +211,7 @@ void HostPlatform::takeIncoming() {
         }
     }
     session_.incoming.clear();
+    if (const auto why = session_.gone()) stop(*why);
     if (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) standStill();
 }
 
@@ -217,6 +219,7 @@ void HostPlatform::standStill() {
     int shown = -1;
     while (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) {
         const double quiet = session_.quietSeconds();
+        if (const auto why = session_.gone()) stop(*why);
         if (quiet >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
         if (static_cast<int>(quiet) != shown) {
             shown = static_cast<int>(quiet);
@@ -369,6 +372,7 @@ void GuestPlatform::watchLink() {
     if (!linkQuiet()) return;
     const double seconds = session_.quietSeconds();
     if (session_.refused()) stop("the host did not take this machine back: " + *session_.refused());
+    if (const auto why = session_.gone()) stop(*why);
     if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
     if (static_cast<int>(seconds) != waitingShown_) {
         waitingShown_ = static_cast<int>(seconds);
