@@ -38,4 +38,11 @@ RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverri
     return remembered;
 }
 
+std::optional<std::string> rememberServer(Settings& settings, const std::optional<std::string>& given,
+                                          const std::optional<std::filesystem::path>& file) {
+    if (!given || *given == settings.server) return std::nullopt;
+    settings.server = *given;
+    return file ? saveSettings(*file, settings) : std::nullopt;
+}
+
 }  // namespace tarven

@@ -42,4 +42,11 @@ struct RememberedChoice {
 RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverrides& overrides,
                                         const std::optional<std::filesystem::path>& file);
 
+// The relay given on the command line is remembered too: when it differs from the
+// settings', it goes into `settings` and into the settings file, which is made for it if
+// there is none yet (an address is worth typing once). None, or the line saying why it
+// could not be written.
+std::optional<std::string> rememberServer(Settings& settings, const std::optional<std::string>& given,
+                                          const std::optional<std::filesystem::path>& file);
+
 }  // namespace tarven
