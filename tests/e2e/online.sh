@@ -51,7 +51,7 @@ start_relay() {
 wait_title() {
   local i id
   for ((i = 0; i < 200; i++)); do
-    for id in $(xdotool search --onlyvisible --pid "$1" --name '^Tarven' 2>/dev/null); do
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Tarven' 2>/dev/null); do
       [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $2 ]] && { echo "$id"; return 0; }
     done
     kill -0 "$1" 2>/dev/null || return 1
@@ -142,15 +142,14 @@ sleep 1.5
 keys_to "$watcher_win" 5 s 4  # a watcher's keys count for nothing
 keys_to "$guest_win" 5 5 5 5
 sleep 1.5
-keys_to "$MAKER_WIN" d
-sleep 3
-keys_to "$guest_win" 4
-# Space at the maker ends the game on the banner, and only there: before it, Space is
-# nobody's key, so an end with status 0 is the banner's.
-for ((i = 0; i < 20; i++)); do
-  sleep 1
+# The shots, and Space on the banner, pressed again each second until the game ends: in
+# the other side's turn a shot's key is nobody's, and so is Space before the banner, so
+# an end with status 0 is the banner's.
+for ((i = 0; i < 30; i++)); do
   kill -0 "$MAKER_PID" 2>/dev/null || break
-  keys_to "$MAKER_WIN" space
+  keys_to "$MAKER_WIN" d space
+  kill -0 "$GUEST_PID" 2>/dev/null && keys_to "$guest_win" 4
+  sleep 1
 done
 wait_exit "$MAKER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the maker did not end with status 0 on the banner"
 wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest did not end with status 0"
