@@ -99,7 +99,7 @@ make_room() {
 xvfb_start || exit 1
 trap 'stop_all; xvfb_cleanup' EXIT
 
-echo "a relay nobody runs, and a room that does not exist: one line, status 1, no window"
+echo "a relay nobody runs, a room that does not exist, a room that is full: one line, status 1, no window"
 start_relay
 out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
   "$bin" --online ZZZZZZZ --server "$SERVER" 2>&1)"
@@ -124,6 +124,11 @@ grep -q "^server = \"$SERVER\"$" "$config/tarven/settings.toml" || fail "the rel
 E2E_DATA="$E2E_TMP/guest-data" start_machine GUEST --online "$ROOM" --server "$SERVER"
 guest_win="$(wait_title "$GUEST_PID" "playing with the other player in room $ROOM")" || fail "guest title"
 wait_title "$MAKER_PID" "playing with the other player in room $ROOM" >/dev/null || fail "maker title: playing"
+out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
+  "$bin" --online "$ROOM" --server "$SERVER" 2>&1)"
+status=$?
+[ "$status" = 1 ] || fail "a second guest: status $status ($out)"
+[ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "a second guest was told more than a line: $out"
 # Green buys a Tiny unit, both go to Ready and Green's buy ends the shop; the other side's
 # keys pressed at each machine are not taken.
 keys_to "$MAKER_WIN" x x x x x x 2 4
