@@ -99,7 +99,7 @@ make_room() {
 xvfb_start || exit 1
 trap 'stop_all; xvfb_cleanup' EXIT
 
-echo "a relay nobody runs, a room that does not exist, a room that is full: one line, status 1, no window"
+echo "a relay nobody runs, and a room that does not exist: one line, status 1, no window"
 start_relay
 out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
   "$bin" --online ZZZZZZZ --server "$SERVER" 2>&1)"
@@ -114,7 +114,7 @@ status=$?
 [ "$status" = 1 ] || fail "a relay nobody runs: status $status ($out)"
 [ "$out" = "tarven: cannot reach the relay at $SERVER/play: connection refused" ] || fail "a relay nobody runs: $out"
 
-echo "a room played to the banner, a watcher following from the middle"
+echo "a room played to the banner, a second guest refused, a watcher following from the middle"
 start_relay
 # The maker names the relay; the watcher, started with the same settings, finds it remembered.
 config="$E2E_TMP/maker-config"
