@@ -230,7 +230,7 @@ std::optional<std::string> describeStrays(const std::vector<std::string>& strays
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     Options options;
-    CLI::App app("Tarven: a two-player artillery game on one keyboard", kProgram);
+    CLI::App app("Tarven: a two-player artillery game, at one keyboard or across the network", kProgram);
     app.set_help_flag();  // our own, which answers as soon as it is met, as --version does
     app.allow_extras();   // reported here, in their turn on the line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();

@@ -101,12 +101,12 @@ game_start "$bin" && game_wait_window 30 || fail "no window"
 [ "$(title)" = "Tarven: F1: keys and menu" ] || fail "the first run's title is '$(title)'"
 game_keys 40 F1 Escape
 [ "$(title)" = "Tarven" ] || fail "the hint stayed in the title after F1: '$(title)'"
-# The menu's Quit, clicked: its row (the sixth item, row 18 of 25) in the picture's 4:3 area.
+# The menu's Quit, clicked: its row (the sixth item, row 23 of 25) in the picture's 4:3 area.
 game_keys 40 F1
 read -r _ _ w h <<<"$(window_geometry)"
 aw=$((w * 3 < h * 4 ? w : h * 4 / 3))
 ah=$((aw * 3 / 4))
-xdotool mousemove --window "$GAME_WIN" $(((w - aw) / 2 + aw / 4)) $(((h - ah) / 2 + ah * 37 / 50)) click 1
+xdotool mousemove --window "$GAME_WIN" $(((w - aw) / 2 + aw / 4)) $(((h - ah) / 2 + ah * 47 / 50)) click 1
 game_wait_exit 15
 [ "$GAME_STATUS" = 0 ] || fail "Quit clicked in the menu: status $GAME_STATUS"
 echo "  the hint in the title until F1; the menu's Quit, clicked, ends with status 0"

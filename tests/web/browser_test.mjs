@@ -749,7 +749,7 @@ async function playerChecks(browser, server, presenter) {
     // The battle before, cut off by that new game, watched from the menu to where it was cut.
     await press(page, ['F1']);
     await sleep(200);
-    await page.mouse.click(200, Math.round((15.5 * 720) / 25));  // the menu's third item: watch
+    await page.mouse.click(200, Math.round((20.5 * 720) / 25));  // the menu's third item, row 20: watch
     await sleep(200);
     await press(page, ['Enter']);
     if (!(await messageShown(page, 60000))) {
