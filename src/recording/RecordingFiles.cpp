@@ -59,10 +59,6 @@ void GameRecording::write(std::string_view block) {
         tried_ = true;
         std::string error;
         file_ = make_(block, error);
-        if (file_ && !file_->open()) {
-            error = file_->error();
-            file_.reset();
-        }
         if (!file_) std::fprintf(stderr, "tarven: %s; the game is not recorded\n", error.c_str());
         return;
     }
@@ -70,8 +66,12 @@ void GameRecording::write(std::string_view block) {
 }
 
 std::unique_ptr<GameRecording> recordInto(const fs::path& path) {
-    return std::make_unique<GameRecording>([path](std::string_view firstBlock, std::string&) {
+    return std::make_unique<GameRecording>([path](std::string_view firstBlock, std::string& error) {
         auto file = std::make_unique<RecordingFile>(path, RecordingFile::Open::Replace);
+        if (!file->open()) {
+            error = file->error();
+            return std::unique_ptr<RecordingFile>();
+        }
         file->write(firstBlock);
         return file;
     });

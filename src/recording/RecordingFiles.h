@@ -46,7 +46,7 @@ private:
 // goes on unrecorded.
 class GameRecording : public RecordingSink {
 public:
-    // Makes the file with the first block in it, or says why it cannot in `error`.
+    // Makes the file with the first block in it; none when it cannot, and `error` says why.
     using Make = std::function<std::unique_ptr<RecordingFile>(std::string_view firstBlock, std::string& error)>;
     explicit GameRecording(Make make) : make_(std::move(make)) {}
 
