@@ -101,7 +101,7 @@ RecordingFile::~RecordingFile() {
 }
 
 void RecordingFile::write(std::string_view block) {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr || block.empty()) return;
     if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0) {
         std::fprintf(stderr, "tarven: %s: the recording stops here: %s\n", path_.c_str(), std::strerror(errno));
         std::fclose(file_);
