@@ -304,6 +304,7 @@ public:
 private:
     void warn(const std::string& what) {
         loaded_.warnings.push_back("tarven: " + fileName_ + ":" + std::to_string(number_) + ": " + what);
+        loaded_.warningLines.push_back(number_);
     }
 
     void enterTable(std::string_view content, const toml::table& document) {

@@ -286,6 +286,10 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     }
     writeKept(folder.path() / "kept-for-good.tarven", 10);  // renamed: not one of the last games
     std::ofstream(folder.path() / "2026-12-24_19-00-00.tarven") << "not a recording";
+    // Games that never began, newer than all: none of the ten.
+    std::ofstream{folder.path() / "2026-12-24_19-01-00.tarven"};
+    RecordingWriter seedOnly;
+    std::ofstream(folder.path() / "2026-12-24_19-02-00.tarven") << seedOnly.start("1.0", 7);
 
     MenuOverlay menu([&folder] { return listKeptGames(folder.path(), kKeptGames); });
     menu.opened();
@@ -298,6 +302,8 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     EXPECT_NE(shown.find("  2026-12-24 18:21    0:21"), std::string::npos) << shown;
     EXPECT_NE(shown.find("  2026-12-24 18:13    0:13"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("18:12"), std::string::npos) << "only ten\n" << shown;
+    EXPECT_EQ(shown.find("19:01"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("19:02"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
 
     menu.press(OverlayKey::Down);
