@@ -54,7 +54,7 @@ Status waitingLine(double quietSeconds) {
     return {"waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)", true};
 }
 
-Status playingWith(const Session& session) { return {"playing with " + session.peerName(), false}; }
+Status playingWith(const Link& session) { return {"playing with " + session.peerName(), false}; }
 
 }  // namespace
 
