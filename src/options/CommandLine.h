@@ -10,8 +10,8 @@ namespace tarven {
 
 // The desktop program's command line. It holds for one run only: whatever it gives
 // overrides the settings file for this run and is never written back, so every option
-// that was not given stays empty and the settings file's value holds (but for the
-// computer's choice and the relay, which the settings remember).
+// that was not given stays empty and the settings file's value holds. The one exception
+// is the relay, --server, which the settings remember.
 
 // A room on a relay, as the command line asks for it: a new one, made here (Maker), or
 // the room `code`, to play in as its Guest or to watch (Watcher).
