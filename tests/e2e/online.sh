@@ -106,13 +106,14 @@ out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" 
 status=$?
 [ "$status" = 1 ] || fail "joining a room that does not exist: status $status ($out)"
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "joining a room that does not exist said more than a line: $out"
-kill -KILL "$RELAY_PID"
-wait "$RELAY_PID" 2>/dev/null
+echo "  a room that does not exist: $out"
+{ kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
   "$bin" --online --server "$SERVER" 2>&1)"
 status=$?
 [ "$status" = 1 ] || fail "a relay nobody runs: status $status ($out)"
 [ "$out" = "tarven: cannot reach the relay at $SERVER/play: connection refused" ] || fail "a relay nobody runs: $out"
+echo "  a relay nobody runs: $out"
 
 echo "a room played to the banner, a second guest refused, a watcher following from the middle"
 start_relay
@@ -129,6 +130,7 @@ out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" 
 status=$?
 [ "$status" = 1 ] || fail "a second guest: status $status ($out)"
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "a second guest was told more than a line: $out"
+echo "  a second guest: $out"
 # Green buys a Tiny unit, both go to Ready and Green's buy ends the shop; the other side's
 # keys pressed at each machine are not taken.
 keys_to "$MAKER_WIN" x x x x x x 2 4
@@ -165,8 +167,7 @@ for who in guest watcher; do
   [ "$line" = "$maker_line" ] || fail "the $who's game differs from the maker's: $line, not $maker_line"
 done
 echo "  all three: $maker_line"
-kill -TERM "$RELAY_PID"
-wait "$RELAY_PID" 2>/dev/null
+{ kill -TERM "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 
 echo "the relay killed mid-game: every program says so and ends with status 1"
 start_relay
@@ -178,8 +179,7 @@ wait_title "$WATCHER_PID" "in room $ROOM" >/dev/null || fail "watcher title"
 keys_to "$MAKER_WIN" x x
 keys_to "$guest_win" 2 2
 sleep 1
-kill -KILL "$RELAY_PID"
-wait "$RELAY_PID" 2>/dev/null
+{ kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"
   log_var="${who}_LOG"
@@ -188,4 +188,5 @@ for who in MAKER GUEST WATCHER; do
   grep -q "^tarven: the relay at $SERVER/play is gone$" "${!log_var}" || fail "$who did not say the relay is gone"
 done
 RELAY_PID=""
+echo "  all three: tarven: the relay at $SERVER/play is gone"
 echo "online: all passed"
