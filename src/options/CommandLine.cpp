@@ -198,7 +198,8 @@ void declare(CLI::App& app, Options& options) {
                    options.room = RoomAsked{online::Role::Guest, roomCode("--online", value)};
                }
            },
-           "Play online: make a room on the relay and play Yellow (its code and link are printed); with CODE, join that room and play Green")
+           "Play online: make a room on the relay and play Yellow (its code and link are printed); "
+           "with CODE, join that room and play Green")
         ->type_name("[CODE]")
         ->expected(0, 1)
         ->trigger_on_parse();

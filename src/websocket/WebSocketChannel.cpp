@@ -41,7 +41,9 @@ constexpr auto kCloseTimeout = std::chrono::milliseconds(1000);
 constexpr std::size_t kLargestMessage = 16 * 1024 * 1024;
 
 std::string lowerFirst(std::string text) {
-    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
+        text.front() = static_cast<char>(text.front() - 'A' + 'a');
+    }
     return text;
 }
 
@@ -256,14 +258,14 @@ private:
         tcp_().socket().close(ignored);
     }
 
-    std::string words(beast::error_code ec) const {
+    std::string words(beast::error_code ec) {
         if (ec == asio::error::connection_refused) return "connection refused";
         if (ec == asio::error::host_not_found || ec == asio::error::host_not_found_try_again) {
             return "no host named " + url_.host;
         }
         if (ec == beast::error::timeout) return "no answer from " + url_.hostHeader;
-        if (ec == ws::error::upgrade_declined || ec.category() == beast::http::make_error_code(beast::http::error::bad_version).category() ||
-            ec.category() == ws::make_error_code(ws::error::closed).category()) {
+        const bool http = ec.category() == beast::http::make_error_code(beast::http::error::bad_version).category();
+        if (http || ec.category() == ws::make_error_code(ws::error::closed).category()) {
             if (response_.result_int() != 0 && response_.result() != beast::http::status::switching_protocols) {
                 return "no WebSocket at " + url_.target + " (HTTP " + std::to_string(response_.result_int()) + ")";
             }
@@ -273,7 +275,7 @@ private:
             if (ec.category() == asio::error::get_ssl_category() &&
                 ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == SSL_R_CERTIFICATE_VERIFY_FAILED) {
                 if (wrongName_) return "the server's certificate is not for " + url_.host;
-                const long result = SSL_get_verify_result(const_cast<BeastChannel*>(this)->stream_->next_layer().native_handle());
+                const long result = SSL_get_verify_result(stream_->next_layer().native_handle());
                 return "the server's certificate is not trusted (" +
                        std::string(X509_verify_cert_error_string(result)) + ")";
             }
