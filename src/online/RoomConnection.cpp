@@ -8,10 +8,32 @@ namespace tarven::online {
 
 namespace {
 
+std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
+
 std::uint64_t pollsIn(const net::Polls& polls) {
     std::uint64_t n = 0;
-    for (const RecordedKey& run : polls.polls) n += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+    for (const RecordedKey& run : polls.polls) n += pollsIn(run);
     return n;
+}
+
+// The part of `polls` from the poll `from` on (a watcher that joined again is sent the
+// stream from the start); nothing when all of it is before.
+std::optional<net::Polls> pollsFrom(const net::Polls& polls, std::uint64_t from) {
+    if (polls.from >= from) return polls;
+    net::Polls rest{from, {}};
+    std::uint64_t at = polls.from;
+    for (const RecordedKey& run : polls.polls) {
+        const std::uint64_t end = at + pollsIn(run);
+        if (end > from) {
+            // The run's key is its last poll, which is past `from`: only its empty polls are cut.
+            const std::uint64_t cut = from > at ? from - at : 0;
+            rest.polls.push_back({run.emptyPollsBefore - std::min(cut, run.emptyPollsBefore), run.key});
+        }
+        at = end;
+    }
+    std::erase_if(rest.polls, [](const RecordedKey& run) { return run.key.empty() && run.emptyPollsBefore == 0; });
+    if (rest.polls.empty()) return std::nullopt;
+    return rest;
 }
 
 }  // namespace
@@ -93,7 +115,17 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     }
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
-            if (polls->from == holds_) holds_ += pollsIn(*polls);
+            // What this machine holds already is not handed on twice.
+            std::optional<net::Polls> rest = pollsFrom(*polls, holds_);
+            if (!rest) return;
+            if (rest->from == holds_) holds_ += pollsIn(*rest);
+            incoming.push_back(std::move(*rest));
+            return;
+        }
+        if (const auto* key = std::get_if<net::Key>(game); key && seat_.role == Role::Maker) {
+            // Sent again after this machine came back: taken already.
+            if (key->number < keysHad_) return;
+            keysHad_ = key->number + 1;
         }
         incoming.push_back(std::move(*game));
         return;
@@ -120,6 +152,7 @@ void RoomConnection::seated(const Seated& seat) {
     seat_.role = seat.role;
     seed_ = seat.seed;
     keys_ = seat.keys;
+    seatedPolls_ = seat.polls;
     peerName_ = "the other player in room " + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
     otherPresent_ = false;
@@ -161,7 +194,15 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         aliveSentAt_ = now;
     }
     if (!channel_ && now - triedAt_ >= times_.retryEverySeconds) {
-        connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_}));
+        // A watcher holds no seat: it joins again, and what it holds of the stream is not
+        // handed on twice.
+        if (seat_.role == Role::Watcher) {
+            connect(RoomMessage(JoinRoom{kRoomProtocol, "tarven", seat_.code, Role::Watcher}));
+        } else {
+            std::optional<std::uint64_t> keys;
+            if (seat_.role == Role::Maker) keys = keysHad_;
+            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys}));
+        }
     }
 }
 

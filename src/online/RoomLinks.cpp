@@ -47,14 +47,15 @@ std::unique_ptr<RoomHostLink> RoomHostLink::make(ChannelOpener opener, const std
 std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                    RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Maker) {
         error = "that seat is not the room's maker's";
         return nullptr;
     }
     std::unique_ptr<RoomHostLink> link(new RoomHostLink(std::move(connection)));
-    const std::optional<std::uint64_t> polls = link->connection_->takeReturn();
-    if (!link->connection_->collectStream(polls.value_or(0), link->resumed_, error)) return nullptr;
+    // The first seat is no return (open takes none): the room's stream is as long as the
+    // relay said it kept.
+    if (!link->connection_->collectStream(link->connection_->seatedPolls(), link->resumed_, error)) return nullptr;
     return link;
 }
 
@@ -90,7 +91,7 @@ std::unique_ptr<RoomGuestLink> RoomGuestLink::join(ChannelOpener opener, const s
 std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                      RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Guest) {
         error = "that seat is not the room's guest's";
         return nullptr;

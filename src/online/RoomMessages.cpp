@@ -46,6 +46,7 @@ std::string encode(const RoomMessage& message) {
                 .text(m.code.substr(0, kCodeLength))
                 .text(m.token.substr(0, net::kTokenLength))
                 .varint(m.holds)
+                .varint(m.keys ? *m.keys + 1 : 0)  // 0: none said
                 .done();
         }
         std::string operator()(const Seated& m) {
@@ -96,10 +97,12 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
         }
         case kRejoin: {
             Rejoin m;
+            std::uint64_t keys = 0;
             if (!in.fixed(m.protocol) || !in.text(m.code, kCodeLength) || !in.text(m.token, net::kTokenLength) ||
-                !in.varint(m.holds)) {
+                !in.varint(m.holds) || !in.varint(keys)) {
                 return std::nullopt;
             }
+            if (keys > 0) m.keys = keys - 1;
             return whole(in, m);
         }
         case kSeated: {

@@ -38,12 +38,15 @@ struct JoinRoom {
     bool operator==(const JoinRoom&) const = default;
 };
 // machine -> relay: the seat this token holds, back, over a new connection; the machine
-// holds this many of the game's polls already (none, after a reload).
+// holds this many of the game's polls already (none, after a reload). A maker that kept its
+// game says the number of the guest's next key it has not had: what the relay forwarded
+// into the connection that died is sent again from there. One that reloaded cannot say.
 struct Rejoin {
     std::uint16_t protocol = kRoomProtocol;
     std::string code;
     std::string token;
     std::uint64_t holds = 0;
+    std::optional<std::uint64_t> keys;
     bool operator==(const Rejoin&) const = default;
 };
 // relay -> machine: the seat is this machine's. The token brings it back (a watcher's is

@@ -267,8 +267,12 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     if (back.holds < room.polls) {
         for (const net::Polls& polls : net::pollsFrom(room.stream, back.holds)) send(c, bytesOf(net::encode(polls)));
     }
-    for (const Bytes& key : room.keysHeld) send(c, key);
-    room.keysHeld.clear();
+    // What the old connection may have lost, or what came while there was none.
+    const std::uint64_t keysFrom = back.keys.value_or(room.keysAwayFrom.value_or(room.nextKey));
+    for (const auto& [number, key] : room.recentKeys) {
+        if (number >= keysFrom) send(c, key);
+    }
+    room.keysAwayFrom.reset();
     send(c, presenceMessage(room.guest != 0));
     toViewers(room, presenceMessage(true), false);
 }
@@ -327,10 +331,12 @@ void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_vi
         }
         ++room.nextKey;
         const Bytes forwarded = bytesOf(bytes);
+        room.recentKeys.emplace_back(key->number, forwarded);
+        if (room.recentKeys.size() > limits_.keysHeld) room.recentKeys.pop_front();
         if (room.maker != 0) {
             forward(room.maker, forwarded);
-        } else if (room.keysHeld.size() < limits_.keysHeld) {
-            room.keysHeld.push_back(forwarded);
+        } else if (!room.keysAwayFrom) {
+            room.keysAwayFrom = key->number;
         }
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -99,7 +100,10 @@ private:
         Bytes end;  // the game's End, once it ended
         Seconds endedAt = 0;
         std::uint64_t nextKey = 0;  // the number of the guest's next key
-        std::vector<Bytes> keysHeld;  // for a maker that is away
+        // The guest's last keys forwarded, by number: sent again to a maker that comes back
+        // without them. The first forwarded while the maker was away, if any.
+        std::deque<std::pair<std::uint64_t, Bytes>> recentKeys;
+        std::optional<std::uint64_t> keysAwayFrom;
     };
     // A token bucket: `rate` a second, at most `burst` at once.
     struct Allowance {

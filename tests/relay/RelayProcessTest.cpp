@@ -152,7 +152,7 @@ TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     guest.reset();
     EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{false}));
     guest = connected(relay.port());
-    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5}));
+    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5, std::nullopt}));
     EXPECT_EQ(guest->receiveNotAlive(5), room(online::Seated{Role::Guest, made.code, seated.token, 4242, 1, 8}));
     EXPECT_EQ(guest->receiveNotAlive(5), game(net::Polls{5, {{2, "4"}}}));
     EXPECT_EQ(guest->receiveNotAlive(5), game(net::Check{8, 0xc0ffee}));
@@ -300,7 +300,7 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
                  return std::make_pair(answer, std::chrono::duration<double>(Clock::now() - start).count());
              };
              const online::JoinRoom wrongCode{kProtocol, "hostile", "ZZZZZZZ", Role::Watcher};
-             const online::Rejoin wrongToken{kProtocol, beside.made.code, std::string(32, 'f'), 0};
+             const online::Rejoin wrongToken{kProtocol, beside.made.code, std::string(32, 'f'), 0, std::nullopt};
              EXPECT_EQ(guess(wrongCode).first, room(RoomGone{Why::NoSuchRoom}));
              EXPECT_EQ(guess(wrongToken).first, room(RoomGone{Why::BadSeat}));
              for (int i = 0; i < 2; ++i) {

@@ -207,9 +207,9 @@ TEST_F(RoomsTest, AnOpeningThatFindsNoSeatIsToldWhyAndClosed) {
         {"the guest's seat is taken", online::JoinRoom{online::kRoomProtocol, "t", made.code, Role::Guest}, Why::Full},
         {"another protocol", online::MakeRoom{online::kRoomProtocol + 1, "t", 1}, Why::Version},
         {"another protocol's join", online::JoinRoom{online::kRoomProtocol + 1, "t", made.code, Role::Watcher}, Why::Version},
-        {"a token of no seat", online::Rejoin{online::kRoomProtocol, made.code, std::string(32, 'z'), 0}, Why::BadSeat},
-        {"an empty token", online::Rejoin{online::kRoomProtocol, made.code, "", 0}, Why::BadSeat},
-        {"a token in another room", online::Rejoin{online::kRoomProtocol, "ROOM999", made.token, 0}, Why::NoSuchRoom},
+        {"a token of no seat", online::Rejoin{online::kRoomProtocol, made.code, std::string(32, 'z'), 0, std::nullopt}, Why::BadSeat},
+        {"an empty token", online::Rejoin{online::kRoomProtocol, made.code, "", 0, std::nullopt}, Why::BadSeat},
+        {"a token in another room", online::Rejoin{online::kRoomProtocol, "ROOM999", made.token, 0, std::nullopt}, Why::NoSuchRoom},
     };
     for (const Case& c : cases) {
         const ConnectionId id = connect();
@@ -263,7 +263,7 @@ TEST_F(RoomsTest, AKeySentAgainIsDroppedAndOneAheadClosesTheGuestButNotTheRoom) 
     EXPECT_FALSE(closed(r.maker));
     // Its seat is still its own: it comes back and goes on from the relay's count.
     const ConnectionId back = connect();
-    say(back, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10}));
+    say(back, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
     const auto heard = told(back);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(std::get<online::Seated>(std::get<online::RoomMessage>(heard[0])).keys, 2u);
@@ -332,7 +332,7 @@ TEST_F(RoomsTest, APlayerBackWithItsTokenTakesItsSeatAndCatchesUpFromWhatItHolds
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{false})}));
 
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 12}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 12, std::nullopt}));
     EXPECT_EQ(told(guest), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Guest, r.made.code, r.seated.token, 77, 0, 21}),
                                game(polls(12, {{2, "b"}, {6, ""}})), game(net::Check{21, 99}),
@@ -341,7 +341,7 @@ TEST_F(RoomsTest, APlayerBackWithItsTokenTakesItsSeatAndCatchesUpFromWhatItHolds
 
     // A guest that holds more than the room (another game's count) starts again from 0.
     const ConnectionId again = connect();
-    say(again, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 500}));
+    say(again, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 500, std::nullopt}));
     const auto heard = told(again);
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard[1], game(polls(0, {{9, "a"}, {4, "b"}, {6, ""}})));
@@ -362,7 +362,7 @@ TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
 
     // A page that reloaded holds nothing: the stream from 0, then the key.
     const ConnectionId maker = connect();
-    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 0}));
+    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 0, std::nullopt}));
     EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 1, 10}),
                                game(polls(0, {{9, "a"}})), game(net::Key{0, "4"}), room(online::Presence{true})}));
@@ -371,7 +371,7 @@ TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
 
     // A program that holds all it sent, and more, is sent nothing and sends the rest.
     const ConnectionId program = connect();
-    say(program, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 14}));
+    say(program, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 14, std::nullopt}));
     EXPECT_EQ(told(program), (std::vector<online::WireMessage>{
                                  room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 1, 10}),
                                  room(online::Presence{true})}));
@@ -396,7 +396,7 @@ TEST_F(RoomsTest, TheCatchUpFromAnyPollIsTheKeptStreamFromThere) {
     const online::Seated seated = join(connect(), made.code);
     for (const std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, at / 2, at - 1, at}) {
         const ConnectionId guest = connect();
-        say(guest, room(online::Rejoin{online::kRoomProtocol, made.code, seated.token, from}));
+        say(guest, room(online::Rejoin{online::kRoomProtocol, made.code, seated.token, from, std::nullopt}));
         std::vector<online::WireMessage> heard = told(guest);
         heard.erase(heard.begin());
         heard.pop_back();  // the maker's presence
@@ -412,7 +412,7 @@ TEST_F(RoomsTest, TheMakersComingAndGoingIsToldAndTheGuestsToTheMaker) {
     drop(r.guest);
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{false})}));
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
     EXPECT_EQ(told(guest).back(), room(online::Presence{true}));
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{true})}));
     drop(r.maker);
@@ -466,7 +466,7 @@ TEST_F(RoomsTest, ARoomWhoseGameEndedLastsUntilItsPlayersLeftOrTheGraceAfterTheE
     // A guest back in time hears the end.
     drop(r.guest);
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
     auto heard = told(guest);
     EXPECT_EQ(heard.at(1), game(net::End{10}));
     drop(r.maker);
