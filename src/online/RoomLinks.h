@@ -58,6 +58,7 @@ public:
     bool connected() const override;
     bool lost() const override;
     double quietSeconds() const override;
+    std::optional<std::string> gone() const override;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;
@@ -93,6 +94,7 @@ public:
     bool connected() const override;
     bool lost() const override;
     double quietSeconds() const override;
+    std::optional<std::string> gone() const override;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;

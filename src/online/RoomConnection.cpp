@@ -1,0 +1,200 @@
+#include "online/RoomConnection.h"
+
+#include <algorithm>
+
+#include "platform/SteadyClock.h"
+
+namespace tarven::online {
+
+namespace {
+
+std::uint64_t pollsIn(const net::Polls& polls) {
+    std::uint64_t n = 0;
+    for (const RecordedKey& run : polls.polls) n += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+    return n;
+}
+
+}  // namespace
+
+RoomConnection::RoomConnection(ChannelOpener opener, std::string url, RoomTimes times)
+    : opener_(std::move(opener)), times_(times) {
+    seat_.url = std::move(url);
+}
+
+bool RoomConnection::linkUp() const {
+    return channel_ && seatedNow_ && channel_->state() == Channel::State::Open;
+}
+
+void RoomConnection::connect(const RoomMessage& first) {
+    triedAt_ = steadySeconds();
+    heardAt_ = triedAt_;
+    seatedNow_ = false;
+    channel_ = opener_(seat_.url);
+    if (channel_) sendWire(first);
+}
+
+bool RoomConnection::open(const RoomMessage& first, std::string& error) {
+    if (const auto* make = std::get_if<MakeRoom>(&first)) seed_ = make->seed;
+    connect(first);
+    const double until = steadySeconds() + times_.answerSeconds;
+    std::deque<net::Message> none;
+    while (!seatedNow_ && !gone_ && steadySeconds() < until) {
+        if (!channel_ || channel_->state() == Channel::State::Closed) {
+            error = "cannot reach the relay at " + seat_.url +
+                    (channel_ && !channel_->closedWhy().empty() ? ": " + channel_->closedWhy() : "");
+            return false;
+        }
+        channel_->service(10);
+        while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, early_);
+    }
+    if (gone_) {
+        error = *gone_;
+        return false;
+    }
+    if (!seatedNow_) {
+        error = "the relay at " + seat_.url + " did not answer within " +
+                std::to_string(static_cast<int>(times_.answerSeconds)) + " s";
+        return false;
+    }
+    returned_.reset();  // the first seat is no return
+    return true;
+}
+
+bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::string& error) {
+    stream.seed = seed_;
+    const double until = steadySeconds() + times_.answerSeconds;
+    while (stream.polls() < polls && !gone_ && linkUp() && steadySeconds() < until) {
+        for (auto it = early_.begin(); it != early_.end();) {
+            if (const auto* part = std::get_if<net::Polls>(&*it); part && part->from == stream.polls()) {
+                for (const RecordedKey& run : part->polls) stream.add(run);
+                it = early_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (stream.polls() >= polls) break;
+        channel_->service(10);
+        while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, early_);
+    }
+    if (stream.polls() >= polls) {
+        holds_ = stream.polls();
+        return true;
+    }
+    error = gone_ ? *gone_ : "the room's game did not come from the relay at " + seat_.url;
+    return false;
+}
+
+void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& incoming) {
+    heardAt_ = steadySeconds();
+    std::optional<WireMessage> message = decodeWire(bytes);
+    if (!message) {
+        ++dropped_;
+        return;
+    }
+    if (auto* game = std::get_if<net::Message>(&*message)) {
+        if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
+            if (polls->from == holds_) holds_ += pollsIn(*polls);
+        }
+        incoming.push_back(std::move(*game));
+        return;
+    }
+    const RoomMessage& room = std::get<RoomMessage>(*message);
+    if (const auto* seat = std::get_if<Seated>(&room)) {
+        seated(*seat);
+    } else if (const auto* presence = std::get_if<Presence>(&room)) {
+        if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
+        otherPresent_ = presence->present;
+    } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
+        gone_ = whyInWords(roomGone->why);
+        if (channel_) channel_->close();
+    } else if (!std::holds_alternative<Alive>(room)) {
+        ++dropped_;  // what only a machine says to the relay
+    }
+}
+
+void RoomConnection::seated(const Seated& seat) {
+    if (everSeated_) returned_ = seat.polls;
+    everSeated_ = seatedNow_ = true;
+    seat_.code = seat.code;
+    seat_.token = seat.token;
+    seat_.role = seat.role;
+    seed_ = seat.seed;
+    keys_ = seat.keys;
+    peerName_ = "the other player in room " + seat.code;
+    // A maker's guest is there once the relay says so; a guest's maker too.
+    otherPresent_ = false;
+    lastGood_ = steadySeconds();
+}
+
+void RoomConnection::dropLink() {
+    if (channel_) channel_->close();
+    channel_.reset();
+    if (seatedNow_ && otherPresent_) lastGood_ = steadySeconds();
+    seatedNow_ = false;
+    otherPresent_ = false;
+}
+
+void RoomConnection::service(int milliseconds, std::deque<net::Message>& incoming) {
+    for (net::Message& message : early_) incoming.push_back(std::move(message));
+    early_.clear();
+    if (gone_) return;
+    const double now = steadySeconds();
+    if (channel_) {
+        channel_->service(milliseconds);
+        while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, incoming);
+        if (gone_) return;
+        if (channel_->state() == Channel::State::Closed) {
+            // Nobody listens where the relay was: it is not coming back, and its rooms with it.
+            if (channel_->refused()) {
+                gone_ = "the relay at " + seat_.url + " is gone";
+                return;
+            }
+            dropLink();
+        } else if (steadySeconds() - heardAt_ >= times_.deadLinkSeconds) {
+            dropLink();
+        }
+    }
+    // Every second, whatever else went: the relay's answer is what tells this machine the
+    // link is alive.
+    if (channel_ && channel_->state() == Channel::State::Open && now - aliveSentAt_ >= times_.aliveEverySeconds) {
+        sendWire(RoomMessage(Alive{}));
+        aliveSentAt_ = now;
+    }
+    if (!channel_ && now - triedAt_ >= times_.retryEverySeconds) {
+        connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_}));
+    }
+}
+
+void RoomConnection::sendWire(const WireMessage& message) {
+    if (!channel_) return;
+    channel_->send(encode(message));
+}
+
+void RoomConnection::send(const net::Message& message) {
+    if (const auto* polls = std::get_if<net::Polls>(&message); polls && seat_.role == Role::Maker) {
+        holds_ = std::max(holds_, polls->from + pollsIn(*polls));
+    }
+    // While the link is down the game stands still; what it sent meanwhile the seat's
+    // return makes good.
+    if (linkUp()) sendWire(WireMessage(message));
+}
+
+void RoomConnection::flush() {
+    if (channel_) channel_->service(0);
+}
+
+void RoomConnection::close() {
+    if (!channel_) return;
+    channel_->close();
+    const double until = steadySeconds() + 1.0;
+    while (channel_->state() != Channel::State::Closed && steadySeconds() < until) channel_->service(10);
+    channel_.reset();
+    seatedNow_ = false;
+}
+
+double RoomConnection::quietSeconds() const {
+    if (connected()) return std::max(0.0, steadySeconds() - heardAt_);
+    return steadySeconds() - lastGood_;
+}
+
+}  // namespace tarven::online

@@ -1,0 +1,80 @@
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "netplay/NetMessages.h"
+#include "online/Channel.h"
+#include "online/RoomLinks.h"
+#include "online/RoomMessages.h"
+
+namespace tarven::online {
+
+// A machine's seat in a room and its connection to the relay, kept alive: it says Alive
+// every second (the relay answers each), takes a few seconds without a word from the relay
+// for a dead link, and then connects again and asks for the seat back, until the room is
+// gone.
+class RoomConnection {
+public:
+    RoomConnection(ChannelOpener opener, std::string url, RoomTimes times);
+
+    // Opens the first connection with `first` and waits for the seat; false, with the line
+    // that says why, when the relay refuses or does not answer in time.
+    bool open(const RoomMessage& first, std::string& error);
+    // Waits, taking in what comes, until the room has sent `polls` polls of its stream into
+    // `stream` (a maker taking its game up again); false when they do not come in time.
+    bool collectStream(std::uint64_t polls, Recording& stream, std::string& error);
+
+    // Takes in what arrived (network play's messages into `incoming`), keeps the link alive,
+    // and connects again once it died.
+    void service(int milliseconds, std::deque<net::Message>& incoming);
+    void send(const net::Message& message);
+    void flush();
+    void close();
+
+    // Seated, on a live link, with the other player in the room.
+    bool connected() const { return linkUp() && otherPresent_; }
+    double quietSeconds() const;
+    const std::optional<std::string>& gone() const { return gone_; }
+    // Once, after the seat was given back over a new connection: the polls the relay keeps.
+    std::optional<std::uint64_t> takeReturn() { return std::exchange(returned_, std::nullopt); }
+
+    const Seat& seat() const { return seat_; }
+    std::uint64_t seed() const { return seed_; }
+    std::uint64_t keys() const { return keys_; }
+    const std::string& peerName() const { return peerName_; }
+    void countDropped() { ++dropped_; }
+
+private:
+    bool linkUp() const;
+    void connect(const RoomMessage& first);
+    void take(const std::string& bytes, std::deque<net::Message>& incoming);
+    void seated(const Seated& seat);
+    void dropLink();
+    void sendWire(const WireMessage& message);
+
+    ChannelOpener opener_;
+    RoomTimes times_;
+    std::unique_ptr<Channel> channel_;
+    Seat seat_;
+    std::string peerName_;
+    std::uint64_t seed_ = 0;
+    std::uint64_t keys_ = 0;
+    std::uint64_t holds_ = 0;  // the stream's polls this machine has (sent, or received)
+    bool seatedNow_ = false;   // on the connection open now
+    bool otherPresent_ = false;
+    bool everSeated_ = false;
+    std::optional<std::uint64_t> returned_;
+    std::optional<std::string> gone_;
+    std::deque<net::Message> early_;  // network play's messages that came before the game looked
+    double heardAt_ = 0.0;
+    double aliveSentAt_ = 0.0;
+    double lastGood_ = 0.0;  // when the other player was last in reach
+    double triedAt_ = 0.0;
+    std::uint64_t dropped_ = 0;
+};
+
+}  // namespace tarven::online

@@ -1,0 +1,122 @@
+#include "online/RoomLinks.h"
+
+#include "online/RoomConnection.h"
+
+namespace tarven::online {
+
+namespace {
+
+constexpr const char* kProgram = "tarven";
+
+}  // namespace
+
+std::optional<std::string> playUrl(const std::string& server) {
+    std::string url = server;
+    const bool secure = url.starts_with("wss://");
+    if (!secure && !url.starts_with("ws://")) return std::nullopt;
+    const std::size_t hostAt = secure ? 6 : 5;
+    const std::size_t pathAt = url.find('/', hostAt);
+    const std::string host = url.substr(hostAt, pathAt == std::string::npos ? std::string::npos : pathAt - hostAt);
+    if (host.empty() || host.find_first_of(" \t\r\n?#@") != std::string::npos) return std::nullopt;
+    const std::string path = pathAt == std::string::npos ? "" : url.substr(pathAt);
+    if (path.empty() || path == "/") return url.substr(0, hostAt) + host + std::string(kPlayPath);
+    if (path == kPlayPath) return url;
+    return std::nullopt;
+}
+
+std::string roomLink(const std::string& url, const std::string& code) {
+    const bool secure = url.starts_with("wss://");
+    const std::size_t hostAt = secure ? 6 : 5;
+    const std::size_t pathAt = url.find('/', hostAt);
+    const std::string host = url.substr(hostAt, pathAt == std::string::npos ? std::string::npos : pathAt - hostAt);
+    return std::string(secure ? "https://" : "http://") + host + "/?room=" + code;
+}
+
+// --- the maker ---
+
+RoomHostLink::RoomHostLink(std::unique_ptr<RoomConnection> connection) : connection_(std::move(connection)) {}
+RoomHostLink::~RoomHostLink() = default;
+
+std::unique_ptr<RoomHostLink> RoomHostLink::make(ChannelOpener opener, const std::string& url, std::uint64_t seed,
+                                                 std::string& error, RoomTimes times) {
+    auto connection = std::make_unique<RoomConnection>(std::move(opener), url, times);
+    if (!connection->open(RoomMessage(MakeRoom{kRoomProtocol, kProgram, seed}), error)) return nullptr;
+    return std::unique_ptr<RoomHostLink>(new RoomHostLink(std::move(connection)));
+}
+
+std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+                                                   RoomTimes times) {
+    auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0}), error)) return nullptr;
+    if (connection->seat().role != Role::Maker) {
+        error = "that seat is not the room's maker's";
+        return nullptr;
+    }
+    std::unique_ptr<RoomHostLink> link(new RoomHostLink(std::move(connection)));
+    const std::optional<std::uint64_t> polls = link->connection_->takeReturn();
+    if (!link->connection_->collectStream(polls.value_or(0), link->resumed_, error)) return nullptr;
+    return link;
+}
+
+const Seat& RoomHostLink::seat() const { return connection_->seat(); }
+std::uint64_t RoomHostLink::seed() const { return connection_->seed(); }
+void RoomHostLink::service(int milliseconds) { connection_->service(milliseconds, incoming); }
+bool RoomHostLink::connected() const { return connection_->connected(); }
+bool RoomHostLink::lost() const { return false; }  // the link connects again by itself
+double RoomHostLink::quietSeconds() const { return connection_->quietSeconds(); }
+std::optional<std::string> RoomHostLink::gone() const { return connection_->gone(); }
+const std::string& RoomHostLink::peerName() const { return connection_->peerName(); }
+void RoomHostLink::countDropped() { connection_->countDropped(); }
+void RoomHostLink::send(const net::Message& message) { connection_->send(message); }
+void RoomHostLink::flush() { connection_->flush(); }
+void RoomHostLink::close() { connection_->close(); }
+std::string RoomHostLink::waitingLine() const { return "waiting for a player in room " + seat().code; }
+std::optional<std::uint64_t> RoomHostLink::takeReturn() { return connection_->takeReturn(); }
+const Recording& RoomHostLink::resumedStream() const { return resumed_; }
+
+// --- the guest and the watchers ---
+
+RoomGuestLink::RoomGuestLink(std::unique_ptr<RoomConnection> connection) : connection_(std::move(connection)) {}
+RoomGuestLink::~RoomGuestLink() = default;
+
+std::unique_ptr<RoomGuestLink> RoomGuestLink::join(ChannelOpener opener, const std::string& url,
+                                                   const std::string& code, Role role, std::string& error,
+                                                   RoomTimes times) {
+    auto connection = std::make_unique<RoomConnection>(std::move(opener), url, times);
+    if (!connection->open(RoomMessage(JoinRoom{kRoomProtocol, kProgram, code, role}), error)) return nullptr;
+    return std::unique_ptr<RoomGuestLink>(new RoomGuestLink(std::move(connection)));
+}
+
+std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+                                                     RoomTimes times) {
+    auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0}), error)) return nullptr;
+    if (connection->seat().role != Role::Guest) {
+        error = "that seat is not the room's guest's";
+        return nullptr;
+    }
+    return std::unique_ptr<RoomGuestLink>(new RoomGuestLink(std::move(connection)));
+}
+
+const Seat& RoomGuestLink::seat() const { return connection_->seat(); }
+void RoomGuestLink::service(int milliseconds) { connection_->service(milliseconds, incoming); }
+bool RoomGuestLink::connected() const { return connection_->connected(); }
+bool RoomGuestLink::lost() const { return false; }  // the link connects again by itself
+double RoomGuestLink::quietSeconds() const { return connection_->quietSeconds(); }
+std::optional<std::string> RoomGuestLink::gone() const { return connection_->gone(); }
+const std::string& RoomGuestLink::peerName() const { return connection_->peerName(); }
+void RoomGuestLink::countDropped() { connection_->countDropped(); }
+void RoomGuestLink::send(const net::Message& message) { connection_->send(message); }
+void RoomGuestLink::flush() { connection_->flush(); }
+void RoomGuestLink::close() { connection_->close(); }
+std::uint64_t RoomGuestLink::seed() const { return connection_->seed(); }
+void RoomGuestLink::reconnect(std::uint64_t) {}  // the link connects again by itself
+std::uint64_t RoomGuestLink::keysTaken() const { return connection_->keys(); }
+bool RoomGuestLink::takeReturn() { return connection_->takeReturn().has_value(); }
+const std::optional<std::string>& RoomGuestLink::refused() const {
+    static const std::optional<std::string> never;
+    return never;  // a room's seat is kept until the room is gone
+}
+bool RoomGuestLink::watching() const { return seat().role == Role::Watcher; }
+
+}  // namespace tarven::online

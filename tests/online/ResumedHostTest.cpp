@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "HeadlessPlatform.h"
+#include "core/ProgramObserver.h"
+#include "headless/HeadlessReplay.h"
+#include "netplay/NetPlatforms.h"
+#include "platform/ProgramExit.h"
+#include "play/PlayGame.h"
+#include "recording/GameDigest.h"
+
+namespace tarven::net {
+namespace {
+
+// The room of a maker that takes its game up again: the guest is there, says nothing,
+// and what the host sends is kept.
+class KeptRoom final : public HostLink {
+public:
+    explicit KeptRoom(Recording stream) : stream_(std::move(stream)) {}
+    void service(int) override {}
+    bool connected() const override { return true; }
+    bool lost() const override { return false; }
+    double quietSeconds() const override { return 0.0; }
+    const std::string& peerName() const override { return name_; }
+    void countDropped() override {}
+    void send(const Message& message) override { sent.push_back(message); }
+    void flush() override {}
+    void close() override {}
+    std::string waitingLine() const override { return "waiting"; }
+    std::optional<std::uint64_t> takeReturn() override { return std::nullopt; }
+    const Recording& resumedStream() const override { return stream_; }
+
+    std::vector<Message> sent;
+
+private:
+    Recording stream_;
+    std::string name_ = "the room";
+};
+
+// The state's digest as the game's poll number `at` finds it.
+class DigestAt final : public ProgramListener {
+public:
+    explicit DigestAt(std::uint64_t at) : at_(at) {}
+    void polling(const GameState& state) override {
+        if (++polls_ == at_) digest = stateDigest(state);
+    }
+    std::optional<std::uint64_t> digest;
+
+private:
+    std::uint64_t at_;
+    std::uint64_t polls_ = 0;
+};
+
+// The first `polls` polls of a recording.
+Recording firstPolls(const Recording& whole, std::uint64_t polls) {
+    Recording part;
+    part.seed = whole.seed;
+    for (const RecordedKey& run : runsFrom(whole, 0)) {
+        const std::uint64_t in = run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+        if (part.polls() + in <= polls) {
+            part.add(run);
+        } else {
+            part.add({polls - part.polls(), ""});
+            break;
+        }
+    }
+    return part;
+}
+
+// A maker's page reloaded halfway through a game: its game, rebuilt from the room's stream,
+// stands where the first one stood, and sends on from there, never again what the room has.
+TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
+    const std::optional<Recording> whole = readReplay(TARVEN_REPLAYS "/whole-game-banner.tarven");
+    ASSERT_TRUE(whole);
+    for (const std::uint64_t cut : {std::uint64_t{1}, whole->polls() / 3, whole->polls() - 1}) {
+        SCOPED_TRACE(cut);
+        DigestAt original(cut + 1);
+        {
+            test::HeadlessPlatform machine;
+            RecordingPolls polls(*whole);
+            GameToPlay game;
+            game.seed = whole->seed;
+            game.replay = &polls;
+            ProgramObserver observer;
+            observer.add(original);
+            playGame(machine, game, observer);
+        }
+        ASSERT_TRUE(original.digest);
+
+        KeptRoom room(firstPolls(*whole, cut));
+        DigestAt resumed(cut + 1);
+        test::HeadlessPlatform machine;
+        // The first poll that reaches the machine is the first one played live.
+        machine.onCall = [](PlatformCall call) {
+            if (call == PlatformCall::PollKey) throw ProgramExit{0};
+        };
+        HostPlatform host(machine, room, [](const std::string&) {});
+        GameToPlay game;
+        game.seed = whole->seed;
+        ProgramObserver observer;
+        observer.add(resumed);
+        observer.add(host);
+        playGame(host, game, observer);
+        EXPECT_EQ(resumed.digest, original.digest);
+        for (const Message& message : room.sent) {
+            if (const auto* polls = std::get_if<Polls>(&message)) {
+                EXPECT_GE(polls->from, cut);
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarven::net
