@@ -120,6 +120,7 @@ void RoomConnection::seated(const Seated& seat) {
     seat_.role = seat.role;
     seed_ = seat.seed;
     keys_ = seat.keys;
+    seatedPolls_ = seat.polls;
     peerName_ = "the other player in room " + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
     otherPresent_ = false;

@@ -41,6 +41,8 @@ public:
     const std::optional<std::string>& gone() const { return gone_; }
     // Once, after the seat was given back over a new connection: the polls the relay keeps.
     std::optional<std::uint64_t> takeReturn() { return std::exchange(returned_, std::nullopt); }
+    // The polls of the room's stream the relay kept when it last gave the seat.
+    std::uint64_t seatedPolls() const { return seatedPolls_; }
 
     const Seat& seat() const { return seat_; }
     std::uint64_t seed() const { return seed_; }
@@ -68,6 +70,7 @@ private:
     bool otherPresent_ = false;
     bool everSeated_ = false;
     std::optional<std::uint64_t> returned_;
+    std::uint64_t seatedPolls_ = 0;
     std::optional<std::string> gone_;
     std::deque<net::Message> early_;  // network play's messages that came before the game looked
     double heardAt_ = 0.0;

@@ -53,8 +53,9 @@ std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const S
         return nullptr;
     }
     std::unique_ptr<RoomHostLink> link(new RoomHostLink(std::move(connection)));
-    const std::optional<std::uint64_t> polls = link->connection_->takeReturn();
-    if (!link->connection_->collectStream(polls.value_or(0), link->resumed_, error)) return nullptr;
+    // The first seat is no return (open takes none): the room's stream is as long as the
+    // relay said it kept.
+    if (!link->connection_->collectStream(link->connection_->seatedPolls(), link->resumed_, error)) return nullptr;
     return link;
 }
 
