@@ -41,7 +41,7 @@ command -v npm >/dev/null || { echo "the browser test needs npm (it comes with N
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web
 echo "== online play in a real browser, through the relay"
-TARVEN_RELAY=build/test/tarven-relay TARVEN_DESKTOP=build/test/tarven node tests/web/online_test.mjs build/web
+node tests/web/online_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   echo "== fuzzing"

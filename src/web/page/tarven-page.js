@@ -218,6 +218,7 @@
   function onlineStatus(line, overPicture) {
     statusLine.textContent = line;
     onlinePanel.hidden = false;
+    onlinePanel.classList.toggle('playing', line.startsWith('playing'));
     if (overPicture) {
       say(line.charAt(0).toUpperCase() + line.slice(1));
       noticeIsOnline = true;
