@@ -136,7 +136,7 @@ struct Machine {
 void runHost(Machine& m, net::HostSession& session) {
     m.thread = std::thread([&m, &session] {
         try {
-            net::HostPlatform platform(m.paced, session, [](const std::string&) {}, &m.paced);
+            net::HostPlatform platform(m.paced, session, [](const net::Status&) {}, &m.paced);
             m.watch = std::make_unique<ReadWatch>(platform);
             m.ready = true;
             SeededPlatform game(*m.watch, kSeed);
@@ -152,7 +152,7 @@ void runHost(Machine& m, net::HostSession& session) {
 void runGuest(Machine& m, net::GuestSession& session) {
     m.thread = std::thread([&m, &session] {
         try {
-            net::GuestPlatform platform(m.paced, session, [](const std::string&) {}, &m.paced);
+            net::GuestPlatform platform(m.paced, session, [](const net::Status&) {}, &m.paced);
             Replayer replayer(platform, platform, false);
             m.watch = std::make_unique<ReadWatch>(replayer);
             m.ready = true;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that are not installed yet.
-# As root it runs apt-get itself, otherwise through sudo; when neither can, it prints
-# the exact install line and fails.
+# Installs the Debian packages named on the command line that are not installed yet, with
+# one line that names them (apt's own output only when it fails). As root it runs apt-get
+# itself, otherwise through sudo; when neither can, it prints the exact install lines, for
+# a root shell and through sudo, and fails.
 set -euo pipefail
 
 missing=()
@@ -19,10 +20,17 @@ elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
   runner=(sudo)
 else
   echo "Missing Debian packages: ${missing[*]}" >&2
-  echo "Install them with:  sudo sh -c '$install_line'" >&2
+  echo "Install them in a root shell:  $install_line" >&2
+  echo "or through sudo:               sudo sh -c '$install_line'" >&2
   exit 1
 fi
 
-echo "Installing ${missing[*]} ..." >&2
-"${runner[@]}" apt-get update -qq
-"${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+echo "Installing the Debian packages it needs: ${missing[*]} ..." >&2
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+if ! { "${runner[@]}" apt-get update -qq &&
+  "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "Installing ${missing[*]} failed (apt's output above)" >&2
+  exit 1
+fi

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 #include "platform/SteadyClock.h"
@@ -54,15 +56,12 @@ OverlayText SdlPlatform::overlayText(double t) const {
     if (overlayOpen_ && menu_ != nullptr) {
         return menu_->text({setup_.volume, setup_.mute, setup_.fullscreen});
     }
-    return t < hintEnds_ ? hint_ : OverlayText{};
+    return overlayLines(notice_, t < hintEnds_ ? hint_ : std::string());
 }
 
 void SdlPlatform::showHint(const std::string& text, double seconds) {
     const double t = now();
-    hint_ = OverlayText{};
-    hint_.rows.assign(kOverlayRows, "");
-    hint_.rows.back() = " " + text;
-    hint_.panel = false;
+    hint_ = text;
     hintEnds_ = t + seconds;
     titles_.notice(text, t, seconds);
     window_.setTitle(titles_.title(t));
@@ -231,6 +230,28 @@ void SdlPlatform::notice(const std::string& text) {
 void SdlPlatform::showStatus(const std::string& text) {
     titles_.setStatus(text);
     window_.setTitle(titles_.title(now()));
+}
+
+void SdlPlatform::showPlayers(const std::string& text) {
+    titles_.setPlayers(text);
+    window_.setTitle(titles_.title(now()));
+}
+
+void SdlPlatform::showNotice(const std::string& text) { notice_ = text; }
+
+void SdlPlatform::showNoticeAfterGame(double seconds) {
+    if (!window_.isOpen()) return;
+    const double until = now() + seconds;
+    const std::uint64_t presses = keyBuffer().pressCount();
+    try {
+        while (now() < until && keyBuffer().pressCount() == presses) {
+            present(screen());
+            pump_.waitForInput(std::min(until, now() + frameInterval()));
+            if (stopRequested()) quit(0);
+        }
+    } catch (const ProgramExit&) {
+        // The window was closed: nothing more to show.
+    }
 }
 
 void SdlPlatform::afterFrame() {

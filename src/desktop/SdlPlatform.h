@@ -40,10 +40,18 @@ public:
     // A standing line in the window's title, such as what a network game is doing; the
     // notices of the machine's keys show over it for their moment. Empty: none.
     void showStatus(const std::string& text);
+    // Who plays, when the computer does: always at the end of the title. Empty: people.
+    void showPlayers(const std::string& text);
+    // A standing line at the top of the picture, over it (never in it), for what the
+    // player must see there: a host waiting, a replay's progress. Empty: none.
+    void showNotice(const std::string& text);
     // What F1 opens; none: F1 does nothing.
     void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
     // A line at the bottom of the picture and in the title, for its first `seconds`.
     void showHint(const std::string& text, double seconds);
+    // After a game that had to stop: the picture as it was, with the notice over it that
+    // says why, for `seconds` or until a key or the window's close.
+    void showNoticeAfterGame(double seconds);
 
 protected:
     void openDisplay() override;
@@ -94,8 +102,9 @@ private:
     OverlayMenu* menu_ = nullptr;
     bool overlayOpen_ = false;
     bool overlayChanged_ = false;
-    OverlayText hint_;
+    std::string hint_;
     double hintEnds_ = 0.0;
+    std::string notice_;
 };
 
 }  // namespace tarven

@@ -17,7 +17,9 @@ void TitleNotices::setStatus(const std::string& text) { status_ = text; }
 
 std::string TitleNotices::title(double now) const {
     const std::string& after = now < noticeEnds_ ? notice_ : status_;
-    return after.empty() ? std::string(kName) : std::string(kName) + ": " + after;
+    std::string title = after.empty() ? std::string(kName) : std::string(kName) + ": " + after;
+    if (!players_.empty()) title += " — " + players_;
+    return title;
 }
 
 }  // namespace tarven

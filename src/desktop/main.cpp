@@ -9,13 +9,14 @@
 
 #include "desktop/SdlPlatform.h"
 #include "headless/HeadlessReplay.h"
-#include "input/Bindings.h"
+#include "menu/GameStatus.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
 #include "network/NetSession.h"
 #include "network/SeatFile.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
+#include "platform/SteadyClock.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
 #include "settings/RememberedSetup.h"
@@ -24,44 +25,28 @@
 
 namespace {
 
-// The settings' key rebindings, each refused with a warning where it cannot be.
-void rebindKeys(const tarven::Settings& settings, const std::filesystem::path& file) {
-    for (const tarven::KeyRebinding& r : settings.keys) {
-        if (const std::optional<std::string> why = tarven::activeBindings().rebind(r.name, r.key)) {
-            std::fprintf(stderr, "tarven: %s:%d: %s = \"%s\": %s; the default stays\n", file.c_str(), r.line,
-                         r.name.c_str(), r.key.c_str(), why->c_str());
-        }
+// The recording asked for, or else a new kept game; none when there is no place for kept
+// games. Its file is made once the game has begun; one that cannot be is a warning then,
+// and the game is played all the same.
+std::unique_ptr<tarven::GameRecording> recordingFor(const tarven::Options& options) {
+    if (options.recordTo) return tarven::recordInto(*options.recordTo);
+    if (const auto folder = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment))) {
+        return tarven::keepGameIn(*folder);
     }
-}
-
-// The recording asked for, or else a new kept game; none (with a warning) when neither
-// can be written, and the game is played all the same.
-std::unique_ptr<tarven::RecordingFile> recordingFor(const tarven::Options& options) {
-    std::string error;
-    std::unique_ptr<tarven::RecordingFile> file;
-    if (options.recordTo) {
-        file = std::make_unique<tarven::RecordingFile>(*options.recordTo, tarven::RecordingFile::Open::Replace);
-        if (!file->open()) error = file->error();
-    } else if (const auto folder = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment))) {
-        file = tarven::startKeptGame(*folder, error);
-    }
-    if (!error.empty()) {
-        std::fprintf(stderr, "tarven: %s; the game is not recorded\n", error.c_str());
-        return nullptr;
-    }
-    return file && file->open() ? std::move(file) : nullptr;
+    return nullptr;
 }
 
 // The kept games the menu offers: all but the one being written, which is the game on
 // screen.
 struct KeptGames {
     std::optional<std::filesystem::path> folder;
-    std::filesystem::path playing;
+    const tarven::GameRecording* playing = nullptr;
 
     std::vector<tarven::KeptGame> list() const {
         if (!folder) return {};
         std::vector<tarven::KeptGame> games = tarven::listKeptGames(*folder, tarven::kKeptGames + 1);
-        std::erase_if(games, [this](const tarven::KeptGame& game) { return std::filesystem::path(game.source) == playing; });
+        const std::filesystem::path current = playing ? playing->path() : std::filesystem::path();
+        std::erase_if(games, [&current](const tarven::KeptGame& game) { return std::filesystem::path(game.source) == current; });
         if (games.size() > static_cast<std::size_t>(tarven::kKeptGames)) games.pop_back();
         return games;
     }
@@ -113,6 +98,28 @@ std::optional<int> connectNetwork(const tarven::Options& options, Network& netwo
     return std::nullopt;
 }
 
+// What the player must know of the game, in the window's title and over the picture.
+void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
+    window.showStatus(words.state);
+    window.showPlayers(words.players);
+    window.showNotice(words.notice);
+}
+
+// How long the window stays after a network game had to stop, to say why over the picture.
+constexpr double kStoppedGameSeconds = 5.0;
+
+// A recorded game watched in the window, its progress over the picture.
+int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
+          tarven::GameStatus& status) {
+    tarven::RecordingPolls polls(replay);
+    tarven::GameToPlay game;
+    game.seed = replay.seed;
+    game.replay = &polls;
+    game.escapeEndsReplay = true;
+    status.followReplay(replay.polls());
+    return tarven::playGame(window, game, observer).status;
+}
+
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
 // The menu follows it, to list the keys of the phase on screen.
@@ -121,54 +128,56 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
-    if (replay) {
-        tarven::RecordingPolls polls(*replay);
-        game.seed = replay->seed;
-        game.replay = &polls;
-        game.escapeEndsReplay = true;
-        return tarven::playGame(window, game, observer).status;
-    }
-    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(options);
-    kept.playing = file ? file->path() : std::filesystem::path{};
+    tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
+    const tarven::ProgramObserver::Listening statusListens(observer, status);
+    if (replay) return watch(window, *replay, observer, status);
+    const std::unique_ptr<tarven::GameRecording> file = recordingFor(options);
+    kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
-    const auto status = [&window](const std::string& text) { window.showStatus(text); };
-    if (network.host) {
-        tarven::net::HostPlatform host(window, *network.host, status, &window);
-        const tarven::ProgramObserver::Listening digests(observer, host);
-        return tarven::playGame(host, game, observer).status;
+    const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
+    if (network.host || network.guest) {
+        int ended = 0;
+        if (network.host) {
+            tarven::net::HostPlatform host(window, *network.host, connection, &window);
+            const tarven::ProgramObserver::Listening digests(observer, host);
+            ended = tarven::playGame(host, game, observer).status;
+        } else {
+            tarven::net::GuestPlatform guest(window, *network.guest, connection, &window);
+            const tarven::ProgramObserver::Listening checks(observer, guest);
+            game.replay = &guest;
+            ended = tarven::playGame(guest, game, observer).status;
+        }
+        if (ended != 0) window.showNoticeAfterGame(kStoppedGameSeconds);
+        return ended;
     }
-    if (network.guest) {
-        tarven::net::GuestPlatform guest(window, *network.guest, status, &window);
-        const tarven::ProgramObserver::Listening checks(observer, guest);
-        game.replay = &guest;
-        return tarven::playGame(guest, game, observer).status;
-    }
+    status.setPlayers(computer);
     game.computer = tarven::seatsFor(computer);
     return tarven::playGame(window, game, observer).status;
 }
 
 // A game the menu chose: a kept one to watch, or a new one at this keyboard, kept as any
-// other.
-int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept) {
+// other, its players remembered for the next run.
+int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept,
+               tarven::RememberedSetup& remembered) {
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
-    window.showStatus("");
-    kept.playing.clear();
+    tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
+    const tarven::ProgramObserver::Listening statusListens(observer, status);
+    showStatus(window, status.words());
+    kept.playing = nullptr;
     if (choice.watch) {
         const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch);
         if (!replay) return tarven::kUsageErrorStatus;
-        tarven::RecordingPolls polls(*replay);
-        game.seed = replay->seed;
-        game.replay = &polls;
-        game.escapeEndsReplay = true;
-        return tarven::playGame(window, game, observer).status;
+        return watch(window, *replay, observer, status);
     }
-    const std::unique_ptr<tarven::RecordingFile> file = recordingFor(tarven::Options{});
-    kept.playing = file ? file->path() : std::filesystem::path{};
+    remembered.chose(choice.players, tarven::steadySeconds());
+    const std::unique_ptr<tarven::GameRecording> file = recordingFor(tarven::Options{});
+    kept.playing = file.get();
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
+    status.setPlayers(choice.players);
     game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;
 }
@@ -192,18 +201,19 @@ int main(int argc, char** argv) {
 
     const std::optional<std::filesystem::path> file = tarven::settingsFilePath(tarven::Environment(tarven::processEnvironment));
     tarven::LoadedSettings loaded = file ? tarven::loadSettings(*file) : tarven::LoadedSettings{};
-    for (const std::string& warning : loaded.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    if (file) rebindKeys(loaded.settings, *file);
+    for (const std::string& warning : tarven::applyKeyRebindings(loaded, file ? file->string() : std::string())) {
+        std::fprintf(stderr, "%s\n", warning.c_str());
+    }
 
     Network network;
     if (const std::optional<int> failed = connectNetwork(options, network)) return *failed;
 
-    const auto [computer, computerError] = tarven::rememberComputerChoice(loaded.settings, options.overrides, file);
-    if (computerError) std::fprintf(stderr, "%s\n", computerError->c_str());
+    const auto [computer, computerWarning] = tarven::computerForRun(loaded.settings, options.overrides);
+    if (computerWarning) std::fprintf(stderr, "%s\n", computerWarning->c_str());
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
     tarven::RememberedSetup remembered(file, loaded.settings);
-    KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), {}};
+    KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), nullptr};
     tarven::MenuOverlay menu([&kept] { return kept.list(); });
     int status = 0;
     try {
@@ -218,9 +228,11 @@ int main(int argc, char** argv) {
             if (firstRun) window.showHint("F1: keys and menu", 10.0);
         }
         status = playAsked(window, options, replay, network, computer, menu, kept);
+        kept.playing = nullptr;  // its recording is closed
         // What the menu chose ended the game before; the next one plays in the same window.
         while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {
-            status = playChosen(window, *next, menu, kept);
+            status = playChosen(window, *next, menu, kept, remembered);
+            kept.playing = nullptr;
         }
     } catch (const tarven::ProgramExit& exit) {
         status = exit.status;  // the window did not open

@@ -23,11 +23,13 @@ std::vector<KeptGame> listKeptGames(const std::filesystem::path& folder, int mos
     }
     // The names are the times the games began.
     std::sort(names.rbegin(), names.rend());
-    if (static_cast<int>(names.size()) > most) names.resize(static_cast<std::size_t>(std::max(most, 0)));
     std::vector<KeptGame> games;
     for (const std::string& name : names) {
+        if (static_cast<int>(games.size()) >= most) break;
         KeptGame game;
         game.source = (folder / name).string();
+        // A game that never began is none.
+        if (holdsNoPoll(game.source)) continue;
         game.when = name.substr(0, 10) + " " + name.substr(11, 2) + ":" + name.substr(14, 2);
         const RecordingOrError read = readRecordingFile(game.source);
         game.length = read.recording ? playLength(read.recording->polls()) : "?";

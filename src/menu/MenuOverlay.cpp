@@ -17,8 +17,10 @@ namespace {
 constexpr int kPhaseRow = 2;
 constexpr int kSidesRow = 3;
 constexpr int kFirstKeyRow = 4;
-constexpr int kMenuTitleRow = 12;
-constexpr int kFirstItemRow = 13;
+// The main page sits low, leaving room above it for the keys and what the screen shows;
+// the longer pages start higher, over the screen's lines.
+constexpr int kMainTitleRow = 17;
+constexpr int kPageTitleRow = 12;
 constexpr int kHelpRow = 24;
 
 std::string actionName(Action action) {
@@ -138,6 +140,55 @@ std::string keysInWords(Phase phase) {
 MenuOverlay::MenuOverlay(KeptGames keptGames, bool offersOnline)
     : keptGames_(std::move(keptGames)), offersOnline_(offersOnline) {}
 
+namespace {
+
+// The key that does `action` in `phase` for either side, by its name; a pad's button is
+// no key.
+std::string keyFor(Phase phase, Action action) {
+    for (const Binding& b : activeBindings().all()) {
+        if (b.phase == phase && b.command.action == action && !b.command.side && !isPadKey(b.key)) return keyName(b.key);
+    }
+    return "";
+}
+
+}  // namespace
+
+std::vector<std::string> screenRows(Phase phase) {
+    switch (keysOf(phase)) {
+        case Phase::Shop:
+            return {"  arrow: your cursor",
+                    "  light bar: your money",
+                    "  dark bar: the price at your arrow",
+                    "  dots: how many of a row you have",
+                    "  rows: units large to tiny, steady aim",
+                    "  (ring), heavy shell (magenta bar)",
+                    "  both arrows on OK and a buy: battle"};
+        case Phase::Placement:
+            return {"  Yellow drops all its units, then Green",
+                    "  every unit starts at one spot, in line",
+                    "  with the wall dot where shells start:",
+                    "  a shell at the starting, centre aim",
+                    "  flies through it and can burst your",
+                    "  own units left there"};
+        case Phase::Aiming:
+        case Phase::Flight:
+            return {"  aim dot: whose turn it is, Yellow's",
+                    "  left of the middle, Green's right",
+                    "  a shell starts at its side's wall dot",
+                    "  and flies through the aim dot",
+                    "  grey meter: misses; ten end the battle"};
+        case Phase::Banner:
+            return {"  IGRA TARVEN ZAVRSENA: the game is over",
+                    "  Pobjedio je zeleni igrac: Green won",
+                    "  Pobjedio je zuti igrac: Yellow won",
+                    "  jer je zuti (zeleni) ostao bez para:",
+                    "  for Yellow (Green) ran out of money:",
+                    "  no units left, none it could buy",
+                    "  " + keyFor(Phase::Banner, Action::Continue) + " ends the game"};
+    }
+    return {};
+}
+
 std::string MenuOverlay::keysInWords() const { return tarven::keysInWords(shown_); }
 
 void MenuOverlay::opened() {
@@ -155,9 +206,11 @@ void MenuOverlay::show(Page page) {
     if (games_.size() > static_cast<std::size_t>(kKeptGames)) games_.resize(static_cast<std::size_t>(kKeptGames));
 }
 
+int MenuOverlay::titleRow() const { return page_ == Page::Main ? kMainTitleRow : kPageTitleRow; }
+
 std::vector<MenuOverlay::Entry> MenuOverlay::entries() const {
     std::vector<Entry> out;
-    int row = kFirstItemRow;
+    int row = titleRow() + 1;
     switch (page_) {
         case Page::Main:
             for (Item item : {Item::Resume, Item::NewGame, Item::Watch, Item::Online, Item::Volume, Item::Fullscreen,
@@ -200,18 +253,26 @@ OverlayText MenuOverlay::text(const MachineState& machine) const {
     text.rows[kSidesRow] = "  " + padded("Yellow", 20) + "Green";
     int row = kFirstKeyRow;
     for (const std::string& line : keyRows(shown_)) text.rows[static_cast<std::size_t>(row++)] = line;
+    // What the screen shows, where the page leaves room for all of it and a blank row.
+    const std::vector<std::string> screen = screenRows(shown_);
+    if (row + 1 + static_cast<int>(screen.size()) < titleRow()) {
+        text.rows[static_cast<std::size_t>(row++)] = " ON THE SCREEN";
+        for (const std::string& line : screen) text.rows[static_cast<std::size_t>(row++)] = line;
+    }
 
     const char* titles[] = {" MENU", " NEW GAME: WHO PLAYS", " NEW GAME: HOW THE COMPUTER PLAYS",
                             " WATCH A RECORDED GAME"};
-    text.rows[kMenuTitleRow] = titles[static_cast<int>(page_)];
+    text.rows[static_cast<std::size_t>(titleRow())] = titles[static_cast<int>(page_)];
     if (page_ == Page::Strength) {
-        int about = kFirstItemRow;
+        int about = titleRow() + 1;
         for (const StrengthText& s : strengthTexts()) {
             ++about;
             for (const char* line : s.about) text.rows[static_cast<std::size_t>(about++)] = line;
         }
     }
-    if (page_ == Page::Watch && games_.empty()) text.rows[kFirstItemRow] = "  No recorded games yet";
+    if (page_ == Page::Watch && games_.empty()) {
+        text.rows[static_cast<std::size_t>(titleRow() + 1)] = "  No recorded games yet";
+    }
 
     const std::vector<Entry> list = entries();
     for (std::size_t i = 0; i < list.size(); ++i) {

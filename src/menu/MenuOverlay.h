@@ -16,6 +16,11 @@ namespace tarven {
 // bindings, so that a rebinding in the settings shows. Rows of 40 columns.
 std::vector<std::string> keyRows(Phase phase);
 
+// What the screen of a phase shows, a line for each element (a bar, a dot, the meter),
+// as the overlay lists it under the keys: the screen itself has no words. Rows of 40
+// columns.
+std::vector<std::string> screenRows(Phase phase);
+
 // The keys of a phase in words, for a page's text: "Shop. Yellow: up W, down X, buy A.
 // Green: ... Either side: quit Esc."
 std::string keysInWords(Phase phase);
@@ -58,6 +63,7 @@ private:
         Item item;
         int value;  // which players, strength or game
     };
+    int titleRow() const;  // the page's title; its items below it
     std::vector<Entry> entries() const;
     void show(Page page);
     OverlayRequest activate(const Entry& entry);

@@ -41,7 +41,7 @@ void tellNotes(Link& session) {
 // Ends the program on this machine with one line; the other machine hears of it at once.
 [[noreturn]] void stopGame(Link& session, const StatusLine& status, const std::string& why) {
     std::fprintf(stderr, "tarven: %s\n", why.c_str());
-    status(why);
+    status({why, true});
     session.close();
     throw ProgramExit{1};
 }
@@ -50,9 +50,11 @@ std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*sta
 
 std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
 
-std::string waitingLine(double quietSeconds) {
-    return "waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)";
+Status waitingLine(double quietSeconds) {
+    return {"waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)", true};
 }
+
+Status playingWith(const Link& session) { return {"playing with " + session.peerName(), false}; }
 
 }  // namespace
 
@@ -181,10 +183,10 @@ void HostPlatform::waitForGuest() {
     if (catchingUp()) {
         if (frames_) frames_->setPaced(false);
         began_ = true;
-        status_("taking the game up again");
+        status_({"taking the game up again", true});
         return;
     }
-    status_(session_.waitingLine());
+    status_({session_.waitingLine(), true});
     while (!session_.connected()) {
         session_.service(0);
         tellNotes(session_);
@@ -195,7 +197,7 @@ void HostPlatform::waitForGuest() {
     session_.takeReturn();
     began_ = true;
     lastSend_ = lastCheck_ = clock_();
-    status_("playing with " + session_.peerName());
+    status_(playingWith(session_));
 }
 
 void HostPlatform::takeIncoming() {
@@ -232,7 +234,7 @@ void HostPlatform::standStill() {
         tellNotes(session_);
         if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
     }
-    status_("playing with " + session_.peerName());
+    status_(playingWith(session_));
 }
 
 void HostPlatform::sendPolls() {
@@ -278,7 +280,7 @@ GuestPlatform::GuestPlatform(Platform& inner, GuestLink& session, StatusLine sta
       frames_(frames),
       patience_(patience),
       keysSent_(session.keysTaken()) {  // a guest started again goes on from the host's count
-    status_("playing with " + session_.peerName());
+    status_(playingWith(session_));
 }
 
 GuestPlatform::~GuestPlatform() {
@@ -386,7 +388,7 @@ void GuestPlatform::takeIncoming() {
     if (session_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;
-        status_("playing with " + session_.peerName());
+        status_(playingWith(session_));
     }
     for (Message& message : session_.incoming) {
         if (const auto* polls = std::get_if<Polls>(&message)) {

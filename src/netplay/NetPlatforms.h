@@ -17,8 +17,14 @@
 
 namespace tarven::net {
 
-// Says what the connection is doing, where the player sees it (the window's title).
-using StatusLine = std::function<void(const std::string&)>;
+// What the connection is doing, for the player: a line for the window's title, and
+// whether it holds the game up (nobody has joined yet, the link is quiet, the game had to
+// stop), when the player must see it over the picture too.
+struct Status {
+    std::string line;
+    bool holdsGame = false;
+};
+using StatusLine = std::function<void(const Status&)>;
 
 // How long a machine waits for a link that fell quiet. The game stands still on both
 // machines meanwhile; tests shorten the grace.

@@ -230,13 +230,13 @@ std::optional<std::string> describeStrays(const std::vector<std::string>& strays
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
     Options options;
-    CLI::App app("Tarven: a two-player artillery game on one keyboard", kProgram);
+    CLI::App app("Tarven: a two-player artillery game, at one keyboard or across the network", kProgram);
     app.set_help_flag();  // our own, which answers as soon as it is met, as --version does
     app.allow_extras();   // reported here, in their turn on the line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
     app.footer("In the game, F1 shows the keys and a menu: a new game, a recorded one, the volume, fullscreen.\n"
-               "Options hold for this run only: the settings file keeps what it has (but for --computer and\n"
-               "--strength, which a settings file remembers).");
+               "Options hold for this run only: the settings file keeps what it has. The players of a new\n"
+               "game chosen in that menu are remembered for the next run.");
     declare(app, options);
 
     // CLI11 takes the arguments last first.

@@ -59,6 +59,30 @@ std::uint32_t blendWord(const Ink& ink, std::uint32_t under) {
 
 }  // namespace
 
+OverlayText overlayLines(std::string_view top, std::string_view bottom) {
+    constexpr std::size_t kMostTopRows = 3;
+    // A column of margin on either side.
+    constexpr std::size_t kWidth = kOverlayColumns - 2;
+    OverlayText text;
+    text.panel = false;
+    if (top.empty() && bottom.empty()) return text;
+    text.rows.assign(kOverlayRows, "");
+    std::size_t row = 0;
+    while (!top.empty() && row < kMostTopRows) {
+        std::size_t cut = top.size();
+        if (cut > kWidth) {
+            // At the last space that fits, else (one long word) at the edge.
+            const std::size_t space = top.rfind(' ', kWidth);
+            cut = space == std::string_view::npos || space == 0 ? kWidth : space;
+        }
+        text.rows[row++] = " " + std::string(top.substr(0, cut));
+        top.remove_prefix(cut);
+        while (!top.empty() && top.front() == ' ') top.remove_prefix(1);
+    }
+    if (!bottom.empty()) text.rows.back() = " " + std::string(bottom);
+    return text;
+}
+
 void drawOverlay(const OverlayText& text, OverlayPixels& out) {
     out.fill(text.panel ? kPanel : 0u);
     const int rows = std::min(static_cast<int>(text.rows.size()), kOverlayRows);

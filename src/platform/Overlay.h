@@ -2,6 +2,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/PresentLayout.h"
@@ -24,6 +25,11 @@ struct OverlayText {
     bool operator==(const OverlayText&) const = default;
     bool empty() const { return rows.empty(); }
 };
+
+// Lines over the picture and nothing else, each on a black backing: `top` from the first
+// row down, its words wrapped to the width (three rows at most), and `bottom` on the last
+// row. Empty when both are.
+OverlayText overlayLines(std::string_view top, std::string_view bottom = {});
 
 // The overlay as 320 x 200 words of 0xAARRGGBB, alpha straight (not premultiplied).
 using OverlayPixels = std::array<std::uint32_t, kScreenWidth * kScreenHeight>;

@@ -13,13 +13,15 @@ constexpr double kFlushSeconds = 1.0;
 std::string_view thisProgramVersion() { return TARVEN_VERSION; }
 
 Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
-    : ForwardingPlatform(inner), sink_(sink), clock_(std::move(clock)), lastFlush_(clock_()) {
-    sink_.write(writer_.start(thisProgramVersion(), seed));
-}
+    : ForwardingPlatform(inner),
+      sink_(sink),
+      clock_(std::move(clock)),
+      header_(writer_.start(thisProgramVersion(), seed)),
+      lastFlush_(clock_()) {}
 
 Recorder::~Recorder() {
     // Unwinding from a closed window, a signal or a fault: the game did not end itself.
-    if (finished_) return;
+    if (finished_ || writer_.polls() == 0) return;
     finished_ = true;
     if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
 }
@@ -29,7 +31,10 @@ std::string Recorder::pollKey() {
     if (finished_) return key;
     writer_.poll(key);
     const double now = clock_();
-    if (now - lastFlush_ >= kFlushSeconds) {
+    if (writer_.polls() == 1) {
+        lastFlush_ = now;
+        sink_.write(header_ + writer_.flush());
+    } else if (now - lastFlush_ >= kFlushSeconds) {
         lastFlush_ = now;
         if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
     }
@@ -44,7 +49,7 @@ void Recorder::endProgram() {
 void Recorder::finish() {
     if (finished_) return;
     finished_ = true;
-    sink_.write(writer_.finish());
+    if (writer_.polls() > 0) sink_.write(writer_.finish());
 }
 
 }  // namespace tarven

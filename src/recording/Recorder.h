@@ -27,9 +27,12 @@ using SecondsClock = std::function<double()>;
 // SeededPlatform on top of the wrappers, given this same seed, so that a recording holds
 // only the seed and the polls.
 //
-// A block goes to the sink at the first poll a second after the last one, and the last at
-// endProgram (with the end the game made), or when the recorder is destroyed (the program
-// unwinding to its end from a closed window or a signal, with no end: the game was cut off).
+// Nothing goes to the sink until the game has read its first poll: a game that never got
+// that far (a window that could not open) is no recording. The first block then holds the
+// seed and that poll. A block goes to the sink at the first poll a second after the last
+// one, and the last at endProgram (with the end the game made), or when the recorder is
+// destroyed (the program unwinding to its end from a closed window or a signal, with no
+// end: the game was cut off).
 class Recorder : public ForwardingPlatform {
 public:
     Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
@@ -48,6 +51,7 @@ private:
     RecordingSink& sink_;
     SecondsClock clock_;
     RecordingWriter writer_;
+    std::string header_;  // the seed's block, written with the first poll
     double lastFlush_;
     bool finished_ = false;
 };

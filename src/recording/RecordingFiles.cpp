@@ -1,13 +1,14 @@
 #include "recording/RecordingFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -18,25 +19,69 @@ namespace fs = std::filesystem;
 namespace {
 // A file past this is no recording (an hour of play is some tens of kilobytes).
 constexpr std::uintmax_t kLargestFile = 64ull << 20;
+// A file that holds no poll is shorter than this: the seed's block, an end and its sum.
+constexpr std::uintmax_t kLongestWithoutPolls = 1024;
+// A file that holds no poll may be a game begun elsewhere a moment ago, its first block
+// still on the way; past this it is left over.
+constexpr auto kFirstBlockWritten = std::chrono::minutes(1);
 }  // namespace
 
 RecordingOrError readRecordingFile(const std::string& path) {
-    std::error_code code;
-    const std::uintmax_t size = std::filesystem::file_size(path, code);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, path + ": cannot be read"};
-    if (!code && size > kLargestFile) return {std::nullopt, path + ": too large to be a Tarven recording"};
+    const auto unreadable = [&path](int error) {
+        return RecordingOrError{std::nullopt, path + ": cannot be read (" + std::strerror(error) + ")"};
+    };
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return unreadable(errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return unreadable(errno);
+    if (S_ISDIR(info.st_mode)) return unreadable(EISDIR);
+    if (S_ISREG(info.st_mode) && static_cast<std::uintmax_t>(info.st_size) > kLargestFile) {
+        return {std::nullopt, path + ": too large to be a Tarven recording"};
+    }
     RecordingReader reader;
     char buffer[1 << 14];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        if (!reader.feed(std::string_view(buffer, static_cast<std::size_t>(in.gcount())))) break;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return unreadable(errno);
+        if (got == 0 || !reader.feed(std::string_view(buffer, static_cast<std::size_t>(got)))) break;
     }
-    if (!reader.error() && in.bad()) return {std::nullopt, path + ": cannot be read"};
     if (!reader.close()) return {std::nullopt, path + ": " + *reader.error()};
     return {reader.recording(), {}};
 }
 
+void GameRecording::write(std::string_view block) {
+    if (!file_ && !tried_) {
+        tried_ = true;
+        std::string error;
+        file_ = make_(block, error);
+        if (!file_) std::fprintf(stderr, "tarven: %s; the game is not recorded\n", error.c_str());
+        return;
+    }
+    if (file_) file_->write(block);
+}
+
+std::unique_ptr<GameRecording> recordInto(const fs::path& path) {
+    return std::make_unique<GameRecording>([path](std::string_view firstBlock, std::string& error) {
+        auto file = std::make_unique<RecordingFile>(path, RecordingFile::Open::Replace);
+        if (!file->open()) {
+            error = file->error();
+            return std::unique_ptr<RecordingFile>();
+        }
+        file->write(firstBlock);
+        return file;
+    });
+}
+
+std::unique_ptr<GameRecording> keepGameIn(const fs::path& folder) {
+    return std::make_unique<GameRecording>([folder](std::string_view firstBlock, std::string& error) {
+        return startKeptGame(folder, error, firstBlock);
+    });
+}
 
 RecordingFile::RecordingFile(const fs::path& path, Open how) : path_(path) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == Open::OnlyNew ? O_EXCL : O_TRUNC);
@@ -56,7 +101,7 @@ RecordingFile::~RecordingFile() {
 }
 
 void RecordingFile::write(std::string_view block) {
-    if (file_ == nullptr) return;
+    if (file_ == nullptr || block.empty()) return;
     if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0) {
         std::fprintf(stderr, "tarven: %s: the recording stops here: %s\n", path_.c_str(), std::strerror(errno));
         std::fclose(file_);
@@ -97,7 +142,7 @@ bool isKeptGameName(std::string_view name) {
     return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string& error) {
+std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string& error, std::string_view firstBlock) {
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) {
@@ -111,6 +156,7 @@ std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string
         auto file = std::make_unique<RecordingFile>(folder / keptGameName(local, sameSecond),
                                                     RecordingFile::Open::OnlyNew);
         if (file->open()) {
+            file->write(firstBlock);
             pruneKeptGames(folder, kKeptGames);
             return file;
         }
@@ -123,12 +169,28 @@ std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string
     return nullptr;
 }
 
+bool holdsNoPoll(const fs::path& file) {
+    std::error_code code;
+    const std::uintmax_t size = fs::file_size(file, code);
+    if (code || size > kLongestWithoutPolls) return false;
+    if (size == 0) return true;
+    const RecordingOrError read = readRecordingFile(file.string());
+    return read.recording && read.recording->polls() == 0;
+}
+
 void pruneKeptGames(const fs::path& folder, int keep) {
     std::error_code code;
     std::vector<std::string> names;
     for (fs::directory_iterator it(folder, code), end; !code && it != end; it.increment(code)) {
         const std::string name = it->path().filename().string();
-        if (isKeptGameName(name) && it->is_regular_file(code)) names.push_back(name);
+        if (!isKeptGameName(name) || !it->is_regular_file(code)) continue;
+        if (!holdsNoPoll(it->path())) {
+            names.push_back(name);
+        } else if (const auto written = fs::last_write_time(it->path(), code);
+                   !code && fs::file_time_type::clock::now() - written > kFirstBlockWritten) {
+            fs::remove(it->path(), code);
+        }
+        code.clear();
     }
     if (static_cast<int>(names.size()) <= keep) return;
     // By time: the seconds, then the count of games within a second.

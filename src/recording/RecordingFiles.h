@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,32 @@ private:
     int errorNumber_ = 0;
 };
 
+// The recording of one game as the program keeps it: its file is made only when the first
+// block comes, which the recorder writes once the game has read its first poll. So a game
+// that never began (a window that could not open) leaves no file behind, empty or not, and
+// pushes no kept game out. A file that cannot be made is told once on stderr, and the game
+// goes on unrecorded.
+class GameRecording : public RecordingSink {
+public:
+    // Makes the file with the first block in it; none when it cannot, and `error` says why.
+    using Make = std::function<std::unique_ptr<RecordingFile>(std::string_view firstBlock, std::string& error)>;
+    explicit GameRecording(Make make) : make_(std::move(make)) {}
+
+    void write(std::string_view block) override;
+    // The file being written; empty until it is made.
+    std::filesystem::path path() const { return file_ ? file_->path() : std::filesystem::path(); }
+
+private:
+    Make make_;
+    std::unique_ptr<RecordingFile> file_;
+    bool tried_ = false;
+};
+
+// A game recorded into `path`, which is replaced once the game has begun.
+std::unique_ptr<GameRecording> recordInto(const std::filesystem::path& path);
+// A game kept in `folder` among the last games (startKeptGame, once it has begun).
+std::unique_ptr<GameRecording> keepGameIn(const std::filesystem::path& folder);
+
 // Reads a whole file; on a fault, one line that names the file and says what is wrong.
 struct RecordingOrError {
     std::optional<Recording> recording;
@@ -56,12 +83,20 @@ std::optional<std::filesystem::path> keptGamesFolder(const Environment& environm
 std::string keptGameName(const std::tm& when, int sameSecond = 1);
 bool isKeptGameName(std::string_view name);
 
-// Makes the folder and a new file in it for a game begun now, then removes the oldest
-// kept games beyond kKeptGames (the new one counted). Fails with the reason in error().
-std::unique_ptr<RecordingFile> startKeptGame(const std::filesystem::path& folder, std::string& error);
+// Makes the folder and a new file in it for a game begun now, with `firstBlock` in it,
+// then removes the oldest kept games beyond kKeptGames (the new one counted, once it holds
+// a poll). Fails with the reason in error().
+std::unique_ptr<RecordingFile> startKeptGame(const std::filesystem::path& folder, std::string& error,
+                                             std::string_view firstBlock = {});
+
+// Whether a recording file holds no poll: it is empty, or holds the seed alone (as an older
+// program left a game that never began). Such a file is no kept game.
+bool holdsNoPoll(const std::filesystem::path& file);
 
 // Removes the oldest kept games (by name, which is by time) beyond `keep`; other files in
-// the folder are left alone.
+// the folder are left alone. A file of a kept game's name that holds no poll does not
+// count, and goes once it is a minute old (a game begun a moment ago elsewhere may be
+// writing its first block).
 void pruneKeptGames(const std::filesystem::path& folder, int keep);
 
 }  // namespace tarven

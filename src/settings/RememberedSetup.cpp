@@ -1,7 +1,6 @@
 #include "settings/RememberedSetup.h"
 
 #include <cstdio>
-#include <system_error>
 
 namespace tarven {
 
@@ -27,15 +26,20 @@ void RememberedSetup::tick(double time, bool ending) {
     }
 }
 
-RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverrides& overrides,
-                                        const std::optional<std::filesystem::path>& file) {
-    RememberedChoice remembered{withOverrides(settings.computer, overrides), std::nullopt};
-    std::error_code absent;
-    if (remembered.choice != settings.computer && file && std::filesystem::exists(*file, absent)) {
-        settings.computer = remembered.choice;
-        remembered.error = saveSettings(*file, settings);
+void RememberedSetup::chose(const ComputerChoice& players, double time) {
+    if (players == settings_.computer) return;
+    settings_.computer = players;
+    saver_.changed(time);
+}
+
+ComputerForRun computerForRun(const Settings& settings, const SettingsOverrides& overrides) {
+    ComputerForRun run{withOverrides(settings.computer, overrides), std::nullopt};
+    if (overrides.strength && run.choice.sides == ComputerSides::None) {
+        run.warning = "tarven: --strength " + std::string(nameOf(*overrides.strength)) +
+                      ": the computer plays no side (see --computer); two people play";
+        run.choice = {};
     }
-    return remembered;
+    return run;
 }
 
 }  // namespace tarven

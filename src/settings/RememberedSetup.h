@@ -10,10 +10,11 @@
 
 namespace tarven {
 
-// Keeps the settings file up with what the player changes while playing: written once
-// the changes have rested a moment, and at the end if anything changed since. Only what
-// the player changed goes in: what the command line set for this run stays out, and a
-// file with problems stays as it is until the player changes something.
+// Keeps the settings file up with what the player changes while playing (and the players
+// chosen in the menu): written once the changes have rested a moment, and at the end if
+// anything changed since. Only what the player changed goes in: what the command line set
+// for this run stays out, and a file with problems stays as it is until the player
+// changes something.
 class RememberedSetup : public SetupListener {
 public:
     RememberedSetup(std::optional<std::filesystem::path> file, Settings settings)
@@ -21,6 +22,8 @@ public:
 
     void changed(SetupChange what, const DesktopSetup& now, double time) override;
     void tick(double time, bool ending) override;
+    // The players the menu chose for a new game: remembered for the runs after this one.
+    void chose(const ComputerChoice& players, double time);
 
     const Settings& settings() const { return settings_; }
 
@@ -30,16 +33,14 @@ private:
     SettingsSaver saver_;
 };
 
-struct RememberedChoice {
-    ComputerChoice choice;             // for this run
-    std::optional<std::string> error;  // the file could not be written: one line, ready to print
+struct ComputerForRun {
+    ComputerChoice choice;
+    std::optional<std::string> warning;  // one line, ready to print
 };
 
-// Who the computer plays in this run: the overrides' choice over the settings'. Unlike
-// the rest of the command line, a choice given there is remembered: when it differs from
-// the settings', it goes into `settings` and into the settings file, if that file exists
-// already (none is made for it).
-RememberedChoice rememberComputerChoice(Settings& settings, const SettingsOverrides& overrides,
-                                        const std::optional<std::filesystem::path>& file);
+// Who the computer plays in this run: the command line's choice over the settings', for
+// this run only, like every other option. A strength given where no computer plays is a
+// warning, and two people play.
+ComputerForRun computerForRun(const Settings& settings, const SettingsOverrides& overrides);
 
 }  // namespace tarven

@@ -37,6 +37,8 @@ struct LoadedSettings {
     Settings settings;
     // One line each, ready to print: "tarven: <file>:<line>: <what is wrong>; <what is used>".
     std::vector<std::string> warnings;
+    // The line of the file each warning is about, in step with them; 0: the whole file.
+    std::vector<int> warningLines;
 
     // A file with problems is the player's to mend: it is not overwritten until the
     // player changes a setting.
@@ -54,6 +56,11 @@ LoadedSettings parseSettings(std::string_view text, std::string_view fileName);
 // Reads the settings file. A file that does not exist gives the defaults and no warning;
 // one that cannot be read gives the defaults and a warning.
 LoadedSettings loadSettings(const std::filesystem::path& file);
+
+// Puts the settings' key rebindings into the active bindings, each refused where it cannot
+// be (the default stays). Every warning about the file, the loading's and the refused
+// rebindings', ready to print, in the order of the file's lines.
+std::vector<std::string> applyKeyRebindings(const LoadedSettings& loaded, std::string_view fileName);
 
 // The file's text: a header saying what it is, one setting per line, the rebindings last.
 std::string formatSettings(const Settings& settings);

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <system_error>
+#include <utility>
+
+#include "input/Bindings.h"
 
 namespace tarven {
 namespace fs = std::filesystem;
@@ -98,10 +102,29 @@ LoadedSettings loadSettings(const fs::path& file) {
             loaded.warnings.push_back("tarven: " + file.string() + ": cannot be read (" +
                                       (error == EINVAL ? std::string("not a regular file") : errorText(error)) +
                                       "); using the defaults");
+            loaded.warningLines.push_back(0);
         }
         return loaded;
     }
     return parseSettings(text, file.string());
+}
+
+std::vector<std::string> applyKeyRebindings(const LoadedSettings& loaded, std::string_view fileName) {
+    std::vector<std::pair<int, std::string>> warnings;
+    for (std::size_t i = 0; i < loaded.warnings.size(); ++i) {
+        warnings.emplace_back(i < loaded.warningLines.size() ? loaded.warningLines[i] : 0, loaded.warnings[i]);
+    }
+    for (const KeyRebinding& r : loaded.settings.keys) {
+        if (const std::optional<std::string> why = activeBindings().rebind(r.name, r.key)) {
+            warnings.emplace_back(r.line, "tarven: " + std::string(fileName) + ":" + std::to_string(r.line) + ": " +
+                                              r.name + " = \"" + r.key + "\": " + *why + "; the default stays");
+        }
+    }
+    std::stable_sort(warnings.begin(), warnings.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::string> lines;
+    for (auto& [line, text] : warnings) lines.push_back(std::move(text));
+    return lines;
 }
 
 std::optional<std::string> saveSettings(const fs::path& file, const Settings& settings) {

@@ -117,8 +117,15 @@ struct WindowSize {
         if (!width || !height || !isAllowedWindowSize(*width, *height)) return std::nullopt;
         return Type{PixelSize{static_cast<int>(*width), static_cast<int>(*height)}};
     }
+    // Appended piece by piece: "[" + std::to_string(...) draws a false -Wrestrict from
+    // g++ 12 in an optimised build.
     static std::string written(const Type& size) {
-        return "[" + std::to_string(size->width) + ", " + std::to_string(size->height) + "]";
+        std::string text = "[";
+        text += std::to_string(size->width);
+        text += ", ";
+        text += std::to_string(size->height);
+        text += "]";
+        return text;
     }
     static std::string needs() {
         return "[width, height] in pixels, from " + written(kSmallestWindow) + " to " +
@@ -297,6 +304,7 @@ public:
 private:
     void warn(const std::string& what) {
         loaded_.warnings.push_back("tarven: " + fileName_ + ":" + std::to_string(number_) + ": " + what);
+        loaded_.warningLines.push_back(number_);
     }
 
     void enterTable(std::string_view content, const toml::table& document) {

@@ -32,19 +32,20 @@ void tellSeated(const online::Seat& seat) {
            roleName(seat.role), seat.code.c_str(), seat.token.c_str(), seat.url.c_str(), link.c_str());
 }
 
-// The network wrappers' line, on the page; over the picture while the game waits on the
-// other machine (their lines that say it begin "waiting"), since the game stands still
-// meanwhile.
+// What the network wrappers say of the link: in the page's corner, and as the game's
+// status (the title, and over the picture while it holds the game up).
 class PageStatus {
 public:
-    void operator()(const std::string& line) {
-        last_ = line;
-        const int over = line.rfind("waiting", 0) == 0 ? 1 : 0;
-        EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0), $1 !== 0); }, line.c_str(), over);
+    explicit PageStatus(GameStatus& status) : status_(status) {}
+    void operator()(const net::Status& status) {
+        last_ = status.line;
+        status_.setConnection(status.line, status.holdsGame);
+        EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
 
 private:
+    GameStatus& status_;
     std::string last_;
 };
 
@@ -89,7 +90,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
 }  // namespace
 
 OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
-                     ProgramObserver& observer) {
+                     ProgramObserver& observer, GameStatus& gameStatus) {
     const std::optional<std::string> url = online::playUrl(game.server);
     if (!url) return {std::nullopt, "'" + game.server + "' is no relay's address (ws://host:port or wss://host)"};
     WebPage::OnlineGame asked = game;
@@ -99,8 +100,8 @@ OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSi
         if (!code) return {std::nullopt, "'" + asked.code + "' is no room's code"};
         asked.code = *code;
     }
-    PageStatus status;
-    status(asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url);
+    PageStatus status(gameStatus);
+    status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
     // The other machine's game is this one: it goes on while the page is hidden.
     page.setRunsHidden(true);
     OnlineEnd end = asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)

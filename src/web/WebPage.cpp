@@ -142,21 +142,28 @@ void WebPage::openOverlay() {
 
 void WebPage::closeOverlay() {
     overlayOpen_ = false;
-    overlayLeft_ = true;
-    overlayText_ = {};
-    draw();
+    showOverlay();
     EM_ASM({ TarvenPage.hideKeys(); });
     wake();
 }
 
 void WebPage::showOverlay() {
-    if (!overlayOpen_ || menu_ == nullptr) return;
-    const OverlayText text = menu_->text({volume_, mute_, pageIsFullscreen()});
+    const bool menu = overlayOpen_ && menu_ != nullptr;
+    const OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_);
     if (text == overlayText_) return;
     overlayText_ = text;
-    drawOverlay(overlayText_, overlay_);
+    overlayChanged_ = true;
+    if (!overlayText_.empty()) drawOverlay(overlayText_, overlay_);
     draw();
-    EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
+    if (menu) EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
+}
+
+void WebPage::showStatus(const StatusWords& words) {
+    std::string title = words.state.empty() ? "Tarven" : "Tarven: " + words.state;
+    if (!words.players.empty()) title += " — " + words.players;
+    EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
+    notice_ = words.notice;
+    showOverlay();
 }
 
 void WebPage::setVolume(int volume, bool mute) {
@@ -227,10 +234,11 @@ void WebPage::presentOnCard(bool onCard) {
 void WebPage::draw() {
     if (onCard_) return drawOverCard();
     if (!shown_ || canvasPixels_.empty()) return;
-    // The scaler keeps the canvas's pixels as it drew them: under the overlay, and where
-    // it was, everything is drawn again.
-    if (!overlayText_.empty() || overlayLeft_) scaler_.invalidate();
-    overlayLeft_ = false;
+    // The scaler keeps the canvas's pixels as it drew them: under a panel, which blends with
+    // them, and where an overlay changed, everything is drawn again. A notice's rows cover
+    // theirs whole, and go over again wherever the scaler drew anew.
+    if ((!overlayText_.empty() && overlayText_.panel) || overlayChanged_) scaler_.invalidate();
+    overlayChanged_ = false;
     const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
     if (!overlayText_.empty()) {
         blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
@@ -249,19 +257,26 @@ void WebPage::draw() {
 
 void WebPage::drawOverCard() {
     if (overlayText_.empty() || !shown_ || area_.width <= 0 || area_.height <= 0) {
-        if (!overlayLeft_) return;
-        overlayLeft_ = false;
+        if (!overlayChanged_) return;
+        overlayChanged_ = false;
         std::vector<std::uint32_t>().swap(canvasPixels_);
         EM_ASM({ TarvenPage.overlayPicture(0, 0, 0, 0, 0); });
         return;
     }
+    // A notice stands as it was drawn, the card's picture going on under it.
+    if (!overlayText_.panel && !overlayChanged_) return;
+    overlayChanged_ = false;
     const std::size_t size = static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height);
     if (canvasPixels_.size() != size) {
         scaler_.resize({area_.width, area_.height});
         canvasPixels_.assign(size, 0xFF000000u);
     }
-    scaler_.invalidate();
-    scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    if (overlayText_.panel) {
+        scaler_.invalidate();
+        scaler_.render(*shown_, canvasPixels_.data(), area_.width);
+    } else {
+        std::fill(canvasPixels_.begin(), canvasPixels_.end(), 0u);  // clear: the card's picture shows
+    }
     blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
     const auto address = static_cast<int>(reinterpret_cast<std::uintptr_t>(canvasPixels_.data()));
     EM_ASM({ TarvenPage.overlayPicture($0, $1, $2, $3, $4); }, area_.x, area_.y, area_.width, area_.height, address);
@@ -274,7 +289,8 @@ WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
     if (onCard_) {
         area_ = area;
         card_.invalidate();
-        drawOverCard();  // an open overlay, at the canvas's new size
+        overlayChanged_ = true;
+        drawOverCard();  // the overlay, at the canvas's new size
         return {area_.x, area_.y, area_.width, area_.height, nullptr, factorX, factorY};
     }
     if (area.width != area_.width || area.height != area_.height || canvasPixels_.empty()) {

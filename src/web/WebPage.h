@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "computer/ComputerChoice.h"
+#include "menu/GameStatus.h"
 #include "online/RoomMessages.h"
 #include "platform/Overlay.h"
 #include "platform/PresentLayout.h"
@@ -30,7 +31,9 @@ namespace tarven {
 //
 // F1 opens the overlay over the picture, drawn into the canvas's pixels at the picture's
 // scale, with its keys in words in the page's text. While it is open the game is held in
-// its wait: no pass runs and no key reaches it.
+// its wait: no pass runs and no key reaches it. While it is closed, the overlay holds the
+// notice of what the player must know (a replay's progress, the banner's way out), which
+// the page's title says too.
 class WebPage {
 public:
     using KeySink = std::function<void(const std::string&)>;
@@ -64,6 +67,9 @@ public:
 
     // What F1 opens; none: F1 does nothing.
     void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    // What the player must know of the game on screen: in the page's title, and its notice
+    // over the picture, never in it.
+    void showStatus(const StatusWords& words);
     bool overlayOpen() const { return overlayOpen_; }
     // Holds the game while the overlay is open and returns the game seconds it was held;
     // ends the game (ProgramExit) when the menu chose to.
@@ -139,14 +145,16 @@ private:
     double pageSeconds() const;
     void wake();
     void draw();
-    // On the graphics card the overlay, over the held picture, goes on a 2D canvas above
-    // the card's: drawn whole by the CPU while it is open, taken away when it closes.
+    // On the graphics card the overlay goes on a 2D canvas above the card's: the menu over
+    // the held picture, drawn whole by the CPU while it is open; a notice alone, on a
+    // canvas clear elsewhere, over the picture going on beneath; taken away when none is left.
     void drawOverCard();
     void openOverlay();
     void closeOverlay();
     void overlayKey(const BrowserKey& key);
     void carryOut(OverlayRequest request);
-    // Shows what the menu says now, on the canvas and in the page's text.
+    // Shows what the overlay holds now (the menu while it is open, else the notice) on the
+    // canvas, and the menu's keys in the page's text.
     void showOverlay();
     void setVolume(int volume, bool mute);
 
@@ -166,7 +174,8 @@ private:
     bool overlayOpen_ = false;
     OverlayText overlayText_;
     OverlayPixels overlay_{};
-    bool overlayLeft_ = false;  // the picture is to be drawn again without it
+    bool overlayChanged_ = false;  // the picture is to be drawn again under the new overlay
+    std::string notice_;
     int volume_ = 100;
     bool mute_ = false;
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "computer/ComputerPlatform.h"
+#include "menu/GameStatus.h"
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
@@ -90,9 +91,11 @@ int main() {
         if (next.online) {
             // Never held: the other machine would wait on this one, and give up on it.
             page.setOverlayMenu(nullptr);
+            tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
-            const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer);
+            const tarven::ProgramObserver::Listening statusListens(observer, status);
+            const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer, status);
             page.setOverlayMenu(&menu);
             if (online.end) end = *online.end;
             why = online.why;
@@ -100,23 +103,29 @@ int main() {
             tarven::WebPlatform platform(page);
             std::optional<tarven::RecordingPolls> source;
             tarven::GameToPlay game;
+            // What the player must know of it, in the page's title and over the picture.
+            tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
             if (recording) {
                 // Played again at its own pace; Escape ends it.
                 source.emplace(*recording);
                 game.seed = recording->seed;
                 game.replay = &*source;
                 game.escapeEndsReplay = true;
+                status.followReplay(recording->polls());
             } else {
                 // Recorded as it goes, the computer playing the sides chosen.
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
                 game.computer = tarven::seatsFor(next.players);
+                status.setPlayers(next.players);
             }
             // The menu follows the game, to list the keys of the phase on screen.
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
+            const tarven::ProgramObserver::Listening statusListens(observer, status);
             end = tarven::playGame(platform, game, observer);
         }
+        page.showStatus({});  // the game is over: nothing of it to tell
         if (!played.text.empty()) kept.keep(played.text, end.polls, began);
         // What the menu chose ended the game.
         if (const std::optional<tarven::MenuChoice> choice = menu.takeChoice()) {

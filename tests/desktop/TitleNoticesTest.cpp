@@ -61,5 +61,18 @@ TEST(TitleNotices, TheFirstRunsHintStandsItsTenSecondsUnlessItIsEndedForTheStatu
     });
 }
 
+// Who the computer plays stands at the end, whatever the status or a notice says before it.
+TEST(TitleNotices, WhoTheComputerPlaysIsAlwaysSaidLast) {
+    TitleNotices titles;
+    titles.setPlayers("the computer plays Green, normal");
+    EXPECT_EQ(titles.title(0.0), "Tarven — the computer plays Green, normal");
+    titles.setStatus("Space ends the game");
+    EXPECT_EQ(titles.title(0.0), "Tarven: Space ends the game — the computer plays Green, normal");
+    titles.notice("volume 80 %", 1.0);
+    EXPECT_EQ(titles.title(1.0), "Tarven: volume 80 % — the computer plays Green, normal");
+    titles.setPlayers("");
+    EXPECT_EQ(titles.title(5.0), "Tarven: Space ends the game");
+}
+
 }  // namespace
 }  // namespace tarven

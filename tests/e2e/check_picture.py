@@ -3,6 +3,8 @@
 
 usage: check_picture.py SCENE IMAGE [UNIT...]
   SCENE  shop        the shop as it opens: frame, icons, row-1 arrows, bars for money 50
+         shop-notice the shop as it opens under a notice over its top row (white letters on
+                     black, which the window draws over the picture)
          shop-ready  both shop cursors on Ready (the arrows of row 7)
          battle      the battle screen at Yellow's first aiming turn, with the UNITs given
   UNIT   SIDE,SIZE,X,Y  e.g. yellow,large,80,85 (a placed unit's glyph at its centre)
@@ -155,7 +157,26 @@ def column(x0, x1, y0, y1):
     return [(x, y) for x in range(x0, x1 + 1) for y in (y0, (y0 + y1) // 2, y1)]
 
 
-def check_shop(c):
+NOTICE_ROWS = (0, 0, 319, 7)  # the overlay's top row of 8 x 8 cells, in game pixels
+
+
+def check_notice(c):
+    """The top row of cells: black backing with white letters, nothing of the backdrop."""
+    c.count += 1
+    x0, y0, x1, y1 = NOTICE_ROWS
+    white = other = 0
+    for gy in range(y0, y1 + 1):
+        for gx in range(x0, x1 + 1):
+            got = c.pic.game_pixel(gx, gy)
+            if max(abs(a - b) for a, b in zip(got, WHITE)) <= TOLERANCE:
+                white += 1
+            elif max(got) > TOLERANCE:
+                other += 1
+    if other or white < 40:
+        c.failures.append(f"notice row: {white} white pixels (letters), {other} neither black nor white")
+
+
+def check_shop(c, notice=False):
     for side, dx in (("Yellow", 0), ("Green", 200)):
         c.expect(f"{side} panel border (white)", outline(20 + dx, 20, 100 + dx, 150), WHITE)
         c.expect(f"{side} foot box border (white)", outline(20 + dx, 160, 100 + dx, 180), WHITE)
@@ -184,7 +205,9 @@ def check_shop(c):
               (203, 179), (207, 60)], BLACK)
     c.expect_backdrop("backdrop around the shop", [
         (20, 20, 100, 150), (20, 160, 100, 180), (110, 20, 120, 180),
-        (200, 20, 210, 180), (220, 20, 300, 150), (220, 160, 300, 180)])
+        (200, 20, 210, 180), (220, 20, 300, 150), (220, 160, 300, 180)] + ([NOTICE_ROWS] if notice else []))
+    if notice:
+        check_notice(c)
     c.expect_letterbox_black()
 
 
@@ -237,6 +260,8 @@ def main():
     c = Checker(Picture(image))
     if scene == "shop":
         check_shop(c)
+    elif scene == "shop-notice":
+        check_shop(c, notice=True)
     elif scene == "shop-ready":
         check_shop_ready(c)
     elif scene == "shop-green-ready":

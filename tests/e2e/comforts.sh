@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop program's comforts in a real window under a private X server: the command
-# line, the settings it remembers (and the ones it must not write), a screenshot, and the
-# volume keys with what the title says.
+# line, the settings it remembers (and the ones it must not write), a screenshot, the
+# volume keys with what the title says, and a computer opponent that holds for its run.
 #
 # usage: tests/e2e/comforts.sh PATH_TO_TARVEN
 set -uo pipefail
@@ -99,5 +99,46 @@ quit_from_shop "bad file run"
 grep -q "settings.toml:2: unknown setting volume_typo" "$GAME_LOG" || fail "no warning for line 2: $(cat "$GAME_LOG")"
 grep -qx 'volume_typo = 3' "$settings" || fail "the player's file was overwritten without a change"
 echo "  warned: $(grep settings.toml "$GAME_LOG")"
+
+# shop_as_it_opened WHAT: the shop on screen is as it opened, after 3 s in which nobody
+# pressed a key: no side was played by the computer, which moves within that.
+shop_as_it_opened() {
+  sleep 3
+  screenshot_window "$E2E_TMP/still.png" || fail "$1: no screenshot"
+  "$here/check_picture.py" shop "$E2E_TMP/still.png" >/dev/null 2>&1 || fail "$1: the shop changed by itself"
+}
+
+echo "the computer: --computer holds for its run, and the title says who plays"
+: >"$settings"
+game_start "$bin" --computer both || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+wait_title '^Tarven — the computer plays both sides, normal$' || fail "with --computer both the title is '$(title)'"
+echo "  title: '$(title)'"
+game_terminate TERM
+game_wait_exit 15
+[ "$GAME_STATUS" = 0 ] || fail "--computer both: status $GAME_STATUS after SIGTERM"
+! grep -q computer "$settings" || fail "--computer both was written: $(cat "$settings")"
+game_start "$bin" || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ "$(title)" = "Tarven" ] || fail "the plain run after --computer both is titled '$(title)'"
+shop_as_it_opened "the plain run after --computer both"
+game_keys 40 x x x x x x 2 2 2 2 2 2
+for ((i = 0; i < 30; i++)); do
+  screenshot_window "$E2E_TMP/ready.png" && "$here/check_picture.py" shop-ready "$E2E_TMP/ready.png" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+((i < 30)) || fail "the plain run's keys did not take both sides to Ready"
+quit_from_shop "the plain run"
+echo "  the next plain run: title 'Tarven', both sides at the keyboard"
+
+echo "the computer: --strength alone is one warning, and two people play"
+game_start "$bin" --strength hard || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+[ "$(title)" = "Tarven" ] || fail "--strength hard alone is titled '$(title)'"
+shop_as_it_opened "--strength hard alone"
+quit_from_shop "--strength hard alone"
+[ "$(wc -l <"$GAME_LOG")" = 1 ] || fail "--strength hard alone printed: $(cat "$GAME_LOG")"
+grep -q '^tarven: --strength hard: .*two people play$' "$GAME_LOG" || fail "--strength hard alone said: $(cat "$GAME_LOG")"
+echo "  $(cat "$GAME_LOG")"
 
 echo "comforts: all checks passed"

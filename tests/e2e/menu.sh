@@ -41,7 +41,8 @@ xvfb_start 1920x1080x24 || fail "could not start Xvfb"
 export E2E_DATA="$E2E_TMP/data"
 
 echo "F1 holds the game: a still picture, and the keys meanwhile do nothing"
-game_start "$bin" --size 960x720 && game_wait_window 30 || fail "no window"
+mkdir -p "$E2E_TMP/menu-config/tarven" && : >"$E2E_TMP/menu-config/tarven/settings.toml"
+E2E_CONFIG="$E2E_TMP/menu-config" game_start "$bin" --size 960x720 && game_wait_window 30 || fail "no window"
 wait_for_scene shop 20 || fail "shop picture before F1"
 screenshot_window "$E2E_TMP/before.png"
 game_keys 40 F1
@@ -93,7 +94,9 @@ game_wait_exit 30
 [ "$GAME_STATUS" = 0 ] || fail "the replay ended with status $GAME_STATUS"
 kept="$(ls "$E2E_DATA/tarven/recordings" | wc -l)"
 [ "$kept" = 2 ] || fail "$kept kept games, expected the first game and the computer's"
-echo "  the replay ran to its end; two games kept"
+grep -qx 'computer = "green"' "$E2E_TMP/menu-config/tarven/settings.toml" ||
+  fail "the players chosen in the menu were not remembered: $(cat "$E2E_TMP/menu-config/tarven/settings.toml")"
+echo "  the replay ran to its end; two games kept; the menu's players remembered"
 
 echo "a first run says where the menu is"
 export E2E_CONFIG="$E2E_TMP/first-run"
@@ -101,12 +104,12 @@ game_start "$bin" && game_wait_window 30 || fail "no window"
 [ "$(title)" = "Tarven: F1: keys and menu" ] || fail "the first run's title is '$(title)'"
 game_keys 40 F1 Escape
 [ "$(title)" = "Tarven" ] || fail "the hint stayed in the title after F1: '$(title)'"
-# The menu's Quit, clicked: its row (the sixth item, row 18 of 25) in the picture's 4:3 area.
+# The menu's Quit, clicked: its row (the sixth item, row 23 of 25) in the picture's 4:3 area.
 game_keys 40 F1
 read -r _ _ w h <<<"$(window_geometry)"
 aw=$((w * 3 < h * 4 ? w : h * 4 / 3))
 ah=$((aw * 3 / 4))
-xdotool mousemove --window "$GAME_WIN" $(((w - aw) / 2 + aw / 4)) $(((h - ah) / 2 + ah * 37 / 50)) click 1
+xdotool mousemove --window "$GAME_WIN" $(((w - aw) / 2 + aw / 4)) $(((h - ah) / 2 + ah * 47 / 50)) click 1
 game_wait_exit 15
 [ "$GAME_STATUS" = 0 ] || fail "Quit clicked in the menu: status $GAME_STATUS"
 echo "  the hint in the title until F1; the menu's Quit, clicked, ends with status 0"

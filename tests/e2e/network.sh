@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Two real programs, each in its own window under one private X server, play one game
-# over 127.0.0.1: the titles say what the connection does, each machine takes only its
-# own side's keys, Escape at the guest ends the game on both, and both keep recordings of
-# the same game. Then a guest killed mid-game that comes back to it, and a port that is taken.
+# over 127.0.0.1: the titles say what the connection does (and the waiting host says so
+# over its picture), each machine takes only its own side's keys, Escape at the guest ends
+# the game on both, and both keep recordings of the same game. Then a guest killed
+# mid-game that comes back to it, and a port that is taken.
 #
 # usage: tests/e2e/network.sh PATH_TO_TARVEN
 set -uo pipefail
@@ -60,6 +61,14 @@ port=$((20000 + RANDOM % 20000))
 echo "a game between two programs"
 E2E_DATA="$E2E_TMP/host-data" start_machine HOST --host "$port"
 host_win="$(wait_title "$HOST_PID" "waiting for a player on port $port")" || fail "host title: waiting"
+# The wait is told over the picture too, above the shop that takes no key meanwhile.
+GAME_WIN="$host_win"
+for ((i = 0; i < 20; i++)); do
+  screenshot_window "$E2E_TMP/waiting.png" && report="$("$here/check_picture.py" shop-notice "$E2E_TMP/waiting.png" 2>&1)" && break
+  sleep 0.2
+done
+((i < 20)) || fail "the waiting host shows no notice over its shop: $report"
+echo "  the host's wait over the picture: $report"
 E2E_DATA="$E2E_TMP/guest-data" start_machine GUEST --join "127.0.0.1:$port"
 guest_win="$(wait_title "$GUEST_PID" "playing with 127\.0\.0\.1:$port")" || fail "guest title"
 wait_title "$HOST_PID" "playing with 127\.0\.0\.1:" >/dev/null || fail "host title: playing"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Recorded games with the real program in a real window under a private X server: the
 # games it keeps by itself, --record, a recording left by a killed program or a signal,
-# replays in the window and without one, and files it must refuse.
+# replays in the window and without one, and files it must refuse; a start that fails
+# keeps nothing, and a replay tells its progress over the picture, never in it.
 #
 # usage: tests/e2e/recordings.sh PATH_TO_TARVEN
 set -uo pipefail
@@ -39,7 +40,8 @@ while IFS='|' read -r file words; do
 done <<EOF2
 $E2E_TMP/not-a-recording|not a Tarven recording
 $E2E_TMP/cut-short|cut short
-$E2E_TMP/missing|cannot be read
+$E2E_TMP/missing|cannot be read (No such file or directory)
+$E2E_TMP|cannot be read (Is a directory)
 EOF2
 
 echo "the program's headless replay of the kept games agrees with their courses"
@@ -112,4 +114,50 @@ polls="$(polls_of "${out##*$'\n'}")"
 # Passes run at 250 a second: two seconds at least were flushed before the kill.
 [ -n "$polls" ] && ((polls >= 400)) || fail "killed: only '$out'"
 echo "  $polls polls kept"
+echo "a run that cannot open a window keeps no game and pushes none of the ten out"
+ten="$E2E_TMP/ten-data/tarven/recordings"
+mkdir -p "$ten"
+for i in 0 1 2 3 4 5 6 7 8 9; do cp "$kept/${games[0]}" "$ten/2000-01-01_00-00-0$i.tarven"; done
+before="$(ls -l --time-style=+%s "$ten")"
+for args in "" "--record $E2E_TMP/failed.tarven"; do
+  # shellcheck disable=SC2086
+  out="$(DISPLAY='' WAYLAND_DISPLAY='' XDG_DATA_HOME="$E2E_TMP/ten-data" XDG_CONFIG_HOME="$E2E_TMP/ten-config" \
+    timeout 20 "$bin" $args 2>&1)"
+  status=$?
+  [ "$status" = 1 ] || fail "no display, '$args': status $status ($out)"
+  [[ "$out" == "tarven: cannot open a window"* ]] || fail "no display, '$args': $out"
+  [ "$(ls -l --time-style=+%s "$ten")" = "$before" ] || fail "no display, '$args': the kept games changed: $(ls "$ten")"
+done
+[ ! -e "$E2E_TMP/failed.tarven" ] || fail "a start that failed left $(wc -c <"$E2E_TMP/failed.tarven") bytes in --record's file"
+echo "  the same ten, and no file for --record"
+
+echo "a replay says over the picture how far it is, and a screenshot of it holds only the game"
+game_start "$bin" --record "$E2E_TMP/still.tarven" && game_wait_window 20 || fail "no window"
+sleep 6
+game_keys 40 Escape
+game_wait_exit 15
+game_start "$bin" --play "$E2E_TMP/still.tarven" && game_wait_window 20 || fail "no window for the replay"
+report=""
+for ((i = 0; i < 20; i++)); do
+  screenshot_window "$E2E_TMP/replay.png" && report="$("$here/check_picture.py" shop-notice "$E2E_TMP/replay.png" 2>&1)" && break
+  report="${report:-no screenshot}"
+  sleep 0.2
+done
+[ "$i" -lt 20 ] || fail "no notice over the replay's shop: $report"
+title="$(xdotool getwindowname "$GAME_WIN")"
+[[ "$title" =~ ^Tarven:\ replay\ 0:0[0-6]\ of\ 0:0[5-7]$ ]] || fail "the replay's title is '$title'"
+echo "  $report; title '$title'"
+game_keys 40 F12
+for ((i = 0; i < 50; i++)); do
+  shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
+  [ -n "$shot" ] && break
+  sleep 0.1
+done
+[ -n "$shot" ] || fail "F12 in the replay saved no picture"
+sleep 0.5  # written whole
+report="$("$here/check_picture.py" shop "$shot" 2>&1)" || fail "the screenshot of the replay is not the shop alone: $report"
+echo "  F12 saved the shop alone: $report"
+game_keys 40 Escape
+game_wait_exit 15
+[ "$GAME_STATUS" = 0 ] || fail "Escape in the replay: status $GAME_STATUS"
 echo "recordings: all passed"

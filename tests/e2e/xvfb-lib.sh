@@ -103,7 +103,7 @@ game_start() {
 # game_running: true while the game started last is still running.
 game_running() { [ -n "$GAME_PID" ] && kill -0 "$GAME_PID" 2>/dev/null; }
 
-# game_wait_window [TIMEOUT_S]: waits (default 20 s) for the window titled "Tarven" (or "Tarven: "
+# game_wait_window [TIMEOUT_S]: waits (default 20 s) for the window titled "Tarven" (or "Tarven: " or "Tarven — "
 # and a notice), sets GAME_WIN,
 # gives it the keyboard focus and puts the pointer on it. Fails early if the game exits.
 game_wait_window() {
@@ -114,8 +114,8 @@ game_wait_window() {
       e2e_log "the game exited before showing its window; its output:"; cat "$GAME_LOG" >&2
       return 1
     fi
-    ids="$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tarven(: .*)?$' 2>/dev/null)" ||
-      ids="$(xdotool search --onlyvisible --name '^Tarven(: .*)?$' 2>/dev/null)" || ids=""
+    ids="$(xdotool search --onlyvisible --pid "$GAME_PID" --name '^Tarven([: ].*)?$' 2>/dev/null)" ||
+      ids="$(xdotool search --onlyvisible --name '^Tarven([: ].*)?$' 2>/dev/null)" || ids=""
     if [ -n "$ids" ]; then
       GAME_WIN="$(printf '%s\n' "$ids" | head -n 1)"
       game_focus

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,113 @@ TEST(KeysAtAGlance, InWordsForThePageNameEachSideAndItsKeys) {
     activeBindings() = saved;
     EXPECT_EQ(placement,
               "Placement. Yellow: up W, down X, left A, right D, drop S. Green: up 8, down 2, left 4, right 6, drop 0.");
+}
+
+void writeKept(const std::filesystem::path& file, int polls) {
+    RecordingWriter writer;
+    std::ofstream out(file);
+    out << writer.start("1.0", 7);
+    for (int i = 0; i < polls; ++i) writer.poll(i % 100 == 0 ? "x" : "");
+    out << writer.finish();
+}
+
+// Whether `rows` holds each of `lines` as a row of its own, in order and one after another.
+bool holdsInARun(const std::vector<std::string>& rows, const std::vector<std::string>& lines) {
+    for (std::size_t first = 0; first + lines.size() <= rows.size(); ++first) {
+        if (std::equal(lines.begin(), lines.end(), rows.begin() + static_cast<std::ptrdiff_t>(first))) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> labelsOf(const OverlayText& text, int fromRow) {
+    std::vector<std::string> labels;
+    for (std::size_t row = static_cast<std::size_t>(fromRow); row < text.rows.size(); ++row) {
+        if (!text.rows[row].empty()) labels.push_back(text.rows[row]);
+    }
+    return labels;
+}
+
+// The screen has no words: the overlay says what each element of the phase on screen is,
+// under its keys, and the main menu still shows whole below them.
+TEST(WhatTheScreenShows, EveryPhaseHasItsLinesUnderItsKeysWithTheWholeMenuBelow) {
+    const std::vector<std::string> mainMenu = {" MENU", "  Resume", "  New game", "  Watch a recorded game",
+                                               "  Volume  80 %   <- ->  Enter: off", "  Fullscreen  off", "  Quit",
+                                               " arrows, Enter or the mouse; Tab: keys"};
+    std::vector<std::vector<std::string>> seen;
+    for (Phase phase : kPhases) {
+        const std::vector<std::string> lines = screenRows(phase);
+        ASSERT_FALSE(lines.empty()) << static_cast<int>(phase);
+        for (const std::string& line : lines) {
+            EXPECT_LE(line.size(), static_cast<std::size_t>(kOverlayColumns)) << line;
+        }
+        MenuOverlay menu(nullptr);
+        menu.entered({phase, Side::Yellow, 1});
+        menu.opened();
+        const OverlayText text = menu.text(kMachine);
+        const std::string shown = joined(text);
+        std::vector<std::string> section = {" ON THE SCREEN"};
+        section.insert(section.end(), lines.begin(), lines.end());
+        std::vector<std::string> keysThenScreen = keyRows(phase);
+        keysThenScreen.insert(keysThenScreen.end(), section.begin(), section.end());
+        EXPECT_TRUE(holdsInARun(text.rows, keysThenScreen)) << shown;
+        int menuRow = -1;
+        for (std::size_t row = 0; row < text.rows.size(); ++row) {
+            if (text.rows[row] == " MENU") menuRow = static_cast<int>(row);
+        }
+        ASSERT_GT(menuRow, 0) << shown;
+        EXPECT_EQ(text.rows[static_cast<std::size_t>(menuRow - 1)], "") << "a blank row above the menu\n" << shown;
+        EXPECT_EQ(labelsOf(text, menuRow), mainMenu) << shown;
+        for (const std::string& row : text.rows) EXPECT_LE(row.size(), static_cast<std::size_t>(kOverlayColumns)) << row;
+        if (phase != Phase::Flight) seen.push_back(lines);
+    }
+    // The flight is the battle's; every other phase says what its own screen holds.
+    EXPECT_EQ(screenRows(Phase::Flight), screenRows(Phase::Aiming));
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        for (std::size_t j = i + 1; j < seen.size(); ++j) EXPECT_NE(seen[i], seen[j]) << i << " " << j;
+    }
+}
+
+// What a new player trips over: the banner in the original's language and the key that
+// ends the game, and the spot where every unit starts, in the way of its own side's shell.
+TEST(WhatTheScreenShows, TheBannerInEnglishWithItsKeyAndThePlacementsTrap) {
+    const auto says = [](Phase phase, const std::string& words) {
+        std::string all;
+        for (const std::string& line : screenRows(phase)) all += line.substr(2) + " ";
+        return all.find(words) != std::string::npos;
+    };
+    EXPECT_TRUE(says(Phase::Banner, "IGRA TARVEN ZAVRSENA: the game is over"));
+    EXPECT_TRUE(says(Phase::Banner, "Pobjedio je zeleni igrac: Green won"));
+    EXPECT_TRUE(says(Phase::Banner, "Space ends the game"));
+    EXPECT_TRUE(says(Phase::Placement, "every unit starts at one spot"));
+    EXPECT_TRUE(says(Phase::Placement, "burst your own units"));
+    EXPECT_TRUE(says(Phase::Shop, "light bar: your money"));
+    EXPECT_TRUE(says(Phase::Aiming, "grey meter: misses"));
+
+    const Bindings saved = activeBindings();
+    ASSERT_EQ(activeBindings().rebind("banner.continue", "enter"), std::nullopt);
+    const bool followsTheBinding = says(Phase::Banner, "Enter ends the game");
+    activeBindings() = saved;
+    EXPECT_TRUE(followsTheBinding);
+}
+
+// The longer pages of the menu start higher, where the screen's lines would be: the keys
+// stay, and every item of the page shows.
+TEST(WhatTheScreenShows, GivesWayToTheMenusLongerPages) {
+    test::TempFolder folder;
+    for (int minute = 10; minute < 20; ++minute) {
+        writeKept(folder.path() / ("2026-12-24_18-" + std::to_string(minute) + "-00.tarven"), 250);
+    }
+    MenuOverlay menu([&folder] { return listKeptGames(folder.path(), kKeptGames); });
+    menu.entered({Phase::Aiming, Side::Green, 1});
+    menu.opened();
+    for (OverlayKey key : {OverlayKey::Down, OverlayKey::Down, OverlayKey::Enter}) menu.press(key);
+    const OverlayText text = menu.text(kMachine);
+    const std::string shown = joined(text);
+    EXPECT_TRUE(holdsInARun(text.rows, keyRows(Phase::Aiming))) << shown;
+    EXPECT_EQ(shown.find("ON THE SCREEN"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("18:19"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("18:10"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("  Back"), std::string::npos) << shown;
 }
 
 // The menu as the player goes through it: the keys pressed from its top, what the last
@@ -195,14 +303,6 @@ TEST(Menu, ThePointerPicksWhatItIsOverAndAClickChoosesIt) {
     EXPECT_EQ(menu.click(quitRow - 5), OverlayRequest::Close);  // Resume
 }
 
-void writeKept(const std::filesystem::path& file, int polls) {
-    RecordingWriter writer;
-    std::ofstream out(file);
-    out << writer.start("1.0", 7);
-    for (int i = 0; i < polls; ++i) writer.poll(i % 100 == 0 ? "x" : "");
-    out << writer.finish();
-}
-
 TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     test::TempFolder folder;
     for (int minute = 10; minute < 22; ++minute) {
@@ -210,6 +310,10 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     }
     writeKept(folder.path() / "kept-for-good.tarven", 10);  // renamed: not one of the last games
     std::ofstream(folder.path() / "2026-12-24_19-00-00.tarven") << "not a recording";
+    // Games that never began, newer than all: none of the ten.
+    std::ofstream{folder.path() / "2026-12-24_19-01-00.tarven"};
+    RecordingWriter seedOnly;
+    std::ofstream(folder.path() / "2026-12-24_19-02-00.tarven") << seedOnly.start("1.0", 7);
 
     MenuOverlay menu([&folder] { return listKeptGames(folder.path(), kKeptGames); });
     menu.opened();
@@ -222,6 +326,8 @@ TEST(Menu, WatchesTheLastTenKeptGamesNewestFirstWithTheirDateAndLength) {
     EXPECT_NE(shown.find("  2026-12-24 18:21    0:21"), std::string::npos) << shown;
     EXPECT_NE(shown.find("  2026-12-24 18:13    0:13"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("18:12"), std::string::npos) << "only ten\n" << shown;
+    EXPECT_EQ(shown.find("19:01"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("19:02"), std::string::npos) << shown;
     EXPECT_EQ(shown.find("kept"), std::string::npos) << shown;
 
     menu.press(OverlayKey::Down);

@@ -47,7 +47,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::uint64_t polls = 0;
     std::thread game([&] {
         HeadlessMachine machine;
-        GuestPlatform guest(machine, *session, [&status](const std::string& s) { status = s; });
+        GuestPlatform guest(machine, *session, [&status](const Status& s) { status = s.line; });
         ProgramObserver observer;
         observer.add(guest);
         GameToPlay game;
@@ -91,7 +91,7 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessMachine machine;
-        HostPlatform host(machine, *session, [&status](const std::string& s) { status = s; });
+        HostPlatform host(machine, *session, [&status](const Status& s) { status = s.line; });
         ProgramObserver observer;
         observer.add(host);
         GameToPlay game;

@@ -27,13 +27,16 @@ struct Ending {
     int status = -1;
     std::string lastStatus;
     bool waited = false;  // the status said it was waiting for the other player
+    // Every line but "playing with ..." holds the game up, to be shown over the picture.
+    bool heldAsSaid = true;
     std::uint64_t polls = 0;
     std::uint64_t digest = 0;
     std::optional<GameState> state;
     std::optional<Recording> recording;
-    void tell(const std::string& line) {
-        lastStatus = line;
-        if (line.rfind("waiting for the other player (", 0) == 0) waited = true;
+    void tell(const Status& status) {
+        lastStatus = status.line;
+        if (status.line.rfind("waiting for the other player (", 0) == 0) waited = true;
+        if (status.holdsGame == (status.line.rfind("playing with ", 0) == 0)) heldAsSaid = false;
     }
 };
 
@@ -184,7 +187,7 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
-            HostPlatform platform(machine, *hostSession, [this](const std::string& s) { host.tell(s); }, nullptr,
+            HostPlatform platform(machine, *hostSession, [this](const Status& s) { host.tell(s); }, nullptr,
                                   link.patience);
             GameToPlay game;
             game.seed = 777;
@@ -193,7 +196,7 @@ struct NetGame {
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
-            GuestPlatform platform(machine, *guestSession, [this](const std::string& s) { guest.tell(s); },
+            GuestPlatform platform(machine, *guestSession, [this](const Status& s) { guest.tell(s); },
                                    nullptr, link.patience);
             GameToPlay game;
             game.seed = platform.seed();
@@ -311,6 +314,7 @@ TEST(NetGame, ALinkQuietForTenSecondsMidGameAndBackTheGameGoesOn) {
     const NetGame game(kYellowBuys, kGreenBuysThenQuits, link);
     EXPECT_TRUE(game.host.waited);
     EXPECT_TRUE(game.guest.waited);
+    EXPECT_TRUE(game.host.heldAsSaid && game.guest.heldAsSaid);
     expectTheSameShopGame(game);
 }
 
@@ -324,6 +328,7 @@ TEST(NetGame, ALinkCutForLongerThanTheGraceEndsBothWithTheirLineAndStatusOne) {
     EXPECT_EQ(game.guest.status, 1);
     EXPECT_EQ(game.host.lastStatus.rfind("the connection to 127.0.0.1:", 0), 0u) << game.host.lastStatus;
     EXPECT_EQ(game.guest.lastStatus.rfind("the connection to 127.0.0.1:", 0), 0u) << game.guest.lastStatus;
+    EXPECT_TRUE(game.host.heldAsSaid && game.guest.heldAsSaid);
     EXPECT_GT(game.guest.polls, 0u);
 }
 

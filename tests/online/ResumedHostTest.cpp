@@ -97,7 +97,7 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         machine.onCall = [](PlatformCall call) {
             if (call == PlatformCall::PollKey) throw ProgramExit{0};
         };
-        HostPlatform host(machine, room, [](const std::string&) {});
+        HostPlatform host(machine, room, [](const Status&) {});
         GameToPlay game;
         game.seed = whole->seed;
         ProgramObserver observer;

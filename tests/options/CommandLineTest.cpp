@@ -135,7 +135,7 @@ struct ExitCase {
     std::string firstLine;
 };
 
-const std::string kHelpFirstLine = "Tarven: a two-player artillery game on one keyboard";
+const std::string kHelpFirstLine = "Tarven: a two-player artillery game, at one keyboard or across the network";
 const std::string kVersion = std::string("tarven ") + TARVEN_VERSION;
 
 std::string refused(const std::string& what) { return "tarven: " + what + "; see 'tarven --help'"; }

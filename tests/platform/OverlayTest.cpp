@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "platform/Font8x8.h"
@@ -33,16 +34,44 @@ TEST(Overlay, DrawsTheGamesGlyphsInCellsAndTheChoiceInverted) {
 }
 
 TEST(Overlay, AHintBacksOnlyItsOwnRowAndLeavesThePictureElsewhere) {
-    OverlayText hint;
-    hint.rows.assign(kOverlayRows, "");
-    hint.rows.back() = " F1";
-    hint.panel = false;
+    const OverlayText hint = overlayLines("", "F1");
+    ASSERT_EQ(hint.rows.size(), static_cast<std::size_t>(kOverlayRows));
+    EXPECT_EQ(hint.rows.back(), " F1");
     OverlayPixels pixels;
     drawOverlay(hint, pixels);
     EXPECT_EQ(at(pixels, 100, 100), 0u);
     EXPECT_EQ(at(pixels, 0, 191), 0u);
     EXPECT_EQ(at(pixels, 0, 192), 0xFF000000u);
     EXPECT_EQ(at(pixels, 319, 199), 0xFF000000u);
+    EXPECT_TRUE(overlayLines("", "").empty());
+}
+
+// A notice stands at the top, its words wrapped inside a column of margin on either side,
+// the hint at the bottom as before.
+TEST(Overlay, ANoticeIsWrappedFromTheTopRowDown) {
+    struct Case {
+        const char* notice;
+        std::vector<std::string> top;
+    };
+    const Case cases[] = {
+        {"replay 1:23 of 4:56", {" replay 1:23 of 4:56"}},
+        {"the connection to 192.168.100.200:7436 was lost",
+         {" the connection to 192.168.100.200:7436", " was lost"}},
+        {"the other player's game went another way at poll 42; the game stops here (both machines keep their "
+         "recordings)",
+         {" the other player's game went another", " way at poll 42; the game stops here", " (both machines keep their recordings)"}},
+        {"abcdefghijklmnopqrstuvwxyzabcdefghijklmnop", {" abcdefghijklmnopqrstuvwxyzabcdefghijkl", " mnop"}},
+    };
+    for (const Case& c : cases) {
+        const OverlayText text = overlayLines(c.notice, "F1: keys and menu");
+        ASSERT_EQ(text.rows.size(), static_cast<std::size_t>(kOverlayRows));
+        EXPECT_FALSE(text.panel);
+        for (std::size_t row = 0; row + 1 < text.rows.size(); ++row) {
+            EXPECT_EQ(text.rows[row], row < c.top.size() ? c.top[row] : "") << c.notice << ", row " << row;
+            EXPECT_LE(text.rows[row].size(), static_cast<std::size_t>(kOverlayColumns - 1));
+        }
+        EXPECT_EQ(text.rows.back(), " F1: keys and menu");
+    }
 }
 
 // Blends over a picture of one colour in an area of `area`, and returns it.

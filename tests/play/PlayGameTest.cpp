@@ -2,15 +2,20 @@
 // wraps the machine, a recording that replays to the same end, and how the program ended.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "HeadlessPlatform.h"
+#include "TempFolder.h"
 #include "play/PlayGame.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
+#include "recording/RecordingFiles.h"
 
 namespace tarven::test {
 namespace {
@@ -153,6 +158,71 @@ const EndCase kEndCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(PlayGame, GameEnds, ::testing::ValuesIn(kEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+// The files in a folder, by name, each with its size.
+std::vector<std::pair<std::string, std::uintmax_t>> filesIn(const std::filesystem::path& folder) {
+    std::vector<std::pair<std::string, std::uintmax_t>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        files.emplace_back(entry.path().filename().string(), entry.file_size());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// A program that ends before the game reads its first poll (a window that cannot open, or
+// is closed at once) is no game: it leaves no file, empty or not, among the kept games,
+// and pushes none of the last ten out. A game that read a poll is kept, and the oldest goes.
+TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
+    TempFolder folder;
+    std::tm when{};  // long before the game played here
+    when.tm_year = 100;
+    when.tm_mday = 1;
+    for (int i = 0; i < kKeptGames; ++i) {
+        when.tm_sec = i;
+        RecordingWriter writer;
+        std::ofstream out(folder.path() / keptGameName(when));
+        out << writer.start("1.0", 1);
+        writer.poll("");
+        out << writer.flush();
+    }
+    const auto tenBefore = filesIn(folder.path());
+    const std::filesystem::path mine = folder.path() / "mine.tarven";
+    std::ofstream(mine) << "an older game of mine";
+
+    for (const PlatformCall failsAt : {PlatformCall::SetGraphicsMode, PlatformCall::PollKey}) {
+        for (const bool kept : {true, false}) {
+            HeadlessPlatform machine;
+            machine.onCall = [failsAt](PlatformCall call) {
+                if (call == failsAt) throw ProgramExit{1};
+            };
+            const std::unique_ptr<GameRecording> recording = kept ? keepGameIn(folder.path()) : recordInto(mine);
+            GameToPlay game;
+            game.seed = 5;
+            game.recording = recording.get();
+            EXPECT_EQ(playGame(machine, game).status, 1);
+            EXPECT_EQ(recording->path(), std::filesystem::path());
+        }
+        auto now = filesIn(folder.path());
+        std::erase_if(now, [](const auto& file) { return file.first == "mine.tarven"; });
+        EXPECT_EQ(now, tenBefore);
+        EXPECT_EQ(std::filesystem::file_size(mine), 21u) << "a failed start replaced the file of --record";
+    }
+
+    HeadlessPlatform machine;
+    machine.typeKeys({"\x1b"});
+    const std::unique_ptr<GameRecording> recording = keepGameIn(folder.path());
+    GameToPlay game;
+    game.seed = 5;
+    game.recording = recording.get();
+    EXPECT_EQ(playGame(machine, game).status, 0);
+    const auto after = filesIn(folder.path());
+    ASSERT_EQ(after.size(), tenBefore.size() + 1);  // mine and the ten last
+    EXPECT_EQ(std::count(after.begin(), after.end(), tenBefore.front()), 0) << "the oldest stayed";
+    const RecordingOrError read = readRecordingFile(recording->path().string());
+    ASSERT_TRUE(read.recording) << read.error;
+    EXPECT_EQ(read.recording->polls(), 1u);
+    EXPECT_TRUE(read.recording->finished);
+}
 
 }  // namespace
 }  // namespace tarven::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -154,8 +155,11 @@ TEST(RecordingFormat, AFileIsNamedInItsError) {
     const auto path = folder.path() / "game.tarven";
     std::ofstream(path) << "hello\n";
     EXPECT_EQ(readRecordingFile(path.string()).error, path.string() + ": not a Tarven recording");
+    // What the system says of a file it cannot read.
     EXPECT_EQ(readRecordingFile((folder.path() / "none").string()).error,
-              (folder.path() / "none").string() + ": cannot be read");
+              (folder.path() / "none").string() + ": cannot be read (No such file or directory)");
+    EXPECT_EQ(readRecordingFile(folder.path().string()).error,
+              folder.path().string() + ": cannot be read (Is a directory)");
     std::ofstream(path) << goodRecording();
     EXPECT_TRUE(readRecordingFile(path.string()).recording);
 }
@@ -185,6 +189,43 @@ TEST(KeptGames, TheLastTenAreKeptAndNothingElseIsTouched) {
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "2026-12-24_00-00-04.tarven"));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "2026-12-24_00-00-11-10.tarven"));
     EXPECT_TRUE(std::filesystem::exists(folder.path() / "my-best-game.tarven"));
+}
+
+// A file of a kept game's name that holds no poll (a game that never began, as an older
+// program left it) is not one of the ten, and goes once it cannot be a game beginning.
+TEST(KeptGames, AFileWithoutAPollIsNoneOfTheTen) {
+    TempFolder folder;
+    std::tm when{};
+    when.tm_year = 126;
+    when.tm_mday = 1;
+    for (int i = 0; i < 10; ++i) {
+        when.tm_sec = i;
+        std::ofstream(folder.path() / keptGameName(when)) << goodRecording();
+    }
+    const auto seedOnly = [] { return RecordingWriter().start("1.0", 3); };
+    when.tm_min = 1;
+    const auto oldEmpty = folder.path() / keptGameName(when, 1);
+    const auto oldSeed = folder.path() / keptGameName(when, 2);
+    const auto newEmpty = folder.path() / keptGameName(when, 3);
+    const auto newSeed = folder.path() / keptGameName(when, 4);
+    std::ofstream{oldEmpty};
+    std::ofstream{newEmpty};
+    std::ofstream(oldSeed) << seedOnly();
+    std::ofstream(newSeed) << seedOnly();
+    const auto longAgo = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    std::filesystem::last_write_time(oldEmpty, longAgo);
+    std::filesystem::last_write_time(oldSeed, longAgo);
+    for (const auto& file : {oldEmpty, oldSeed, newEmpty, newSeed}) EXPECT_TRUE(holdsNoPoll(file)) << file;
+    EXPECT_FALSE(holdsNoPoll(folder.path() / keptGameName(when, 5))) << "no file";
+
+    pruneKeptGames(folder.path(), 10);
+    when.tm_min = 0;
+    when.tm_sec = 0;
+    EXPECT_TRUE(std::filesystem::exists(folder.path() / keptGameName(when))) << "the oldest game went for none";
+    EXPECT_FALSE(std::filesystem::exists(oldEmpty));
+    EXPECT_FALSE(std::filesystem::exists(oldSeed));
+    EXPECT_TRUE(std::filesystem::exists(newEmpty)) << "a game beginning elsewhere lost its file";
+    EXPECT_TRUE(std::filesystem::exists(newSeed));
 }
 
 TEST(KeptGames, NamesAreTheTimeAndACount) {

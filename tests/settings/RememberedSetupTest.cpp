@@ -125,84 +125,86 @@ TEST_F(RememberedSetupFile, AFileWithProblemsStaysAsItIsUntilThePlayerChangesSom
     EXPECT_EQ(saved(), expected);
 }
 
-// --- The computer's choice, given on the command line ---------------------------------
-
-enum class FileIs { Nowhere, Missing, There };
+// --- The computer's choice --------------------------------------------------------------
 
 struct ChoiceCase {
     const char* name;
-    FileIs file;
+    ComputerChoice inFile;
     void (*give)(SettingsOverrides&);
     ComputerChoice expected;
-    bool written;
+    bool warned;
 };
 
-TEST_F(RememberedSetupFile, AComputerChoiceGivenIsRememberedInAFileThatExists) {
-    const ComputerChoice fileChoice = remembered().computer;
+// Like every other option, the command line's choice holds for its run: what the file
+// keeps is what a save writes, whatever the run played.
+TEST_F(RememberedSetupFile, TheCommandLinesChoiceHoldsForItsRunAndIsNeverWritten) {
+    const ComputerChoice green = remembered().computer;
+    const ComputerChoice none{};
     const ChoiceCase cases[] = {
-        {"nothing given", FileIs::There, [](SettingsOverrides&) {}, fileChoice, false},
-        {"only the set-up given", FileIs::There,
+        {"nothing given", green, [](SettingsOverrides&) {}, green, false},
+        {"only the set-up given", green, [](SettingsOverrides& o) { o.volume = 5; }, green, false},
+        {"other sides", green, [](SettingsOverrides& o) { o.computer = ComputerSides::Both; },
+         {ComputerSides::Both, Strength::Hard}, false},
+        {"two players", green, [](SettingsOverrides& o) { o.computer = ComputerSides::None; }, {ComputerSides::None, Strength::Hard},
+         false},
+        {"another strength for the file's sides", green, [](SettingsOverrides& o) { o.strength = Strength::Easy; },
+         {ComputerSides::Green, Strength::Easy}, false},
+        {"sides and strength", none,
          [](SettingsOverrides& o) {
-             o.volume = 5;
-             o.mute = true;
-         },
-         fileChoice, false},
-        {"the file's own choice", FileIs::There,
-         [](SettingsOverrides& o) {
-             o.computer = ComputerSides::Green;
+             o.computer = ComputerSides::Yellow;
              o.strength = Strength::Hard;
          },
-         fileChoice, false},
-        {"other sides", FileIs::There, [](SettingsOverrides& o) { o.computer = ComputerSides::Both; },
-         {ComputerSides::Both, Strength::Hard}, true},
-        {"two players", FileIs::There, [](SettingsOverrides& o) { o.computer = ComputerSides::None; },
-         {ComputerSides::None, Strength::Hard}, true},
-        {"another strength", FileIs::There, [](SettingsOverrides& o) { o.strength = Strength::Easy; },
-         {ComputerSides::Green, Strength::Easy}, true},
-        {"no file yet", FileIs::Missing, [](SettingsOverrides& o) { o.computer = ComputerSides::Yellow; },
          {ComputerSides::Yellow, Strength::Hard}, false},
-        {"no place for a file", FileIs::Nowhere, [](SettingsOverrides& o) { o.strength = Strength::Normal; },
-         {ComputerSides::Green, Strength::Normal}, false},
+        {"a strength and no computer", none, [](SettingsOverrides& o) { o.strength = Strength::Hard; }, none, true},
+        {"a strength for two players", green,
+         [](SettingsOverrides& o) {
+             o.computer = ComputerSides::None;
+             o.strength = Strength::Easy;
+         },
+         none, true},
     };
     for (const ChoiceCase& c : cases) {
-        // The player's own text, which only a save replaces.
-        const std::string mine = formatSettings(remembered()) + "# mine\n";
-        if (c.file == FileIs::There) writeFile(file, mine);
+        SCOPED_TRACE(c.name);
+        Settings inFile = remembered();
+        inFile.computer = c.inFile;
         SettingsOverrides given;
         c.give(given);
-
-        Settings settings = remembered();
-        const RememberedChoice choice =
-            rememberComputerChoice(settings, given, c.file == FileIs::Nowhere ? std::nullopt : std::optional(file));
-
-        EXPECT_EQ(choice.choice, c.expected) << c.name;
-        EXPECT_EQ(choice.error, std::nullopt) << c.name;
-        Settings expected = remembered();
-        if (c.written) expected.computer = c.expected;
-        EXPECT_EQ(settings, expected) << c.name << ": what a later save writes";
-        if (c.file != FileIs::There) {
-            EXPECT_FALSE(fs::exists(file)) << c.name;
-        } else if (c.written) {
-            EXPECT_EQ(contentsOf(file), formatSettings(expected)) << c.name;
-        } else {
-            EXPECT_EQ(contentsOf(file), mine) << c.name;
+        const ComputerForRun run = computerForRun(inFile, given);
+        EXPECT_EQ(run.choice, c.expected);
+        EXPECT_EQ(run.warning.has_value(), c.warned);
+        if (run.warning) {
+            EXPECT_EQ(run.warning->rfind("tarven: --strength ", 0), 0u) << *run.warning;
+            EXPECT_NE(run.warning->find("two people play"), std::string::npos) << *run.warning;
+            EXPECT_EQ(run.warning->find('\n'), std::string::npos);
         }
+
+        // A change the player makes in that run writes the file's choice back, not the run's.
+        RememberedSetup setup(file, inFile);
+        setup.changed(SetupChange::Mute, playing(), 0.0);
+        setup.tick(0.0, true);
+        EXPECT_EQ(saved().computer, c.inFile);
         fs::remove(file);
     }
 }
 
-TEST_F(RememberedSetupFile, AChoiceThatCannotBeSavedIsStillPlayedAndSaysWhyInOneLine) {
-    fs::create_directory(file);
-    writeFile(file / "inside", "kept");
-    Settings settings = remembered();
-    SettingsOverrides given;
-    given.computer = ComputerSides::Yellow;
-    const RememberedChoice choice = rememberComputerChoice(settings, given, file);
-    EXPECT_EQ(choice.choice, (ComputerChoice{ComputerSides::Yellow, Strength::Hard}));
-    ASSERT_TRUE(choice.error.has_value());
-    EXPECT_EQ(choice.error->rfind("tarven: cannot save " + file.string() + ": ", 0), 0u) << *choice.error;
-    EXPECT_EQ(choice.error->find('\n'), std::string::npos);
-    EXPECT_EQ(contentsOf(file / "inside"), "kept");
+TEST_F(RememberedSetupFile, ThePlayersChosenInTheMenuAreRememberedForTheNextRun) {
+    RememberedSetup setup(file, remembered());
+    setup.chose(remembered().computer, 10.0);
+    setup.tick(20.0, true);
+    EXPECT_FALSE(fs::exists(file)) << "the players the file has already were written again";
+
+    const ComputerChoice both{ComputerSides::Both, Strength::Easy};
+    setup.chose(both, 30.0);
+    setup.tick(30.5, false);
+    EXPECT_FALSE(fs::exists(file)) << "written before the change rested";
+    setup.tick(30.0 + SettingsSaver::kRestSeconds, false);
+    Settings expected = remembered();
+    expected.computer = both;
+    EXPECT_EQ(saved(), expected);
+
+    setup.chose({}, 40.0);
+    setup.tick(40.1, true);
+    EXPECT_EQ(saved().computer, ComputerChoice{}) << "a choice just before the end is lost";
 }
 
 }  // namespace

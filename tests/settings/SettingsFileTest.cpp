@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
+#include "input/Bindings.h"
 #include "settings/Settings.h"
 
 namespace tarven {
@@ -81,6 +82,30 @@ TEST_F(SettingsFile, WarningsNameTheFile) {
     ASSERT_EQ(loaded.warnings.size(), 1u);
     EXPECT_EQ(loaded.warnings[0].rfind("tarven: " + file.string() + ":2: ", 0), 0u) << loaded.warnings[0];
     EXPECT_EQ(loaded.settings.desktop.volume, 50);
+}
+
+// The rebindings the game cannot make are told among the file's other faults, in the order
+// of its lines, and the ones it can make are made.
+TEST_F(SettingsFile, EveryWarningComesInTheOrderOfTheFilesLines) {
+    writeFile(file,
+              "keys.shop.yellow.up = \"x\"\n"   // 1: x is Yellow's down in the shop
+              "volume = 500\n"                   // 2
+              "keys.shop.green.up = \"kp 8\"\n"  // 3: no key
+              "keys.shop.yellow.buy = \"e\"\n"   // fine
+              "colour = 3\n");                   // 5
+    const LoadedSettings loaded = loadSettings(file);
+    const std::vector<std::string> warnings = applyKeyRebindings(loaded, file.string());
+    const bool bought = activeBindings().find(Phase::Shop, "e") == Command{Side::Yellow, Action::Buy};
+    activeBindings() = Bindings::defaults();
+    ASSERT_EQ(warnings.size(), 4u) << ::testing::PrintToString(warnings);
+    for (std::size_t i = 0; i < warnings.size(); ++i) {
+        const int line = std::vector<int>{1, 2, 3, 5}[i];
+        EXPECT_EQ(warnings[i].rfind("tarven: " + file.string() + ":" + std::to_string(line) + ": ", 0), 0u)
+            << warnings[i];
+    }
+    EXPECT_NE(warnings[0].find("shop.yellow.up = \"x\": that key already has another job"), std::string::npos)
+        << warnings[0];
+    EXPECT_TRUE(bought);
 }
 
 // A folder in the file's place cannot be read, by root either.

@@ -2,10 +2,11 @@
 // It serves the built folder on 127.0.0.1 and checks what a player sees, hears and does:
 // the shop at 4:3 in wide, tall and high-density windows, the mosaic's twinkle, a hidden
 // page standing still, a buy and its beep as the page hands it to Web Audio, fullscreen
-// and Escape, the end of a game and a new one, the game saved and watched again, a kept
-// game watched to its banner, the computer chosen on the page, a scripted game to the
-// battle and a shell in flight, F1's overlay holding the game with its keys in the page's
-// text and its menu's new game and watched game, and a browser without WebAssembly. All of
+// and Escape, the end of a game and a new one, the game saved and watched again (its
+// progress in the title and over the picture), a kept game watched to its banner, the
+// computer chosen on the page, a scripted game to the battle and a shell in flight, F1's
+// overlay holding the game with its keys in the page's text and its menu's new game and
+// watched game, and a browser without WebAssembly. All of
 // that in chromium with WebGL, where the graphics card draws the picture, and with WebGL
 // turned off, where a 2D canvas shows what the game scaled; on the graphics card also what
 // it is sent, a lost context restored, and one lost for good giving way to a 2D canvas with
@@ -26,7 +27,7 @@ import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
 import {
-  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, onFrame, readGamePixels,
+  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, onFrame, readGamePixels,
   setHidden, sleep, waitForPicture,
 } from './page-reading.mjs';
 
@@ -525,9 +526,20 @@ async function playerChecks(browser, server, presenter) {
       // the shop as it was left: its frames, icons, bars and cursors (the mosaic and the
       // stock dots twinkle on).
       await watchFile(page, saved);
+      // While it plays, its progress in the game's time: in the page's title, and over the
+      // picture, drawn as the menu is.
+      const titled = await page.waitForFunction(() => /^Tarven: replay \d+:\d\d of \d+:\d\d$/.test(document.title),
+        { timeout: 10000 }).then(() => true, () => false);
+      const title = await page.title();
+      if (!titled) fail(`the watched game's title is "${title}"`);
+      else if (!noticeShown(await readGamePixels(page))) fail('the watched game shows no notice over the picture');
+      else console.log(`  while it plays: "${title}", over the picture too`);
       if (!(await messageShown(page, 60000))) fail('the watched game did not end');
       await sleep(200);
       const watchedEnd = await readGamePixels(page);
+      if (await page.title() !== 'Tarven' || noticeShown(watchedEnd)) {
+        fail(`the notice stayed after the watched game: "${await page.title()}"`);
+      }
       let shop = 0, differing = 0;
       for (let y = 0; y < 200; y++) {
         for (let x = 0; x < 320; x++) {
@@ -678,7 +690,7 @@ async function playerChecks(browser, server, presenter) {
     // The battle before, cut off by that new game, watched from the menu to where it was cut.
     await press(page, ['F1']);
     await sleep(200);
-    await page.mouse.click(200, Math.round((15.5 * 720) / 25));  // the menu's third item: watch
+    await page.mouse.click(200, Math.round((20.5 * 720) / 25));  // the menu's third item, row 20: watch
     await sleep(200);
     await press(page, ['Enter']);
     if (!(await messageShown(page, 60000))) {

@@ -20,7 +20,9 @@ import { fileURLToPath } from 'node:url';
 import puppeteer from 'puppeteer-core';
 
 import { chromiumArgs, findChromium } from './harness.mjs';
-import { at, inBox, inStockDots, messageShown, moneyBarHeight, near, readGamePixels, setHidden, sleep } from './page-reading.mjs';
+import {
+  at, inBox, inStockDots, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
+} from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.join(here, '..', '..');
@@ -85,6 +87,7 @@ const online = (page) => page.evaluate(() => {
   const text = (id) => document.getElementById(id).textContent.replace(/\s+/g, ' ').trim();
   const message = document.getElementById('message');
   return {
+    title: document.title,
     address: location.search,
     shown: !document.getElementById('online').hidden,
     invited: !document.getElementById('invitation').hidden,
@@ -207,11 +210,12 @@ async function roomOfThree(browser, relay) {
   const { code } = made;
   const link = `${relay.http}/?room=${code}`;
   const waiting = `waiting for a player in room ${code}`;
+  const over = noticeShown(await pictureOf(maker));
   if (made.link !== link || !made.invited || made.address !== `?room=${code}` || made.status !== waiting ||
-      made.notice !== `W${waiting.slice(1)}`) {
-    fail(`the maker's page: ${JSON.stringify(made)}`);
+      made.title !== `Tarven: ${waiting}` || !over) {
+    fail(`the maker's page: ${JSON.stringify(made)}, ${over ? 'a' : 'no'} notice over the picture`);
   } else {
-    console.log(`  room ${code}: the page shows ${made.link}, its address is ${made.address}, "${made.notice}" over the picture`);
+    console.log(`  room ${code}: the page shows ${made.link}, its address is ${made.address}, "${made.title}" over the picture too`);
   }
   await browser.defaultBrowserContext().overridePermissions(relay.http,
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
@@ -226,11 +230,12 @@ async function roomOfThree(browser, relay) {
 
   const guest = await openPage(browser, link);
   const seated = await until(guest, (s) => /Green/.test(s.seat));
-  const playing = await until(maker, (s) => /^playing with/.test(s.status) && !s.notice);
+  const playing = await until(maker, (s) => /^playing with/.test(s.status) && /^Tarven: playing with/.test(s.title));
+  const stillOver = noticeShown(await pictureOf(maker));
   if (seated.seat !== `Room ${code}. You play Green.` || seated.invited || seated.address !== `?room=${code}`) {
     fail(`the guest's page: ${JSON.stringify(seated)}`);
-  } else if (!/^playing with/.test(playing.status) || playing.notice) {
-    fail(`the maker's page once the guest came: ${JSON.stringify(playing)}`);
+  } else if (!/^playing with/.test(playing.status) || !/^Tarven: playing with/.test(playing.title) || stillOver) {
+    fail(`the maker's page once the guest came: ${JSON.stringify(playing)}${stillOver ? ', a notice over the picture' : ''}`);
   } else {
     console.log(`  the guest's page says "${seated.seat}"; the maker's "${playing.status}"`);
   }
@@ -311,15 +316,15 @@ async function reloads(browser, relay) {
   await third.close();
 
   for (const [who, page, other] of [['guest', guest, maker], ['maker', maker, guest]]) {
-    const waited = other.waitForFunction(() => /waiting for the other player/i.test(document.getElementById('message').textContent) &&
-      !document.getElementById('message').hidden, { timeout: 15000, polling: 20 }).then(() => true, () => false);
+    const waited = other.waitForFunction(() => /^Tarven: waiting for the other player/.test(document.title),
+      { timeout: 15000, polling: 20 }).then(() => true, () => false);
     await page.reload({ waitUntil: 'load' });
     const back = await until(page, (s) => /^playing with/.test(s.status), 20000);
     if (!(await waited)) fail(`the ${who}'s reload: the other page never said it waits for the other player`);
     if (!/^playing with/.test(back.status) || back.seat !== `Room ${code}. You play ${who === 'guest' ? 'Green' : 'Yellow'}.`) {
       fail(`the ${who}'s page after a reload: ${JSON.stringify(back)}`);
     }
-    await until(other, (s) => !s.notice);
+    await until(other, (s) => /^Tarven: playing with/.test(s.title));
     console.log(`  the ${who}'s page reloaded: "${back.seat}", "${back.status}"; the other page waited meanwhile`);
   }
   // Both reloaded pages show the game as it stood, and their keys go on counting.

@@ -59,6 +59,20 @@ export const kStockRows = [35, 55, 75, 95, 115, 130];
 export const inStockDots = (x, y) => kStockRows.some((row) => Math.abs(y - row) <= 1) &&
   ((x >= 54 && x < 90) || (x >= 254 && x < 290));
 
+// Whether the top row of cells holds a notice over the picture: white letters on black,
+// nothing of the backdrop's red.
+export function noticeShown(pixels) {
+  let white = 0;
+  for (let y = 0; y < 8; y++) {
+    for (let x = 0; x < 320; x++) {
+      const pixel = at(pixels, x, y);
+      if (near(pixel, [255, 255, 255], 48)) white += 1;
+      else if (!near(pixel, [0, 0, 0], 48)) return false;
+    }
+  }
+  return white >= 40;
+}
+
 // Rows of a side's money bar (column 113 for Yellow, 207 for Green) that show its colour.
 export function moneyBarHeight(pixels, side = 'yellow') {
   const column = side === 'yellow' ? 113 : 207;

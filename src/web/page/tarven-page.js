@@ -214,24 +214,16 @@
     onlineSeat.textContent = `Room ${code}. ${roleWords[role] || ''}`;
     onlinePanel.hidden = false;
   }
-  let noticeIsOnline = false;  // the message over the picture is the link's
-  function onlineStatus(line, overPicture) {
+  // What the link does; the game's status says it over the picture too, while it holds
+  // the game up.
+  function onlineStatus(line) {
     statusLine.textContent = line;
     onlinePanel.hidden = false;
     onlinePanel.classList.toggle('playing', line.startsWith('playing'));
-    if (overPicture) {
-      say(line.charAt(0).toUpperCase() + line.slice(1));
-      noticeIsOnline = true;
-    } else if (noticeIsOnline) {
-      message.hidden = true;
-      noticeIsOnline = false;
-    }
   }
   function onlineEnded() {
     if (room) forgetSeat(room);
     room = null;
-    if (noticeIsOnline) message.hidden = true;
-    noticeIsOnline = false;
     onlinePanel.hidden = true;
     invitation.hidden = true;
     onlineSeat.textContent = '';
