@@ -1,0 +1,55 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+
+#include "netplay/NetMessages.h"
+
+namespace tarven::relay {
+
+// What one relay takes at most, and how long it waits. Each is an option of tarven-relay;
+// the tests shorten the times.
+struct Limits {
+    std::size_t rooms = 5000;
+    std::size_t watchersPerRoom = 16;
+    // A browser with a few tabs, or a household behind one address, is well inside it.
+    std::size_t connectionsPerAddress = 32;
+    std::size_t connections = 10000;
+    std::size_t messageBytes = net::kLargestMessage;
+    // Per connection, sustained and at once: a maker sends about 35 messages a second, a
+    // guest that comes back resends up to 64 keys at once.
+    double messagesPerSecond = 100;
+    double messageBurst = 200;
+    double bytesPerSecond = 64 * 1024;
+    double byteBurst = 256 * 1024;
+    // From the connection to its first message (the room it asks for).
+    double handshakeSeconds = 5;
+    // Nothing heard for this long: the connection is closed. Clients say Alive every second.
+    double idleSeconds = 10;
+    // Nothing sent for this long: the relay says Alive, so that a busy sender (the maker,
+    // which never falls silent itself) hears the link is up.
+    double aliveSeconds = 1;
+    // A seat empty this long once given out, or the maker away this long: the room is over.
+    double graceSeconds = 60;
+    // A room whose game ended lives this long at most.
+    double endedSeconds = 60;
+    // The keys a room's kept stream holds at most: hours of play at a person's pace.
+    std::size_t streamKeys = 20000;
+    // The guest's keys kept for a maker that is away, to be handed over when it is back.
+    std::size_t keysHeld = 64;
+    // Wrong room codes and seat tokens from one address: answered at once up to the free
+    // ones; past them each answer waits; past the refused ones the address is refused. One
+    // wrong guess is forgotten after each `guessForgetSeconds`.
+    std::size_t freeGuesses = 8;
+    std::size_t refusedGuesses = 32;
+    double guessDelaySeconds = 1;
+    double guessForgetSeconds = 10;
+
+    // How often the relay looks at its timers: a tenth of the shortest wait, within reason.
+    double tickSeconds() const {
+        const double shortest = std::min({handshakeSeconds, idleSeconds, aliveSeconds, graceSeconds, endedSeconds,
+                                          guessDelaySeconds});
+        return std::clamp(shortest / 10, 0.005, 0.1);
+    }
+};
+
+}  // namespace tarven::relay

@@ -1,0 +1,547 @@
+// Asio's headers in Boost 1.74 use std::exchange without including <utility>.
+#include <utility>
+
+#include "relay/RelayServer.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
+#include "relay/Latency.h"
+#include "relay/Rooms.h"
+#include "relay/WebFiles.h"
+
+namespace tarven::relay {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+// What may wait unsent for one connection: a late watcher's catch-up of a long game is a
+// small part of it. A reader that falls this far behind is cut off.
+constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
+// A write that does not finish in this long is a reader that stopped reading.
+constexpr double kStuckWriteSeconds = 10;
+
+Seconds clockNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::duration span(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The address whose connections count together: an IPv6 machine has a network of its own.
+std::string addressKey(const asio::ip::address& address) {
+    if (!address.is_v6()) return address.to_string();
+    const asio::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
+    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
+    std::fill(bytes.begin() + 8, bytes.end(), 0);
+    return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
+std::string endpointText(const tcp::endpoint& endpoint) {
+    const std::string address = endpoint.address().to_string();
+    const std::string port = std::to_string(endpoint.port());
+    return endpoint.address().is_v6() ? "[" + address + "]:" + port : address + ":" + port;
+}
+
+websocket::close_code codeOf(Closing how) {
+    switch (how) {
+        case Closing::Normal: return websocket::close_code::normal;
+        case Closing::Violation: return websocket::close_code::policy_error;
+        case Closing::GoingAway: return websocket::close_code::going_away;
+    }
+    return websocket::close_code::normal;
+}
+
+std::string_view viewOf(beast::string_view text) { return {text.data(), text.size()}; }
+
+}  // namespace
+
+class Session;
+
+struct RelayServer::Impl : Outlet {
+    explicit Impl(const ServerOptions& options);
+    void accept();
+    void tickLater();
+    void waitForSignals();
+    void shutDown();
+    void sweep(Seconds now);
+    void finished(ConnectionId id);
+    Session* find(ConnectionId id);
+
+    void send(ConnectionId to, const Bytes& message) override;
+    void forward(ConnectionId to, const Bytes& message) override;
+    void close(ConnectionId connection, Closing how, std::string_view why) override;
+
+    ServerOptions options;
+    asio::io_context io{1};
+    std::optional<WebFiles> web;
+    Rooms rooms;
+    tcp::acceptor acceptor{io};
+    asio::steady_timer ticker{io};
+    asio::steady_timer acceptPause{io};
+    asio::steady_timer deadline{io};
+    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
+    std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
+    ConnectionId nextId = 1;
+    LatencyHistogram latency;
+    Seconds arrived = -1;  // when the message being handled came
+    Seconds lastSweep = 0;
+    std::size_t refusedUntold = 0;
+    Seconds lastRefusalTold = 0;
+    bool stopping = false;
+};
+
+// One connection: a web request or two, then perhaps the rooms' WebSocket.
+class Session : public std::enable_shared_from_this<Session> {
+public:
+    Session(RelayServer::Impl& server, ConnectionId id, tcp::socket socket)
+        : server_(server), id_(id), socket_(std::move(socket)) {}
+
+    void start() { readRequest(); }
+
+    void send(const Bytes& message, Seconds arrived) {
+        if (!open_ || closing_ || aborted_ || done_) return;
+        queued_ += message->size();
+        if (queued_ > kMostQueuedBytes) return abort();
+        queue_.push_back({message, arrived});
+        if (!writing_) writeNext();
+    }
+
+    // After what waits to be sent. Before the WebSocket there is nothing to say.
+    void close(Closing how, std::string_view why) {
+        if (closing_ || done_) return;
+        closing_ = true;
+        closingSince_ = clockNow();
+        if (!ws_) {
+            beast::error_code ignored;
+            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.close(ignored);
+            return;
+        }
+        reason_ = websocket::close_reason(codeOf(how), beast::string_view(why.data(), std::min<std::size_t>(why.size(), 120)));
+        if (open_ && !writing_) writeNext();
+    }
+
+    // At once, whatever was going on.
+    void abort() {
+        beast::error_code ignored;
+        if (ws_) {
+            beast::get_lowest_layer(*ws_).close(ignored);
+        } else {
+            socket_.close(ignored);
+        }
+        aborted_ = true;
+    }
+
+    // Closes what is stuck: a close the other end does not answer, a write it does not read.
+    void sweep(Seconds now) {
+        if (aborted_) return;
+        const double closeWait = server_.options.limits.handshakeSeconds + 1;
+        if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > kStuckWriteSeconds)) {
+            abort();
+        }
+    }
+
+private:
+    using Request = http::request<http::empty_body>;
+
+    void readRequest() {
+        parser_.emplace();
+        parser_->header_limit(8 * 1024);
+        reading_ = true;
+        http::async_read(socket_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRequest(error); });
+    }
+
+    void onRequest(beast::error_code error) {
+        reading_ = false;
+        if (error || closing_) return end();
+        const Request& request = parser_->get();
+        std::string_view target = viewOf(request.target());
+        target = target.substr(0, target.find('?'));
+        if (websocket::is_upgrade(request)) {
+            if (target == online::kPlayPath) return upgrade();
+            return respond(http::status::not_found, "the rooms are at /play\n", request, false);
+        }
+        server_.rooms.heard(id_, clockNow());
+        serve(request, target == online::kPlayPath);
+    }
+
+    void serve(const Request& request, bool play) {
+        const bool head = request.method() == http::verb::head;
+        if (request.method() != http::verb::get && !head) {
+            return respond(http::status::method_not_allowed, "only GET and HEAD\n", request, request.keep_alive());
+        }
+        if (play) return respond(http::status::upgrade_required, "a WebSocket is at /play\n", request, false);
+        const WebFiles::File* file = server_.web ? server_.web->find(viewOf(request.target())) : nullptr;
+        if (file == nullptr) {
+            return respond(http::status::not_found, server_.web ? "no such file\n" : "tarven-relay: the rooms are at /play\n",
+                           request, request.keep_alive());
+        }
+        const bool gzipped = !file->gzipped.empty() && WebFiles::takesGzip(viewOf(request[http::field::accept_encoding]));
+        const std::string& body = gzipped ? file->gzipped : file->plain;
+        auto headers = [&](auto& response) {
+            response.set(http::field::server, "tarven-relay");
+            response.set(http::field::content_type, file->type);
+            if (gzipped) response.set(http::field::content_encoding, "gzip");
+            if (!file->gzipped.empty()) response.set(http::field::vary, "Accept-Encoding");
+            response.set(http::field::cache_control, "no-cache");
+            response.set("X-Content-Type-Options", "nosniff");
+            response.keep_alive(request.keep_alive());
+            response.content_length(body.size());
+        };
+        if (head) {
+            auto response = std::make_shared<http::response<http::empty_body>>(http::status::ok, request.version());
+            headers(*response);
+            return write(response);
+        }
+        auto response = std::make_shared<http::response<http::span_body<const char>>>(http::status::ok, request.version());
+        headers(*response);
+        response->body() = http::span_body<const char>::value_type(body.data(), body.size());
+        write(response);
+    }
+
+    void respond(http::status status, const std::string& text, const Request& request, bool keepAlive) {
+        auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
+        response->set(http::field::server, "tarven-relay");
+        response->set(http::field::content_type, "text/plain; charset=utf-8");
+        response->keep_alive(keepAlive);
+        response->body() = text;
+        response->prepare_payload();
+        write(response);
+    }
+
+    template <typename Response>
+    void write(const std::shared_ptr<Response>& response) {
+        writing_ = true;
+        writeSince_ = clockNow();
+        http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+            self->writing_ = false;
+            if (error || self->closing_ || !response->keep_alive()) {
+                beast::error_code ignored;
+                self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                return self->end();
+            }
+            self->readRequest();
+        });
+    }
+
+    void upgrade() {
+        ws_.emplace(std::move(socket_));
+        const Limits& limits = server_.options.limits;
+        ws_->set_option(websocket::stream_base::timeout{span(limits.handshakeSeconds), websocket::stream_base::none(), false});
+        ws_->set_option(websocket::stream_base::decorator(
+            [](websocket::response_type& response) { response.set(http::field::server, "tarven-relay"); }));
+        ws_->read_message_max(limits.messageBytes);
+        ws_->auto_fragment(false);
+        ws_->binary(true);
+        accepting_ = true;
+        ws_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
+            self->accepting_ = false;
+            if (error) return self->end();
+            self->open_ = true;
+            self->read();
+            if (self->closing_) self->writeNext();
+        });
+    }
+
+    void read() {
+        reading_ = true;
+        ws_->async_read(buffer_, [self = shared_from_this()](beast::error_code error, std::size_t) { self->onRead(error); });
+    }
+
+    void onRead(beast::error_code error) {
+        reading_ = false;
+        if (error) {
+            // Closed by either end, or broken: what is left unsent goes nowhere.
+            abort();
+            return end();
+        }
+        const Seconds now = clockNow();
+        const auto data = buffer_.cdata();
+        server_.arrived = now;
+        server_.rooms.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()), now,
+                              ws_->got_binary());
+        server_.arrived = -1;
+        buffer_.consume(buffer_.size());
+        read();
+    }
+
+    void writeNext() {
+        if (head_ == queue_.size()) {
+            queue_.clear();
+            head_ = 0;
+            if (closing_ && !closeStarted_) startClose();
+            return;
+        }
+        writing_ = true;
+        writeSince_ = clockNow();
+        ws_->async_write(asio::buffer(*queue_[head_].message),
+                         [self = shared_from_this()](beast::error_code error, std::size_t) { self->onWrite(error); });
+    }
+
+    void onWrite(beast::error_code error) {
+        writing_ = false;
+        Outgoing& sent = queue_[head_];
+        if (sent.arrived >= 0 && !error) server_.latency.add(clockNow() - sent.arrived);
+        queued_ -= sent.message->size();
+        sent.message.reset();
+        ++head_;
+        // Those sent already make room, now and then, for those to come.
+        if (head_ >= 64 && head_ * 2 >= queue_.size()) {
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        if (error) {
+            abort();
+            return end();
+        }
+        writeNext();
+    }
+
+    void startClose() {
+        closeStarted_ = true;
+        writing_ = true;
+        writeSince_ = clockNow();
+        ws_->async_close(reason_, [self = shared_from_this()](beast::error_code) {
+            self->writing_ = false;
+            self->abort();
+            self->end();
+        });
+    }
+
+    // Once nothing is going on any more, the connection is over.
+    void end() {
+        if (done_ || reading_ || writing_ || accepting_) return;
+        done_ = true;
+        beast::error_code ignored;
+        if (ws_) {
+            beast::get_lowest_layer(*ws_).close(ignored);
+        } else {
+            socket_.close(ignored);
+        }
+        server_.finished(id_);
+    }
+
+    struct Outgoing {
+        Bytes message;
+        Seconds arrived;  // a forward's message's, to time it; below 0 for the relay's own
+    };
+
+    RelayServer::Impl& server_;
+    ConnectionId id_;
+    tcp::socket socket_;  // until it is the WebSocket's
+    std::optional<websocket::stream<tcp::socket>> ws_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> parser_;
+    std::vector<Outgoing> queue_;
+    std::size_t head_ = 0;
+    std::size_t queued_ = 0;
+    websocket::close_reason reason_;
+    Seconds closingSince_ = 0;
+    Seconds writeSince_ = 0;
+    bool reading_ = false;
+    bool writing_ = false;
+    bool accepting_ = false;
+    bool open_ = false;
+    bool closing_ = false;
+    bool closeStarted_ = false;
+    bool aborted_ = false;
+    bool done_ = false;
+};
+
+RelayServer::Impl::Impl(const ServerOptions& given)
+    : options(given),
+      rooms(options.limits, *this, secureSecrets(), [quiet = options.quiet](const std::string& line) {
+          if (!quiet) std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
+      }) {
+    if (!options.web.empty()) web.emplace(options.web);
+    beast::error_code error;
+    auto listen = [&](const tcp::endpoint& endpoint) {
+        error = {};
+        if (acceptor.is_open()) acceptor.close(error);
+        acceptor.open(endpoint.protocol(), error);
+        if (!error && endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
+            acceptor.set_option(asio::ip::v6_only(false), error);
+        }
+        if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
+        if (!error) acceptor.bind(endpoint, error);
+        if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    };
+    std::string where;
+    if (options.bind.empty()) {
+        // Every address of both kinds on one socket; where there is no IPv6, IPv4's.
+        listen({tcp::v6(), options.port});
+        if (error) listen({tcp::v4(), options.port});
+        where = "every address, port " + std::to_string(options.port);
+    } else {
+        const asio::ip::address address = asio::ip::make_address(options.bind, error);
+        if (error) throw std::runtime_error("'" + options.bind + "' is no IPv4 or IPv6 address");
+        const tcp::endpoint endpoint(address, options.port);
+        where = endpointText(endpoint);
+        listen(endpoint);
+    }
+    if (error) throw std::runtime_error("cannot listen on " + where + ": " + error.message());
+}
+
+void RelayServer::Impl::accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (stopping) return;
+        if (error) {
+            if (error == asio::error::operation_aborted) return;
+            // Out of file descriptors, most likely: a pause, not a spin.
+            acceptPause.expires_after(std::chrono::milliseconds(100));
+            acceptPause.async_wait([this](beast::error_code waited) {
+                if (!waited && !stopping) accept();
+            });
+            return;
+        }
+        accept();
+        beast::error_code ignored;
+        const tcp::endpoint peer = socket.remote_endpoint(ignored);
+        if (ignored) return;
+        socket.set_option(tcp::no_delay(true), ignored);
+        const ConnectionId id = nextId++;
+        const Seconds now = clockNow();
+        const Admission admission = rooms.open(id, addressKey(peer.address()), now);
+        if (admission != Admission::Admitted) {
+            // Closed at once; told once a second at most.
+            socket.close(ignored);
+            ++refusedUntold;
+            if (!options.quiet && now - lastRefusalTold >= 1) {
+                std::fprintf(stderr, "tarven-relay: refused %zu connection(s), the last from %s: %s\n", refusedUntold,
+                             addressKey(peer.address()).c_str(),
+                             admission == Admission::AddressFull ? "too many from its address" : "too many in all");
+                refusedUntold = 0;
+                lastRefusalTold = now;
+            }
+            return;
+        }
+        auto session = std::make_shared<Session>(*this, id, std::move(socket));
+        sessions.emplace(id, session);
+        session->start();
+    });
+}
+
+void RelayServer::Impl::tickLater() {
+    ticker.expires_after(span(options.limits.tickSeconds()));
+    ticker.async_wait([this](beast::error_code error) {
+        if (error || stopping) return;
+        const Seconds now = clockNow();
+        rooms.tick(now);
+        if (now - lastSweep >= 1) sweep(now);
+        tickLater();
+    });
+}
+
+void RelayServer::Impl::sweep(Seconds now) {
+    lastSweep = now;
+    for (auto& [id, session] : sessions) session->sweep(now);
+}
+
+void RelayServer::Impl::waitForSignals() {
+    signals.async_wait([this](beast::error_code error, int signal) {
+        if (error) return;
+        waitForSignals();  // before what is done, which may end the wait
+        if (signal == SIGUSR1) {
+            if (options.latency) {
+                std::printf("%s\n", latency.report().c_str());
+                std::fflush(stdout);
+                latency.clear();
+            }
+        } else if (!stopping) {
+            shutDown();
+        } else {
+            // Told twice: at once.
+            for (auto& [id, session] : sessions) session->abort();
+        }
+    });
+}
+
+void RelayServer::Impl::shutDown() {
+    stopping = true;
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    acceptPause.cancel();
+    ticker.cancel();
+    rooms.closeAll();
+    if (sessions.empty()) {
+        signals.cancel();
+        return;
+    }
+    // What does not close cleanly soon is cut off: a relay that is told to go goes.
+    deadline.expires_after(span(std::min(options.limits.handshakeSeconds, 2.0) + 0.5));
+    deadline.async_wait([this](beast::error_code error) {
+        if (error) return;
+        for (auto& [id, session] : sessions) session->abort();
+    });
+}
+
+void RelayServer::Impl::finished(ConnectionId id) {
+    rooms.closed(id, clockNow());
+    sessions.erase(id);
+    if (stopping && sessions.empty()) {
+        signals.cancel();
+        deadline.cancel();
+    }
+}
+
+Session* RelayServer::Impl::find(ConnectionId id) {
+    const auto at = sessions.find(id);
+    return at == sessions.end() ? nullptr : at->second.get();
+}
+
+void RelayServer::Impl::send(ConnectionId to, const Bytes& message) {
+    if (Session* session = find(to)) session->send(message, -1);
+}
+
+void RelayServer::Impl::forward(ConnectionId to, const Bytes& message) {
+    if (Session* session = find(to)) session->send(message, options.latency ? arrived : -1);
+}
+
+void RelayServer::Impl::close(ConnectionId connection, Closing how, std::string_view why) {
+    if (Session* session = find(connection)) session->close(how, why);
+}
+
+RelayServer::RelayServer(const ServerOptions& options) : impl_(std::make_unique<Impl>(options)) {}
+
+RelayServer::~RelayServer() = default;
+
+std::string RelayServer::address() const {
+    beast::error_code ignored;
+    return endpointText(impl_->acceptor.local_endpoint(ignored));
+}
+
+void RelayServer::run() {
+    impl_->accept();
+    impl_->tickLater();
+    impl_->waitForSignals();
+    impl_->io.run();
+    if (impl_->options.latency) {
+        std::printf("%s\n", impl_->latency.report().c_str());
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace tarven::relay

@@ -1,0 +1,43 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "online/RoomMessages.h"
+#include "relay/Limits.h"
+
+namespace tarven::relay {
+
+struct ServerOptions {
+    std::string bind;  // an IPv4 or IPv6 address; empty: all of them, both kinds
+    std::uint16_t port = online::kDefaultRelayPort;  // 0: any free one
+    std::string web;   // a folder served at `/`; empty: none
+    Limits limits;
+    bool latency = false;  // keeps the forwards' latency, told on SIGUSR1 and at the end
+    bool quiet = false;    // no log of rooms and refusals on stderr
+};
+
+// The relay: one port, the rooms' WebSocket at /play and, given a folder, the web build's
+// files at `/`. One thread does it all.
+class RelayServer {
+public:
+    // Listens at once; throws std::runtime_error saying why it cannot.
+    explicit RelayServer(const ServerOptions& options);
+    ~RelayServer();
+    RelayServer(const RelayServer&) = delete;
+    RelayServer& operator=(const RelayServer&) = delete;
+
+    // Where it listens, with the real port: "127.0.0.1:7437", "[::]:7437".
+    std::string address() const;
+    // Serves until SIGTERM or SIGINT, then says so to every connection and closes each
+    // cleanly. SIGUSR1 prints the forwards' latency so far (with `latency`) and starts
+    // it again.
+    void run();
+
+    struct Impl;  // the sockets, in the one file that knows them
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tarven::relay

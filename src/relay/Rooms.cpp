@@ -1,0 +1,564 @@
+#include "relay/Rooms.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <variant>
+
+#include "netplay/NetPlatforms.h"
+#include "netplay/WireFormat.h"
+#include "relay/Secrets.h"
+
+namespace tarven::relay {
+
+using online::Role;
+using online::RoomGone;
+
+namespace {
+
+Bytes bytesOf(std::string_view text) { return std::make_shared<const std::string>(text); }
+Bytes roomMessage(const online::RoomMessage& message) { return bytesOf(online::encode(message)); }
+
+// The relay's answers that never change, made once.
+const Bytes& aliveMessage() {
+    static const Bytes alive = roomMessage(online::Alive{});
+    return alive;
+}
+const Bytes& presenceMessage(bool present) {
+    static const Bytes there = roomMessage(online::Presence{true});
+    static const Bytes away = roomMessage(online::Presence{false});
+    return present ? there : away;
+}
+const Bytes& goneMessage(RoomGone::Why why) {
+    static const std::array<Bytes, 9> gone = [] {
+        std::array<Bytes, 9> all;
+        for (std::size_t i = 1; i < all.size(); ++i) all[i] = roomMessage(RoomGone{static_cast<RoomGone::Why>(i)});
+        return all;
+    }();
+    return gone[static_cast<std::size_t>(why)];
+}
+
+// Compares two secrets in a time that does not tell where they differ. Their lengths are
+// no secret: every token has the same.
+bool sameSecret(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    volatile unsigned char differ = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) differ = differ | static_cast<unsigned char>(a[i] ^ b[i]);
+    return differ == 0;
+}
+
+std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
+
+// A client's words in the log: printable, on one line.
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
+std::string seconds(double s) {
+    std::string text = std::to_string(s);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    return text + " s";
+}
+
+std::uint16_t protocolOf(const online::RoomMessage& message) {
+    if (const auto* m = std::get_if<online::MakeRoom>(&message)) return m->protocol;
+    if (const auto* m = std::get_if<online::JoinRoom>(&message)) return m->protocol;
+    if (const auto* m = std::get_if<online::Rejoin>(&message)) return m->protocol;
+    return online::kRoomProtocol;
+}
+
+}  // namespace
+
+RoomSecrets secureSecrets() { return {newRoomCode, newSeatToken}; }
+
+bool Rooms::Allowance::take(double amount, double rate, double burst, Seconds now) {
+    left = std::min(burst, left + (now - at) * rate);
+    at = now;
+    if (left < amount) return false;
+    left -= amount;
+    return true;
+}
+
+Rooms::Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets, Log log)
+    : limits_(limits), outlet_(outlet), secrets_(std::move(secrets)), log_(std::move(log)) {}
+
+Rooms::~Rooms() = default;
+
+Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) {
+    now_ = now;
+    if (closing_ || connections_.size() >= limits_.connections || connections_.count(id) != 0) {
+        return Admission::RelayFull;
+    }
+    auto [at, fresh] = addresses_.try_emplace(address);
+    if (at->second.connections >= limits_.connectionsPerAddress) {
+        if (fresh) addresses_.erase(at);
+        return Admission::AddressFull;
+    }
+    ++at->second.connections;
+    Connection& c = connections_[id];
+    c.id = id;
+    c.address = &*at;
+    c.opened = c.lastHeard = c.lastSent = now;
+    c.messages = {limits_.messageBurst, now};
+    c.bytes = {limits_.byteBurst, now};
+    return Admission::Admitted;
+}
+
+void Rooms::heard(ConnectionId id, Seconds now) {
+    auto at = connections_.find(id);
+    if (at != connections_.end() && at->second.state == Connection::State::Opening) at->second.opened = now;
+}
+
+void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool binary) {
+    now_ = now;
+    auto at = connections_.find(id);
+    if (at == connections_.end() || at->second.state == Connection::State::Leaving) return;
+    Connection& c = at->second;
+    c.lastHeard = now;
+    if (!c.messages.take(1, limits_.messagesPerSecond, limits_.messageBurst, now) ||
+        !c.bytes.take(static_cast<double>(bytes.size()), limits_.bytesPerSecond, limits_.byteBurst, now)) {
+        note(c.address->first + ": too many messages");
+        return gone(c, RoomGone::Why::Refused, Closing::Violation, "too many messages");
+    }
+    if (!binary) return violation(c, "a text message: the relay speaks binary messages only");
+    if (bytes.size() > limits_.messageBytes) return violation(c, "a message longer than the relay takes");
+    const std::optional<online::WireMessage> wire = online::decodeWire(bytes);
+    if (!wire) return violation(c, "a malformed or unknown message");
+    const auto* room = std::get_if<online::RoomMessage>(&*wire);
+    const bool alive = room && std::holds_alternative<online::Alive>(*room);
+    switch (c.state) {
+        case Connection::State::Opening:
+            if (!room) return violation(c, "a game message before a seat in a room");
+            return opening(c, *room, bytes);
+        case Connection::State::Held:
+            if (alive) return send(c, aliveMessage());
+            return violation(c, "a message before the relay answered the first");
+        case Connection::State::Seated:
+            if (alive) return send(c, aliveMessage());
+            if (room) return violation(c, "a room message from a connection that has its seat");
+            if (c.role == Role::Maker) return fromMaker(c, std::get<net::Message>(*wire), bytes);
+            if (c.role == Role::Guest) return fromGuest(c, std::get<net::Message>(*wire), bytes);
+            return violation(c, "a watcher's message: watchers only watch");
+        case Connection::State::Leaving: return;
+    }
+}
+
+void Rooms::opening(Connection& c, const online::RoomMessage& message, std::string_view bytes) {
+    if (std::holds_alternative<online::Alive>(message)) return send(c, aliveMessage());
+    const bool guess = std::holds_alternative<online::JoinRoom>(message) || std::holds_alternative<online::Rejoin>(message);
+    if (!guess && !std::holds_alternative<online::MakeRoom>(message)) {
+        return violation(c, "a connection begins by making, joining or rejoining a room");
+    }
+    if (protocolOf(message) != online::kRoomProtocol) return gone(c, RoomGone::Why::Version);
+    if (guess) {
+        // A code or a token, which may be a guess: an address that guessed wrong too often
+        // waits for its answer, or has none.
+        const std::size_t wrong = guesses(c.address->second);
+        if (wrong >= limits_.refusedGuesses) {
+            note(c.address->first + ": refused after " + std::to_string(wrong) + " wrong codes");
+            return gone(c, RoomGone::Why::Refused);
+        }
+        if (wrong >= limits_.freeGuesses) {
+            c.state = Connection::State::Held;
+            c.held = std::string(bytes);
+            c.heldUntil = now_ + limits_.guessDelaySeconds;
+            return;
+        }
+    }
+    answer(c, message);
+}
+
+void Rooms::answer(Connection& c, const online::RoomMessage& message) {
+    if (const auto* make = std::get_if<online::MakeRoom>(&message)) return makeRoom(c, *make);
+    if (const auto* joining = std::get_if<online::JoinRoom>(&message)) return join(c, *joining);
+    if (const auto* back = std::get_if<online::Rejoin>(&message)) return rejoin(c, *back);
+}
+
+void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
+    if (rooms_.size() >= limits_.rooms) {
+        note(c.address->first + ": refused a room, " + std::to_string(rooms_.size()) + " are open");
+        return gone(c, RoomGone::Why::Refused);
+    }
+    std::string code;
+    for (int tries = 0; tries < 64 && code.empty(); ++tries) {
+        code = secrets_.code();
+        if (rooms_.count(code) != 0) code.clear();
+    }
+    if (code.empty()) return gone(c, RoomGone::Why::Refused);
+    Room& room = rooms_[code];
+    room.code = code;
+    room.seed = make.seed;
+    room.makerToken = secrets_.token();
+    room.maker = c.id;
+    c.state = Connection::State::Seated;
+    c.role = Role::Maker;
+    c.room = &room;
+    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0}));
+    note("room " + code + " made by " + c.address->first + " (" + printable(make.program) + ")");
+}
+
+void Rooms::join(Connection& c, const online::JoinRoom& joining) {
+    const auto at = rooms_.find(joining.code);
+    if (at == rooms_.end()) {
+        wrongGuess(c);
+        return gone(c, RoomGone::Why::NoSuchRoom);
+    }
+    Room& room = at->second;
+    if (room.end) return gone(c, RoomGone::Why::Ended);
+    if (joining.role == Role::Guest) {
+        if (!room.guestToken.empty()) return gone(c, RoomGone::Why::Full);
+        room.guestToken = secrets_.token();
+        room.guest = c.id;
+        c.role = Role::Guest;
+    } else {
+        if (room.watchers.size() >= limits_.watchersPerRoom) return gone(c, RoomGone::Why::Full);
+        room.watchers.push_back(c.id);
+        c.role = Role::Watcher;
+    }
+    c.state = Connection::State::Seated;
+    c.room = &room;
+    const bool guest = c.role == Role::Guest;
+    send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
+                                       room.seed, guest ? room.nextKey : 0, room.polls}));
+    catchUp(c, room, 0);
+    send(c, presenceMessage(room.maker != 0));
+    if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
+}
+
+void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
+    const auto at = rooms_.find(back.code);
+    if (at == rooms_.end()) {
+        wrongGuess(c);
+        return gone(c, RoomGone::Why::NoSuchRoom);
+    }
+    Room& room = at->second;
+    // Both compared, whichever matches, so that the time tells nothing.
+    const bool maker = sameSecret(back.token, room.makerToken);
+    const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    if (!maker && !guest) {
+        wrongGuess(c);
+        return gone(c, RoomGone::Why::BadSeat);
+    }
+    ConnectionId& seat = maker ? room.maker : room.guest;
+    if (seat != 0) {
+        // The seat's old connection, which its machine has given up on.
+        Connection& old = connections_.at(seat);
+        old.state = Connection::State::Leaving;
+        old.room = nullptr;
+        outlet_.close(old.id, Closing::Normal, "the seat went to a new connection");
+    }
+    seat = c.id;
+    c.state = Connection::State::Seated;
+    c.role = maker ? Role::Maker : Role::Guest;
+    c.room = &room;
+    send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
+                                       room.nextKey, room.polls}));
+    if (guest) {
+        catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
+        send(c, presenceMessage(room.maker != 0));
+        if (room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
+        return;
+    }
+    // A maker that lacks some of the stream (a page that reloaded) takes its game up from
+    // it; one that holds more sends the rest itself.
+    if (back.holds < room.polls) {
+        for (const net::Polls& polls : net::pollsFrom(room.stream, back.holds)) send(c, bytesOf(net::encode(polls)));
+    }
+    for (const Bytes& key : room.keysHeld) send(c, key);
+    room.keysHeld.clear();
+    send(c, presenceMessage(room.guest != 0));
+    toViewers(room, presenceMessage(true), false);
+}
+
+void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_view bytes) {
+    Room& room = *c.room;
+    if (const auto* polls = std::get_if<net::Polls>(&message)) {
+        if (room.end) return violation(c, "polls after the game's end");
+        if (polls->from != room.polls) {
+            return violation(c, "polls from " + std::to_string(polls->from) + " where the room holds " +
+                                    std::to_string(room.polls));
+        }
+        // Each run is within kMostPolls, and a message holds a few thousand: no overflow.
+        std::uint64_t added = 0;
+        std::size_t keys = 0;
+        for (const RecordedKey& run : polls->polls) {
+            added += pollsIn(run);
+            keys += run.key.empty() ? 0 : 1;
+        }
+        if (added > net::kMostPolls - room.polls) return violation(c, "more polls than a game holds");
+        if (room.stream.keys.size() + keys > limits_.streamKeys) return violation(c, "more keys than a room keeps");
+        for (const RecordedKey& run : polls->polls) room.stream.add(run);
+        room.polls += added;
+        return toViewers(room, bytesOf(bytes), true);
+    }
+    if (const auto* check = std::get_if<net::Check>(&message)) {
+        if (check->poll > room.polls) return violation(c, "a check of polls the room does not hold");
+        room.lastCheck = bytesOf(bytes);
+        return toViewers(room, room.lastCheck, true);
+    }
+    if (const auto* end = std::get_if<net::End>(&message)) {
+        if (room.end) {
+            if (*room.end != bytes) return violation(c, "a second, different end");
+            return;
+        }
+        if (end->polls != room.polls) return violation(c, "an end after polls the room does not hold");
+        room.end = bytesOf(bytes);
+        room.endedAt = now_;
+        note("room " + room.code + ": the game ended after " + std::to_string(room.polls) + " polls");
+        return toViewers(room, room.end, true);
+    }
+    if (std::holds_alternative<net::Desync>(message)) {
+        if (room.guest != 0) forward(room.guest, bytesOf(bytes));
+        return;
+    }
+    violation(c, "a maker sends polls, checks, the end and desyncs");
+}
+
+void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_view bytes) {
+    Room& room = *c.room;
+    if (const auto* key = std::get_if<net::Key>(&message)) {
+        if (key->number < room.nextKey) return;  // sent again over a new connection: taken already
+        if (key->number > room.nextKey) {
+            return violation(c, "key " + std::to_string(key->number) + " where the room expects " +
+                                    std::to_string(room.nextKey));
+        }
+        ++room.nextKey;
+        const Bytes forwarded = bytesOf(bytes);
+        if (room.maker != 0) {
+            forward(room.maker, forwarded);
+        } else if (room.keysHeld.size() < limits_.keysHeld) {
+            room.keysHeld.push_back(forwarded);
+        }
+        return;
+    }
+    if (std::holds_alternative<net::Desync>(message)) {
+        if (room.maker != 0) forward(room.maker, bytesOf(bytes));
+        return;
+    }
+    violation(c, "a guest sends keys and desyncs");
+}
+
+void Rooms::catchUp(Connection& c, const Room& room, std::uint64_t from) {
+    for (const net::Polls& polls : net::pollsFrom(room.stream, from)) send(c, bytesOf(net::encode(polls)));
+    if (room.lastCheck) send(c, room.lastCheck);
+    if (room.end) send(c, room.end);
+}
+
+void Rooms::toViewers(Room& room, const Bytes& message, bool forwarded) {
+    auto to = [&](ConnectionId id) {
+        if (forwarded) {
+            forward(id, message);
+        } else {
+            send(connections_.at(id), message);
+        }
+    };
+    if (room.guest != 0) to(room.guest);
+    for (const ConnectionId watcher : room.watchers) to(watcher);
+}
+
+void Rooms::send(Connection& c, const Bytes& message) {
+    c.lastSent = now_;
+    outlet_.send(c.id, message);
+}
+
+void Rooms::forward(ConnectionId to, const Bytes& message) {
+    connections_.at(to).lastSent = now_;
+    outlet_.forward(to, message);
+}
+
+void Rooms::gone(Connection& c, RoomGone::Why why, Closing how, const std::string& words) {
+    send(c, goneMessage(why));
+    closeConnection(c, how, words.empty() ? online::whyInWords(why) : words);
+}
+
+void Rooms::violation(Connection& c, const std::string& why) {
+    note(c.address->first + ": closed: " + why);
+    closeConnection(c, Closing::Violation, why);
+}
+
+void Rooms::closeConnection(Connection& c, Closing how, const std::string& why) {
+    if (c.state == Connection::State::Leaving) return;
+    const bool seated = c.state == Connection::State::Seated;
+    c.state = Connection::State::Leaving;
+    c.held.clear();
+    outlet_.close(c.id, how, why);
+    if (seated) leaveSeat(c);
+}
+
+void Rooms::leaveSeat(Connection& c) {
+    Room* room = c.room;
+    c.room = nullptr;
+    if (room == nullptr) return;
+    switch (c.role) {
+        case Role::Maker:
+            room->maker = 0;
+            room->makerAway = now_;
+            toViewers(*room, presenceMessage(false), false);
+            break;
+        case Role::Guest:
+            room->guest = 0;
+            room->guestAway = now_;
+            if (room->maker != 0) send(connections_.at(room->maker), presenceMessage(false));
+            break;
+        case Role::Watcher: std::erase(room->watchers, c.id); break;
+    }
+    review(*room);
+}
+
+void Rooms::review(Room& room) {
+    if (room.end) {
+        // Once its players have left, nobody is left to play it again.
+        if ((room.maker == 0 && room.guest == 0) || now_ - room.endedAt >= limits_.endedSeconds) {
+            endRoom(room, RoomGone::Why::Ended);
+        }
+        return;
+    }
+    const bool makerGone = room.maker == 0 && now_ - room.makerAway >= limits_.graceSeconds;
+    const bool guestGone = !room.guestToken.empty() && room.guest == 0 && now_ - room.guestAway >= limits_.graceSeconds;
+    if (makerGone || guestGone) endRoom(room, RoomGone::Why::Abandoned);
+}
+
+void Rooms::endRoom(Room& room, RoomGone::Why why) {
+    std::vector<ConnectionId> inRoom = room.watchers;
+    if (room.maker != 0) inRoom.push_back(room.maker);
+    if (room.guest != 0) inRoom.push_back(room.guest);
+    for (const ConnectionId id : inRoom) {
+        Connection& c = connections_.at(id);
+        send(c, goneMessage(why));
+        c.state = Connection::State::Leaving;
+        c.room = nullptr;
+        outlet_.close(id, Closing::Normal, online::whyInWords(why));
+    }
+    note("room " + room.code + " over: " + online::whyInWords(why));
+    const std::string code = room.code;
+    rooms_.erase(code);
+}
+
+std::size_t Rooms::guesses(Address& address) {
+    if (address.guesses == 0) return 0;
+    const double forgotten = std::floor((now_ - address.forgetting) / limits_.guessForgetSeconds);
+    if (forgotten >= 1) {
+        address.guesses -= std::min(address.guesses, static_cast<std::size_t>(std::min(forgotten, 1e9)));
+        address.forgetting += forgotten * limits_.guessForgetSeconds;
+    }
+    return address.guesses;
+}
+
+void Rooms::wrongGuess(Connection& c) {
+    Address& address = c.address->second;
+    if (guesses(address) == 0) address.forgetting = now_;
+    ++address.guesses;
+    if (address.guesses >= limits_.freeGuesses) {
+        note(c.address->first + ": " + std::to_string(address.guesses) + " wrong room codes or seats");
+    }
+}
+
+void Rooms::closed(ConnectionId id, Seconds now) {
+    now_ = now;
+    const auto at = connections_.find(id);
+    if (at == connections_.end()) return;
+    Connection& c = at->second;
+    if (c.state == Connection::State::Seated) {
+        c.state = Connection::State::Leaving;
+        leaveSeat(c);
+    }
+    auto& [name, address] = *c.address;
+    if (--address.connections == 0 && guesses(address) == 0) {
+        const std::string key = name;
+        addresses_.erase(key);
+    }
+    connections_.erase(at);
+}
+
+void Rooms::tick(Seconds now) {
+    now_ = now;
+    using State = Connection::State;
+    for (auto& [id, c] : connections_) {
+        switch (c.state) {
+            case State::Opening:
+                if (now - c.opened >= limits_.handshakeSeconds) {
+                    closeConnection(c, Closing::Violation, "no room asked for within " + seconds(limits_.handshakeSeconds));
+                }
+                break;
+            case State::Held:
+                if (now >= c.heldUntil) {
+                    c.state = State::Opening;
+                    const std::string held = std::move(c.held);
+                    c.held = {};
+                    answer(c, std::get<online::RoomMessage>(*online::decodeWire(held)));
+                }
+                break;
+            case State::Seated:
+                if (now - c.lastHeard >= limits_.idleSeconds) {
+                    closeConnection(c, Closing::Violation, "nothing heard for " + seconds(limits_.idleSeconds));
+                } else if (now - c.lastSent >= limits_.aliveSeconds) {
+                    send(c, aliveMessage());
+                }
+                break;
+            case State::Leaving: break;
+        }
+    }
+    for (auto at = rooms_.begin(); at != rooms_.end();) review((at++)->second);  // erases only its room
+    for (auto at = addresses_.begin(); at != addresses_.end();) {
+        if (at->second.connections == 0 && guesses(at->second) == 0) {
+            at = addresses_.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
+void Rooms::closeAll() {
+    closing_ = true;
+    for (auto& [id, c] : connections_) {
+        if (c.state == Connection::State::Leaving) continue;
+        send(c, goneMessage(RoomGone::Why::Closing));
+        c.state = Connection::State::Leaving;
+        c.room = nullptr;
+        outlet_.close(id, Closing::GoingAway, online::whyInWords(RoomGone::Why::Closing));
+    }
+    rooms_.clear();
+}
+
+bool Rooms::consistent() const {
+    auto seatedIn = [&](ConnectionId id, const Room& room, Role role) {
+        const auto at = connections_.find(id);
+        return at != connections_.end() && at->second.state == Connection::State::Seated && at->second.room == &room &&
+               at->second.role == role;
+    };
+    std::size_t seats = 0;
+    for (const auto& [code, room] : rooms_) {
+        if (code != room.code || room.polls != room.stream.polls()) return false;
+        if (room.maker != 0 && !seatedIn(room.maker, room, Role::Maker)) return false;
+        if (room.guest != 0 && (room.guestToken.empty() || !seatedIn(room.guest, room, Role::Guest))) return false;
+        if (room.watchers.size() > limits_.watchersPerRoom) return false;
+        for (const ConnectionId watcher : room.watchers) {
+            if (!seatedIn(watcher, room, Role::Watcher)) return false;
+        }
+        seats += room.watchers.size() + (room.maker != 0) + (room.guest != 0);
+    }
+    std::unordered_map<const void*, std::size_t> perAddress;
+    std::size_t seated = 0;
+    for (const auto& [id, c] : connections_) {
+        if (c.id != id || c.address == nullptr) return false;
+        ++perAddress[c.address];
+        if ((c.state == Connection::State::Seated) != (c.room != nullptr)) return false;
+        seated += c.state == Connection::State::Seated;
+    }
+    if (seated != seats || connections_.size() > limits_.connections) return false;
+    for (const auto& entry : addresses_) {
+        const auto at = perAddress.find(&entry);
+        const std::size_t counted = at == perAddress.end() ? 0 : at->second;
+        if (counted != entry.second.connections || counted > limits_.connectionsPerAddress) return false;
+    }
+    return true;
+}
+
+void Rooms::note(const std::string& line) const {
+    if (log_) log_(line);
+}
+
+}  // namespace tarven::relay

@@ -1,0 +1,162 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "online/RoomMessages.h"
+#include "recording/RecordingFormat.h"
+#include "relay/Limits.h"
+
+namespace tarven::relay {
+
+// The relay's rooms, with no sockets in them: what each connection may say, what the
+// relay answers and forwards, and when it closes what. The server hands every event in
+// (a connection opened, a message, a close, the clock) and carries out what comes back
+// through its Outlet. Nothing a client says is trusted.
+using ConnectionId = std::uint64_t;  // 0 is no connection
+using Bytes = std::shared_ptr<const std::string>;
+using Seconds = double;  // a steady clock's, from any start
+
+// How a connection is closed, for the WebSocket close frame's code.
+enum class Closing {
+    Normal,     // the room said why first (RoomGone), or a new connection took the seat
+    Violation,  // the client broke the protocol, or went quiet
+    GoingAway,  // the relay shuts down
+};
+
+class Outlet {
+public:
+    virtual ~Outlet() = default;
+    // The relay's own message to a connection.
+    virtual void send(ConnectionId to, const Bytes& message) = 0;
+    // A message on from the connection being heard, as it came.
+    virtual void forward(ConnectionId to, const Bytes& message) = 0;
+    // After what was sent to it, cleanly, with `why` in words. Nothing is sent to it after.
+    virtual void close(ConnectionId connection, Closing how, std::string_view why) = 0;
+};
+
+// Where codes and tokens come from: the system's secure source, or a test's.
+struct RoomSecrets {
+    std::function<std::string()> code;
+    std::function<std::string()> token;
+};
+RoomSecrets secureSecrets();
+
+enum class Admission { Admitted, AddressFull, RelayFull };
+
+class Rooms {
+public:
+    using Log = std::function<void(const std::string&)>;
+    Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets = secureSecrets(), Log log = {});
+    ~Rooms();
+    Rooms(const Rooms&) = delete;
+    Rooms& operator=(const Rooms&) = delete;
+
+    // A new connection from `address` (one per machine's address, or per IPv6 network).
+    // Anything but Admitted: the caller closes it at once, and it is not known here.
+    Admission open(ConnectionId connection, const std::string& address, Seconds now);
+    // A plain web request served on a connection that is no WebSocket (yet): it may stay
+    // open for another as long as a handshake takes.
+    void heard(ConnectionId connection, Seconds now);
+    // One WebSocket message from the connection.
+    void receive(ConnectionId connection, std::string_view message, Seconds now, bool binary = true);
+    // The connection is gone, whichever end closed it.
+    void closed(ConnectionId connection, Seconds now);
+    // The timers: closes the quiet, answers the slowed, says Alive, ends rooms.
+    void tick(Seconds now);
+    // The relay shuts down: RoomGone{Closing} to every connection, each closed.
+    void closeAll();
+
+    std::size_t roomCount() const { return rooms_.size(); }
+    std::size_t connectionCount() const { return connections_.size(); }
+    // Every seat and every room agree with each other: for tests and the fuzzer.
+    bool consistent() const;
+
+private:
+    struct Address {
+        std::size_t connections = 0;
+        std::size_t guesses = 0;  // wrong ones, less those forgotten
+        Seconds forgetting = 0;   // since when the next is being forgotten
+    };
+    struct Room {
+        std::string code;
+        std::uint64_t seed = 0;
+        std::string makerToken;
+        std::string guestToken;  // empty until the guest's seat is given out
+        ConnectionId maker = 0;
+        ConnectionId guest = 0;
+        std::vector<ConnectionId> watchers;
+        Seconds makerAway = 0;  // since when the seat has been empty
+        Seconds guestAway = 0;
+        Recording stream;  // the maker's polls, as the room keeps them
+        std::uint64_t polls = 0;
+        Bytes lastCheck;
+        Bytes end;  // the game's End, once it ended
+        Seconds endedAt = 0;
+        std::uint64_t nextKey = 0;  // the number of the guest's next key
+        std::vector<Bytes> keysHeld;  // for a maker that is away
+    };
+    // A token bucket: `rate` a second, at most `burst` at once.
+    struct Allowance {
+        double left = 0;
+        Seconds at = 0;
+        bool take(double amount, double rate, double burst, Seconds now);
+    };
+    struct Connection {
+        enum class State { Opening, Held, Seated, Leaving };
+        ConnectionId id = 0;
+        std::pair<const std::string, Address>* address = nullptr;  // a node of addresses_
+        State state = State::Opening;
+        online::Role role = online::Role::Guest;
+        Room* room = nullptr;
+        Seconds opened = 0;
+        Seconds lastHeard = 0;
+        Seconds lastSent = 0;
+        Allowance messages;
+        Allowance bytes;
+        std::string held;  // the opening message of a slowed address, answered at `heldUntil`
+        Seconds heldUntil = 0;
+    };
+
+    void opening(Connection& c, const online::RoomMessage& message, std::string_view bytes);
+    void answer(Connection& c, const online::RoomMessage& message);
+    void makeRoom(Connection& c, const online::MakeRoom& make);
+    void join(Connection& c, const online::JoinRoom& join);
+    void rejoin(Connection& c, const online::Rejoin& rejoin);
+    void fromMaker(Connection& c, const net::Message& message, std::string_view bytes);
+    void fromGuest(Connection& c, const net::Message& message, std::string_view bytes);
+    void catchUp(Connection& c, const Room& room, std::uint64_t from);
+    // To the guest and the watchers, those that are there.
+    void toViewers(Room& room, const Bytes& message, bool forwarded);
+
+    void send(Connection& c, const Bytes& message);
+    void forward(ConnectionId to, const Bytes& message);
+    // Says why (RoomGone), then closes.
+    void gone(Connection& c, online::RoomGone::Why why, Closing how = Closing::Normal, const std::string& words = {});
+    void violation(Connection& c, const std::string& why);
+    void closeConnection(Connection& c, Closing how, const std::string& why);
+    // Out of its seat: the other player hears of it, and the room may end.
+    void leaveSeat(Connection& c);
+    void review(Room& room);
+    void endRoom(Room& room, online::RoomGone::Why why);
+    std::size_t guesses(Address& address);
+    void wrongGuess(Connection& c);
+    void note(const std::string& line) const;
+
+    Limits limits_;
+    Outlet& outlet_;
+    RoomSecrets secrets_;
+    Log log_;
+    Seconds now_ = 0;  // the time of the event being handled
+    bool closing_ = false;
+    std::unordered_map<std::string, Address> addresses_;
+    std::unordered_map<std::string, Room> rooms_;
+    std::unordered_map<ConnectionId, Connection> connections_;
+};
+
+}  // namespace tarven::relay

@@ -1,0 +1,481 @@
+// The real tarven-relay over real sockets on loopback: a scripted room, hostile clients
+// beside a room that goes on, the web build's files, and the end on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "RelayClient.h"
+#include "RelayProcess.h"
+#include "online/RoomCode.h"
+#include "TempFolder.h"
+
+namespace tarven::relay::test {
+namespace {
+
+using online::Role;
+using online::RoomGone;
+using Why = RoomGone::Why;
+using Clock = std::chrono::steady_clock;
+
+online::WireMessage room(online::RoomMessage message) { return online::WireMessage(std::move(message)); }
+online::WireMessage game(net::Message message) { return online::WireMessage(std::move(message)); }
+constexpr std::uint16_t kProtocol = online::kRoomProtocol;
+
+// Close codes of RFC 6455.
+constexpr int kNormalClose = 1000;
+constexpr int kGoingAway = 1001;
+constexpr int kPolicyViolation = 1008;
+constexpr int kTooBig = 1009;
+
+std::unique_ptr<RelayClient> connected(std::uint16_t port, const std::string& source = "127.0.0.1") {
+    std::string error;
+    std::unique_ptr<RelayClient> client = RelayClient::open(port, error, source);
+    EXPECT_TRUE(client) << "no WebSocket to the relay: " << error;
+    return client;
+}
+
+std::optional<online::Seated> seatOf(const std::optional<online::WireMessage>& message) {
+    if (!message) return std::nullopt;
+    const auto* roomMessage = std::get_if<online::RoomMessage>(&*message);
+    if (!roomMessage || !std::holds_alternative<online::Seated>(*roomMessage)) return std::nullopt;
+    return std::get<online::Seated>(*roomMessage);
+}
+
+// A maker, its guest and a watcher in a room, all from one address, that the tests check
+// goes on: its polls still reach the guest and the watcher, the guest's keys the maker.
+struct LiveRoom {
+    std::unique_ptr<RelayClient> maker, guest, watcher;
+    online::Seated made, seated;
+    std::uint64_t polls = 0;
+    std::uint64_t keys = 0;
+
+    explicit LiveRoom(std::uint16_t port) {
+        maker = connected(port);
+        guest = connected(port);
+        watcher = connected(port);
+        if (!maker || !guest || !watcher) return;
+        maker->send(room(online::MakeRoom{kProtocol, "test", 31337}));
+        made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+        EXPECT_EQ(made.role, Role::Maker);
+        guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
+        seated = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
+        EXPECT_EQ(seated.role, Role::Guest);
+        EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+        EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
+        watcher->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
+        EXPECT_EQ(seatOf(watcher->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Watcher);
+        EXPECT_EQ(watcher->receiveNotAlive(5), room(online::Presence{true}));
+    }
+    // Each says it is alive, as clients do every second.
+    void tend() {
+        for (RelayClient* client : {maker.get(), guest.get(), watcher.get()}) {
+            if (client) {
+                client->send(room(online::Alive{}));
+                client->receiveBytes(0);
+            }
+        }
+    }
+    void goesOn() {
+        ASSERT_TRUE(maker && guest && watcher);
+        const net::Polls next{polls, {{3, "a"}}};
+        maker->send(game(next));
+        polls += 4;
+        EXPECT_EQ(guest->receiveNotAlive(5), game(next));
+        EXPECT_EQ(watcher->receiveNotAlive(5), game(next));
+        guest->send(game(net::Key{keys, "4"}));
+        EXPECT_EQ(maker->receiveNotAlive(5), game(net::Key{keys, "4"}));
+        ++keys;
+        EXPECT_FALSE(maker->closed() || guest->closed() || watcher->closed());
+    }
+};
+
+// Whether the relay closes `client` within `seconds`, while the room beside goes on talking.
+bool closedBeside(RelayClient& client, LiveRoom& beside, double seconds = 5) {
+    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (Clock::now() < until) {
+        if (client.closedWithin(0.2)) return true;
+        beside.tend();
+    }
+    return client.closed();
+}
+
+TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    auto maker = connected(relay.port());
+    auto guest = connected(relay.port());
+    auto watcher = connected(relay.port());
+    ASSERT_TRUE(maker && guest && watcher);
+
+    maker->send(room(online::MakeRoom{kProtocol, "test", 4242}));
+    const online::Seated made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+    EXPECT_EQ(made, (online::Seated{Role::Maker, made.code, made.token, 4242, 0, 0}));
+    EXPECT_EQ(made.code.size(), online::kCodeLength);
+    EXPECT_EQ(online::parseRoomCode(made.code), made.code);
+    EXPECT_EQ(made.token.size(), net::kTokenLength);
+
+    guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
+    const online::Seated seated = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
+    EXPECT_EQ(seated, (online::Seated{Role::Guest, made.code, seated.token, 4242, 0, 0}));
+    EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+    EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
+    watcher->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
+    EXPECT_EQ(watcher->receiveNotAlive(5), room(online::Seated{Role::Watcher, made.code, "", 4242, 0, 0}));
+    EXPECT_EQ(watcher->receiveNotAlive(5), room(online::Presence{true}));
+
+    // The game: the maker's polls to both, the guest's key to the maker.
+    maker->send(game(net::Polls{0, {{5, ""}}}));
+    EXPECT_EQ(guest->receiveNotAlive(5), game(net::Polls{0, {{5, ""}}}));
+    EXPECT_EQ(watcher->receiveNotAlive(5), game(net::Polls{0, {{5, ""}}}));
+    guest->send(game(net::Key{0, "4"}));
+    EXPECT_EQ(maker->receiveNotAlive(5), game(net::Key{0, "4"}));
+    maker->send(game(net::Polls{5, {{2, "4"}}}));
+    maker->send(game(net::Check{8, 0xc0ffee}));
+    for (RelayClient* viewer : {guest.get(), watcher.get()}) {
+        EXPECT_EQ(viewer->receiveNotAlive(5), game(net::Polls{5, {{2, "4"}}}));
+        EXPECT_EQ(viewer->receiveNotAlive(5), game(net::Check{8, 0xc0ffee}));
+    }
+    // A watcher that comes late catches up from the kept stream.
+    auto late = connected(relay.port());
+    late->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
+    EXPECT_EQ(late->receiveNotAlive(5), room(online::Seated{Role::Watcher, made.code, "", 4242, 0, 8}));
+    EXPECT_EQ(late->receiveNotAlive(5), game(net::Polls{0, {{7, "4"}}}));
+    EXPECT_EQ(late->receiveNotAlive(5), game(net::Check{8, 0xc0ffee}));
+    EXPECT_EQ(late->receiveNotAlive(5), room(online::Presence{true}));
+
+    // The guest's link drops; it comes back with its token and what it holds.
+    guest.reset();
+    EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{false}));
+    guest = connected(relay.port());
+    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5}));
+    EXPECT_EQ(guest->receiveNotAlive(5), room(online::Seated{Role::Guest, made.code, seated.token, 4242, 1, 8}));
+    EXPECT_EQ(guest->receiveNotAlive(5), game(net::Polls{5, {{2, "4"}}}));
+    EXPECT_EQ(guest->receiveNotAlive(5), game(net::Check{8, 0xc0ffee}));
+    EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+    EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
+    guest->send(game(net::Key{0, "4"}));  // sent again over the new connection: taken once
+    guest->send(game(net::Key{1, "5"}));
+    EXPECT_EQ(maker->receiveNotAlive(5), game(net::Key{1, "5"}));
+
+    // The end; once both players have left, the room is over for its watchers too.
+    maker->send(game(net::End{8}));
+    for (RelayClient* viewer : {guest.get(), watcher.get(), late.get()}) {
+        EXPECT_EQ(viewer->receiveNotAlive(5), game(net::End{8}));
+    }
+    maker->close();
+    guest->close();
+    for (RelayClient* viewer : {watcher.get(), late.get()}) {
+        EXPECT_EQ(viewer->receiveNotAlive(5), room(online::Presence{false}));
+        EXPECT_EQ(viewer->receiveNotAlive(5), room(RoomGone{Why::Ended}));
+        EXPECT_TRUE(viewer->closedWithin(5));
+        EXPECT_TRUE(viewer->closedCleanly());
+        EXPECT_EQ(viewer->closeCode(), kNormalClose);
+    }
+    auto after = connected(relay.port());
+    after->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
+    EXPECT_EQ(after->receiveNotAlive(5), room(RoomGone{Why::NoSuchRoom}));
+    EXPECT_TRUE(after->closedWithin(5));
+    EXPECT_EQ(relay.terminate(), 0);
+}
+
+// Each hostile client comes from an address of its own (127.0.0.2), beside a room of three
+// from 127.0.0.1, on a relay of its own with short waits.
+struct Hostile {
+    const char* what;
+    std::vector<std::string> options;
+    std::function<void(std::uint16_t port, LiveRoom& beside)> act;
+};
+
+const char* const kHostileAddress = "127.0.0.2";
+
+std::unique_ptr<RelayClient> hostileWatcher(std::uint16_t port, const LiveRoom& beside) {
+    auto client = connected(port, kHostileAddress);
+    if (!client) return nullptr;
+    client->send(room(online::JoinRoom{kProtocol, "hostile", beside.made.code, Role::Watcher}));
+    EXPECT_EQ(seatOf(client->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Watcher);
+    return client;
+}
+
+void expectViolation(RelayClient& client, LiveRoom& beside, int code = kPolicyViolation) {
+    EXPECT_TRUE(closedBeside(client, beside));
+    EXPECT_EQ(client.closeCode(), code);
+    if (code == kPolicyViolation) {
+        EXPECT_FALSE(client.closeReason().empty());
+    }
+}
+
+TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
+    const std::vector<Hostile> cases = {
+        {"a message over the size cap", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = hostileWatcher(port, beside);
+             client->sendBytes(std::string(net::kLargestMessage + 1, '\x04'));
+             expectViolation(*client, beside, kTooBig);
+         }},
+        {"garbage bytes in no WebSocket frame", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = connected(port, kHostileAddress);
+             client->sendRaw(std::string("\xff\x7f\x00\x13garbage\r\n\x80\x81", 15));
+             EXPECT_TRUE(closedBeside(*client, beside));
+         }},
+        {"garbage for an HTTP request", {},
+         [](std::uint16_t port, LiveRoom&) {
+             EXPECT_TRUE(plainConnectionClosed(port, std::string("\x16\x03\x01\x02\x00 garbage\r\n\r\n", 20), 3,
+                                               kHostileAddress));
+         }},
+        {"an endless request header", {},
+         [](std::uint16_t port, LiveRoom&) {
+             EXPECT_TRUE(plainConnectionClosed(port, "GET / HTTP/1.1\r\nX-Long: " + std::string(20000, 'a'), 3,
+                                               kHostileAddress));
+         }},
+        {"a malformed message", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = connected(port, kHostileAddress);
+             client->sendBytes(std::string("\x41\x01\x00\x09", 4));
+             expectViolation(*client, beside);
+         }},
+        {"a text message", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = hostileWatcher(port, beside);
+             client->sendBytes(online::encode(room(online::Alive{})), false);
+             expectViolation(*client, beside);
+         }},
+        {"a watcher's key", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = hostileWatcher(port, beside);
+             client->send(game(net::Key{0, "4"}));
+             expectViolation(*client, beside);
+         }},
+        {"a guest's polls", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto maker = connected(port, kHostileAddress);
+             maker->send(room(online::MakeRoom{kProtocol, "hostile", 1}));
+             const auto made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+             auto guest = connected(port, kHostileAddress);
+             guest->send(room(online::JoinRoom{kProtocol, "hostile", made.code, Role::Guest}));
+             EXPECT_EQ(seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Guest);
+             guest->send(game(net::Polls{0, {{1, "a"}}}));
+             expectViolation(*guest, beside);
+             EXPECT_FALSE(maker->closed());
+         }},
+        {"a flood of messages", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = connected(port, kHostileAddress);
+             for (int i = 0; i < 1000 && !client->closed(); ++i) client->send(room(online::Alive{}));
+             EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Refused}));
+             expectViolation(*client, beside);
+         }},
+        {"too many connections from one address", {"--per-address", "4", "--handshake-timeout", "5"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             std::vector<std::unique_ptr<RelayClient>> held;
+             for (int i = 0; i < 4; ++i) held.push_back(connected(port, kHostileAddress));
+             std::string error;
+             auto fifth = RelayClient::open(port, error, kHostileAddress);
+             EXPECT_TRUE(!fifth || fifth->closedWithin(3)) << "a fifth connection from one address stays open";
+             EXPECT_TRUE(plainConnectionClosed(port, "", 3, kHostileAddress));
+             beside.goesOn();
+             // Another address is not held back, and a place freed is taken again.
+             EXPECT_TRUE(connected(port, "127.0.0.3"));
+             held.pop_back();
+             bool again = false;
+             for (int tries = 0; tries < 50 && !again; ++tries) {
+                 auto next = RelayClient::open(port, error, kHostileAddress);
+                 again = next && !next->closedWithin(0.1);
+             }
+             EXPECT_TRUE(again);
+         }},
+        {"guessed codes", {"--guesses", "2", "--guesses-refused", "4", "--guess-delay", "0.4"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto guess = [&](const online::RoomMessage& opening) {
+                 auto client = connected(port, kHostileAddress);
+                 const auto start = Clock::now();
+                 client->send(room(opening));
+                 const auto answer = client->receiveNotAlive(5);
+                 EXPECT_TRUE(client->closedWithin(3));
+                 return std::make_pair(answer, std::chrono::duration<double>(Clock::now() - start).count());
+             };
+             const online::JoinRoom wrongCode{kProtocol, "hostile", "ZZZZZZZ", Role::Watcher};
+             const online::Rejoin wrongToken{kProtocol, beside.made.code, std::string(32, 'f'), 0};
+             EXPECT_EQ(guess(wrongCode).first, room(RoomGone{Why::NoSuchRoom}));
+             EXPECT_EQ(guess(wrongToken).first, room(RoomGone{Why::BadSeat}));
+             for (int i = 0; i < 2; ++i) {
+                 const auto [answer, seconds] = guess(wrongCode);
+                 EXPECT_EQ(answer, room(RoomGone{Why::NoSuchRoom}));
+                 EXPECT_GE(seconds, 0.35) << "the answer to a guess after the free ones waits";
+                 beside.tend();
+             }
+             EXPECT_EQ(guess(online::JoinRoom{kProtocol, "hostile", beside.made.code, Role::Watcher}).first,
+                       room(RoomGone{Why::Refused}));
+             // Another address that knows the code watches.
+             auto friendly = connected(port, "127.0.0.3");
+             friendly->send(room(online::JoinRoom{kProtocol, "friend", beside.made.code, Role::Watcher}));
+             EXPECT_EQ(seatOf(friendly->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Watcher);
+         }},
+        {"no handshake", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             EXPECT_TRUE(plainConnectionClosed(port, "", 5, kHostileAddress));
+             auto client = connected(port, kHostileAddress);
+             expectViolation(*client, beside);
+         }},
+        {"a watcher that says nothing", {"--idle-timeout", "1"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = hostileWatcher(port, beside);
+             expectViolation(*client, beside);
+         }},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> options = {"--handshake-timeout", "0.5", "--idle-timeout", "4"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        RelayProcess relay(options);
+        ASSERT_NE(relay.port(), 0);
+        LiveRoom beside(relay.port());
+        beside.goesOn();
+        c.act(relay.port(), beside);
+        beside.goesOn();
+        EXPECT_TRUE(relay.running());
+    }
+}
+
+TEST(RelayProcess, SigtermTellsEveryConnectionTheRelayClosesAndEndsWithStatusZero) {
+    RelayProcess relay({"--handshake-timeout", "3"});
+    ASSERT_NE(relay.port(), 0);
+    LiveRoom open(relay.port());
+    auto opening = connected(relay.port());
+    open.goesOn();
+    relay.signal(SIGTERM);
+    for (RelayClient* client : {open.maker.get(), open.guest.get(), open.watcher.get(), opening.get()}) {
+        EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Closing}));
+        EXPECT_TRUE(client->closedWithin(5));
+        EXPECT_TRUE(client->closedCleanly());
+        EXPECT_EQ(client->closeCode(), kGoingAway);
+    }
+    EXPECT_EQ(relay.wait(10), 0);
+}
+
+std::string gunzip(const std::string& packed) {
+    z_stream z{};
+    if (inflateInit2(&z, 15 + 16) != Z_OK) return {};
+    std::string out;
+    char chunk[65536];
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.data()));
+    z.avail_in = static_cast<uInt>(packed.size());
+    int result = Z_OK;
+    while (result == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(chunk);
+        z.avail_out = sizeof chunk;
+        result = inflate(&z, Z_NO_FLUSH);
+        out.append(chunk, sizeof chunk - z.avail_out);
+    }
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? out : std::string("(not gzip)");
+}
+
+TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt) {
+    tarven::test::TempFolder temp;
+    const std::filesystem::path web = temp.path() / "web";
+    std::filesystem::create_directories(web / "sub");
+    std::filesystem::create_directories(web / ".git");
+    auto write = [](const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    std::string page = "<!doctype html><title>Tarven</title>";
+    for (int i = 0; i < 200; ++i) page += "<p>the page, long enough to be worth packing</p>\n";
+    std::string wasm = "\0asm";
+    for (int i = 0; i < 4000; ++i) wasm += static_cast<char>((i * 7919) % 251);
+    write(web / "index.html", page);
+    write(web / "tarven.js", "console.log('tarven');\n" + std::string(3000, ';'));
+    write(web / "tarven.wasm", wasm);
+    write(web / "sub" / "style.css", "body { margin: 0 }\n");
+    write(web / ".git" / "config", "secret");
+    write(web / ".hidden", "secret");
+    write(temp.path() / "secret.txt", "secret");
+    std::filesystem::create_symlink(temp.path() / "secret.txt", web / "outside.txt");
+    std::filesystem::create_symlink(web / "sub" / "style.css", web / "inside.css");
+
+    RelayProcess relay({"--web", web.string()});
+    ASSERT_NE(relay.port(), 0);
+    const std::uint16_t port = relay.port();
+    struct Served {
+        const char* target;
+        std::string body;
+        const char* type;
+    };
+    for (const Served& s : std::vector<Served>{
+             {"/", page, "text/html; charset=utf-8"},
+             {"/?room=K7M3PQX", page, "text/html; charset=utf-8"},
+             {"/index.html", page, "text/html; charset=utf-8"},
+             {"/tarven.js", "console.log('tarven');\n" + std::string(3000, ';'), "text/javascript; charset=utf-8"},
+             {"/tarven.wasm", wasm, "application/wasm"},
+             {"/sub/style.css", "body { margin: 0 }\n", "text/css; charset=utf-8"},
+             {"/sub/", "", nullptr},
+             {"/inside.css", "body { margin: 0 }\n", "text/css; charset=utf-8"},
+         }) {
+        SCOPED_TRACE(s.target);
+        auto plain = httpRequest(port, s.target);
+        ASSERT_TRUE(plain);
+        if (s.type == nullptr) {
+            EXPECT_EQ(plain->status, 404);
+            continue;
+        }
+        EXPECT_EQ(plain->status, 200);
+        EXPECT_EQ(plain->body, s.body);
+        EXPECT_EQ(plain->headers["content-type"], s.type);
+        EXPECT_EQ(plain->headers.count("content-encoding"), 0u);
+        auto packed = httpRequest(port, s.target, {{"Accept-Encoding", "gzip, deflate, br"}});
+        ASSERT_TRUE(packed);
+        if (packed->headers["content-encoding"] == "gzip") {
+            EXPECT_LT(packed->body.size(), s.body.size());
+            EXPECT_EQ(gunzip(packed->body), s.body);
+        } else {
+            EXPECT_EQ(packed->body, s.body);
+        }
+    }
+    EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip"}})->headers["content-encoding"], "gzip");
+    EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip;q=0, identity"}})->headers.count("content-encoding"), 0u);
+    auto head = httpRequest(port, "/", {}, "HEAD");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->status, 200);
+    EXPECT_EQ(head->headers["content-length"], std::to_string(page.size()));
+    EXPECT_TRUE(head->body.empty());
+
+    for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/../../secret.txt", "/outside.txt",
+                                "/.hidden", "/.git/config", "/%2Fetc%2Fpasswd", "//etc/passwd", "/nothing.js",
+                                "/index.html%00", "/%zz"}) {
+        const auto answer = httpRequest(port, outside);
+        ASSERT_TRUE(answer) << outside;
+        EXPECT_EQ(answer->status, 404) << outside;
+        EXPECT_EQ(answer->body.find("secret"), std::string::npos) << outside;
+    }
+    EXPECT_EQ(httpRequest(port, "/", {}, "POST")->status, 405);
+    EXPECT_EQ(httpRequest(port, "/play")->status, 426);
+    // The rooms are on the same port.
+    LiveRoom beside(port);
+    beside.goesOn();
+}
+
+TEST(RelayProcess, ItListensOnEveryAddressOfBothKindsOrOnTheOneItIsGiven) {
+    RelayProcess all({}, "");
+    ASSERT_NE(all.port(), 0);
+    EXPECT_EQ(all.address(), "[::]:" + std::to_string(all.port()));
+    LiveRoom overIpv4(all.port());
+    overIpv4.goesOn();
+    // Without the web build, the page's address says where the rooms are.
+    const auto answer = httpRequest(all.port(), "/");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404);
+    EXPECT_NE(answer->body.find("/play"), std::string::npos);
+
+    RelayProcess ipv6({}, "::1");
+    ASSERT_NE(ipv6.port(), 0);
+    EXPECT_EQ(ipv6.address(), "[::1]:" + std::to_string(ipv6.port()));
+    EXPECT_EQ(ipv6.terminate(), 0);
+}
+
+}  // namespace
+}  // namespace tarven::relay::test
