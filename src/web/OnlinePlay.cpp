@@ -49,6 +49,17 @@ private:
     std::string last_;
 };
 
+// Whether a link's error is the relay's word that the seat is no more (the room is gone,
+// or the seat not in it), rather than a relay out of reach or refusing for now.
+bool seatGone(const std::string& error) {
+    using Why = online::RoomGone::Why;
+    for (const Why why : {Why::NoSuchRoom, Why::Full, Why::Ended, Why::Abandoned, Why::Closing, Why::Version,
+                          Why::BadSeat}) {
+        if (error == online::whyInWords(why)) return true;
+    }
+    return false;
+}
+
 OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
                    ProgramObserver& observer, PageStatus& status) {
     std::string error;
@@ -89,8 +100,10 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
 
 }  // namespace
 
-OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
-                     ProgramObserver& observer, GameStatus& gameStatus) {
+namespace {
+
+OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
+                    ProgramObserver& observer, GameStatus& gameStatus) {
     const std::optional<std::string> url = online::playUrl(game.server);
     if (!url) return {std::nullopt, "'" + game.server + "' is no relay's address (ws://host:port or wss://host)"};
     WebPage::OnlineGame asked = game;
@@ -102,12 +115,21 @@ OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSi
     }
     PageStatus status(gameStatus);
     status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
-    // The other machine's game is this one: it goes on while the page is hidden.
-    page.setRunsHidden(true);
     OnlineEnd end = asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
                                                       : guestGame(page, asked, *url, recording, observer, status);
+    end.seatKept = !end.end && !asked.token.empty() && !seatGone(end.why);
+    return end;
+}
+
+}  // namespace
+
+OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
+                     ProgramObserver& observer, GameStatus& status) {
+    // The other machine's game is this one: it goes on while the page is hidden.
+    page.setRunsHidden(true);
+    const OnlineEnd end = playAsked(page, game, recording, observer, status);
     page.setRunsHidden(false);
-    EM_ASM({ TarvenPage.onlineEnded(); });
+    EM_ASM({ TarvenPage.onlineEnded($0 !== 0); }, end.seatKept ? 1 : 0);
     return end;
 }
 

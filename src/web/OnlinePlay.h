@@ -16,6 +16,9 @@ struct OnlineEnd {
     // For the player: why no game was played, or why the one played stopped ("that room
     // is full", "the relay is gone"); empty for a game that ended itself.
     std::string why;
+    // No game began because the relay could not be reached to take a seat back: the page
+    // keeps the seat and the room in its address, for a reload to try again.
+    bool seatKept = false;
 };
 
 // One game in a relay's room, in the page: the maker runs it (Yellow) and the guest

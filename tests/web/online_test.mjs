@@ -281,18 +281,32 @@ async function roomOfThree(browser, relay) {
 }
 
 async function roomsThatCannotBeHad(browser, relay) {
-  console.log('rooms that cannot be had, in words');
+  console.log('rooms that cannot be had, in words; a seat the tab kept stays only while the relay is out of reach');
+  const seat = (url) => ({ role: 'guest', token: 'a-token-of-no-seat', url });
   const cases = [
     ['/?room=ZZZZZZZ', /^There is no room with that code/],
     ['/?room=I0O1', /^'I0O1' is no room's code\./],
     ['/?online&server=ws://127.0.0.1:1', /^Cannot reach the relay at ws:\/\/127\.0\.0\.1:1\/play/],
     ['/?online&server=http://127.0.0.1:1', /^'http:\/\/127\.0\.0\.1:1' is no relay's address/],
+    // A tab that kept a seat: in a room the relay does not have, and on a relay nobody runs.
+    ['/?room=ZZZZZZZ', /^There is no room with that code/, seat(`${relay.ws}/play`), false],
+    ['/?room=ZZZZZZZ', /^Cannot reach the relay at ws:\/\/127\.0\.0\.1:1\/play/, seat('ws://127.0.0.1:1/play'), true],
   ];
-  for (const [address, words] of cases) {
-    const page = await openPage(browser, `${relay.http}${address}`);
+  for (const [address, words, kept, stays] of cases) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => fail(`${address}: the page threw: ${error.message}`));
+    if (kept) await page.evaluateOnNewDocument((s) => sessionStorage.setItem('tarven-seat-ZZZZZZZ', JSON.stringify(s)), kept);
+    await page.goto(`${relay.http}${address}`, { waitUntil: 'load' });
     const { notice } = await until(page, (s) => words.test(s.notice), 15000);
-    if (!words.test(notice) || !/Press a key or click for a new game\.$/.test(notice)) fail(`${address}: the page says "${notice}"`);
-    else console.log(`  ${address}: "${notice}"`);
+    const what = kept ? `${address} with a seat kept on ${kept.url}` : address;
+    if (!words.test(notice) || !/Press a key or click for a new game\.$/.test(notice)) fail(`${what}: the page says "${notice}"`);
+    else console.log(`  ${what}: "${notice}"`);
+    if (kept) {
+      const after = await page.evaluate(() => [location.search, sessionStorage.getItem('tarven-seat-ZZZZZZZ') !== null]);
+      const want = stays ? ['?room=ZZZZZZZ', true] : ['', false];
+      if (after[0] !== want[0] || after[1] !== want[1]) fail(`${what}: the address is "${after[0]}", the seat ${after[1] ? 'kept' : 'gone'}`);
+      else console.log(`    the seat and the room in the address ${stays ? 'stay, for a reload to try again' : 'are gone'}`);
+    }
     await page.close();
   }
 }

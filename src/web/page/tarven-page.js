@@ -221,14 +221,16 @@
     onlinePanel.hidden = false;
     onlinePanel.classList.toggle('playing', line.startsWith('playing'));
   }
-  function onlineEnded() {
-    if (room) forgetSeat(room);
+  // The seat is kept when it could not be taken back for want of the relay: a reload
+  // tries again.
+  function onlineEnded(seatKept) {
+    if (room && !seatKept) forgetSeat(room);
     room = null;
     onlinePanel.hidden = true;
     invitation.hidden = true;
     onlineSeat.textContent = '';
     statusLine.textContent = '';
-    showInAddress({});
+    if (!seatKept) showInAddress({});
   }
   copyButton.addEventListener('click', () => {
     const done = (words) => {
