@@ -10,7 +10,7 @@
 //
 // usage: node online_test.mjs SITE_DIR
 // TARVEN_RELAY names the relay's program (else build/test/tarven-relay, or one built in
-// build/release); TARVEN_DESKTOP the desktop program (else build/test/tarven).
+// build/relay); TARVEN_DESKTOP the desktop program (else build/test/tarven).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
@@ -35,19 +35,17 @@ function fail(what) {
   failures += 1;
 }
 
-// The relay's program: named, built by the test script, or built here.
+// The relay's program: named, built by the test script, or built here as ./web.sh builds it.
 function relayProgram() {
   if (process.env.TARVEN_RELAY) return process.env.TARVEN_RELAY;
   const built = path.join(top, 'build', 'test', 'tarven-relay');
   if (fs.existsSync(built)) return built;
-  const release = path.join(top, 'build', 'release');
-  console.log('building tarven-relay in build/release');
-  execFileSync('cmake', ['-S', top, '-B', release, '-DCMAKE_BUILD_TYPE=Release'], { stdio: ['ignore', 'ignore', 'inherit'] });
-  execFileSync('cmake', ['--build', release, '--target', 'tarven-relay', '-j', '6'], { stdio: ['ignore', 'ignore', 'inherit'] });
-  const found = execFileSync('find', [release, '-name', 'tarven-relay', '-type', 'f', '-perm', '-u+x'], { encoding: 'utf8' })
-    .split('\n').filter(Boolean);
-  if (!found.length) throw new Error('the build made no tarven-relay');
-  return found[0];
+  const folder = path.join(top, 'build', 'relay');
+  console.log('building tarven-relay in build/relay');
+  execFileSync('cmake', ['-S', top, '-B', folder, '-DCMAKE_BUILD_TYPE=Release', '-DTARVEN_BUILD_GAME=OFF', '-DTARVEN_BUILD_TESTS=OFF'],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync('cmake', ['--build', folder, '--target', 'tarven-relay', '-j', '6'], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return path.join(folder, 'tarven-relay');
 }
 
 // A relay on a free port of 127.0.0.1, once it says where it listens.
