@@ -9,8 +9,8 @@ jobs="$(nproc)"
 
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
-  emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev pkg-config dpkg-dev \
-  libboost-dev zlib1g-dev fonts-dejavu-core
+  emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
+  pkg-config dpkg-dev fonts-dejavu-core
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

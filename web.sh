@@ -23,7 +23,7 @@ echo "built build/web/: $(cd build/web && echo *)"
 
 [ "$mode" = build ] && exit 0
 # The relay, built for this machine in a folder of its own (no SDL needed).
-scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev pkg-config libboost-dev zlib1g-dev
+scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev pkg-config
 cmake -S . -B build/relay -DCMAKE_BUILD_TYPE=Release -DTARVEN_BUILD_GAME=OFF -DTARVEN_BUILD_TESTS=OFF >/dev/null
 cmake --build build/relay --target tarven-relay -j "$(nproc)" >/dev/null
 port="${PORT:-8000}"

@@ -14,6 +14,7 @@
 #include "netplay/NetPlatforms.h"
 #include "network/NetSession.h"
 #include "network/SeatFile.h"
+#include "online/RoomLinks.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "platform/SteadyClock.h"
@@ -22,6 +23,7 @@
 #include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
+#include "websocket/WebSocketChannel.h"
 
 namespace {
 
@@ -59,15 +61,44 @@ struct Network {
     std::uint64_t seed = tarven::secondsSinceMidnight();
     std::unique_ptr<tarven::net::HostLink> host;
     std::unique_ptr<tarven::net::GuestLink> guest;
-    // Where the guest keeps its seat while the game lasts.
+    // Where the guest keeps its seat while the game lasts. A relay's room keeps its seat
+    // in its link instead, which takes it up again by itself.
     std::optional<std::filesystem::path> seat;
 };
 
+// A room on the relay: made, and told on stdout for the other player (its code and the
+// page that joins it), or joined to play or to watch.
+void connectRoom(const tarven::RoomAsked& room, const std::string& url, Network& network, std::string& error) {
+    using tarven::online::Role;
+    if (room.role == Role::Maker) {
+        std::unique_ptr<tarven::online::RoomHostLink> host =
+            tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
+        if (!host) return;
+        const std::string& code = host->seat().code;
+        std::printf("room %s %s\n", code.c_str(), tarven::online::roomLink(url, code).c_str());
+        std::fflush(stdout);
+        network.host = std::move(host);
+        return;
+    }
+    std::unique_ptr<tarven::online::RoomGuestLink> guest =
+        tarven::online::RoomGuestLink::join(tarven::websocket::webSocketOpener(), url, room.code, room.role, error);
+    if (!guest) return;
+    network.seed = guest->seed();
+    network.guest = std::move(guest);
+}
+
 // The network the command line asks for; the exit status, after one line, when there is
 // none to be had.
-std::optional<int> connectNetwork(const tarven::Options& options, Network& network) {
+std::optional<int> connectNetwork(const tarven::Options& options, const tarven::Settings& settings, Network& network) {
     std::string error;
-    if (options.hostPort) {
+    if (options.room) {
+        const std::variant<std::string, tarven::Exit> relay = tarven::relayFor(options, settings.server);
+        if (const auto* none = std::get_if<tarven::Exit>(&relay)) {
+            std::fputs(none->text.c_str(), stderr);
+            return none->status;
+        }
+        connectRoom(*options.room, std::get<std::string>(relay), network, error);
+    } else if (options.hostPort) {
         network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
     } else if (options.join) {
         const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
@@ -204,14 +235,17 @@ int main(int argc, char** argv) {
     for (const std::string& warning : tarven::applyKeyRebindings(loaded, file ? file->string() : std::string())) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
+    // A first run is one with no settings file yet.
+    const bool firstRun = !file || !std::filesystem::exists(*file);
+    if (const std::optional<std::string> error = tarven::rememberServer(loaded.settings, options.server, file)) {
+        std::fprintf(stderr, "%s\n", error->c_str());
+    }
 
     Network network;
-    if (const std::optional<int> failed = connectNetwork(options, network)) return *failed;
+    if (const std::optional<int> failed = connectNetwork(options, loaded.settings, network)) return *failed;
 
     const auto [computer, computerWarning] = tarven::computerForRun(loaded.settings, options.overrides);
     if (computerWarning) std::fprintf(stderr, "%s\n", computerWarning->c_str());
-    // A first run is one with no settings file yet.
-    const bool firstRun = !file || !std::filesystem::exists(*file);
     tarven::RememberedSetup remembered(file, loaded.settings);
     KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), nullptr};
     tarven::MenuOverlay menu([&kept] { return kept.list(); });
@@ -219,7 +253,7 @@ int main(int argc, char** argv) {
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
-        if (options.join) setup.swapPads = true;
+        if (options.join || (options.room && options.room->role == tarven::online::Role::Guest)) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
         // A network game is never held: the other machine would wait on this one, and
         // give up on it.

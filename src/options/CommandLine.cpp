@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "netplay/NetMessages.h"
+#include "online/RoomCode.h"
+#include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -62,6 +64,36 @@ std::optional<PixelSize> windowSize(std::string_view text) {
     const std::optional<int> height = digits(text.substr(x + 1));
     if (!width || !height) return std::nullopt;
     return PixelSize{*width, *height};
+}
+
+// The one way to another machine an option names, if any: --host, --join, --online or
+// --watch.
+std::optional<std::string> networkOption(const Options& options) {
+    if (options.hostPort) return "--host";
+    if (options.join) return "--join";
+    if (options.room) return options.room->role == online::Role::Watcher ? "--watch" : "--online";
+    return std::nullopt;
+}
+
+// Another machine is asked for by `name`: refused when one was already asked for by
+// another option. The two are named in one order whatever the line's.
+void claimNetwork(const Options& options, const std::string& name) {
+    const std::optional<std::string> given = networkOption(options);
+    if (!given || *given == name) return;
+    static const std::vector<std::string> order = {"--host", "--join", "--online", "--watch"};
+    const bool givenFirst = std::find(order.begin(), order.end(), *given) < std::find(order.begin(), order.end(), name);
+    throw BadArgument{(givenFirst ? *given : name) + " and " + (givenFirst ? name : *given) +
+                      " cannot be used together"};
+}
+
+// A room's code as typed after --online or --watch.
+std::string roomCode(const std::string& option, const std::string& value) {
+    const std::optional<std::string> code = online::parseRoomCode(value);
+    if (!code) {
+        throw BadArgument{option + ": " + inQuotes(value) + " is not a room's code (" +
+                          std::to_string(online::kCodeLength) + " letters and digits)"};
+    }
+    return *code;
 }
 
 // A flag: `apply` runs each time it is given.
@@ -142,7 +174,7 @@ void declare(CLI::App& app, Options& options) {
                if (!number || *number < 1 || *number > 65535) {
                    throw BadArgument{"--host: " + inQuotes(value) + " is not a port from 1 to 65535"};
                }
-               if (options.join) throw BadArgument{"--host and --join cannot be used together"};
+               claimNetwork(options, "--host");
                options.hostPort = number;
            },
            "Play Yellow here and wait for the other player to join, on PORT (" + port + " when not given)")
@@ -152,8 +184,38 @@ void declare(CLI::App& app, Options& options) {
     valued(app, "--join", "HOST[:PORT]", "Join the game of HOST and play Green (port " + port + " when not given)",
            [&options](const std::string& value) -> std::string {
                if (value.empty() || value.front() == ':' || value.back() == ':') return "is not a host or host:port";
-               if (options.hostPort) throw BadArgument{"--host and --join cannot be used together"};
+               claimNetwork(options, "--join");
                options.join = value;
+               return {};
+           });
+    app.add_option_function<std::string>(
+           "--online",
+           [&options](const std::string& value) {
+               claimNetwork(options, "--online");
+               if (value.empty()) {
+                   options.room = RoomAsked{online::Role::Maker, {}};
+               } else {
+                   options.room = RoomAsked{online::Role::Guest, roomCode("--online", value)};
+               }
+           },
+           "Play online: make a room on the relay and play Yellow (its code and link are printed); "
+           "with CODE, join that room and play Green")
+        ->type_name("[CODE]")
+        ->expected(0, 1)
+        ->trigger_on_parse();
+    valued(app, "--watch", "CODE", "Watch the game in room CODE on the relay",
+           [&options](const std::string& value) -> std::string {
+               claimNetwork(options, "--watch");
+               options.room = RoomAsked{online::Role::Watcher, roomCode("--watch", value)};
+               return {};
+           });
+    const std::string relayPort = std::to_string(online::kDefaultRelayPort);
+    valued(app, "--server", "URL",
+           "The relay for --online and --watch: ws://HOST:PORT or wss://HOST:PORT (a relay's own port is " + relayPort +
+               "); remembered",
+           [&options, relayPort](const std::string& value) -> std::string {
+               if (!online::playUrl(value)) return "is not a relay's address, such as ws://HOST:" + relayPort;
+               options.server = value;
                return {};
            });
     flag(app, "--headless", "With --play: replay without a window, as fast as it goes, and print its digest",
@@ -235,8 +297,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     app.allow_extras();   // reported here, in their turn on the line
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
     app.footer("In the game, F1 shows the keys and a menu: a new game, a recorded one, the volume, fullscreen.\n"
-               "Options hold for this run only: the settings file keeps what it has. The players of a new\n"
-               "game chosen in that menu are remembered for the next run.");
+               "Options hold for this run only: the settings file keeps what it has, but for --server, which\n"
+               "it remembers. The players of a new game chosen in that menu are remembered for the next run.");
     declare(app, options);
 
     // CLI11 takes the arguments last first.
@@ -259,17 +321,22 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
     if (stop) return *stop;
     if (options.headless && !options.replay) return unusable("--headless needs --play FILE");
-    if (options.replay && (options.hostPort || options.join)) {
-        return unusable("--play cannot be used with " + std::string(options.hostPort ? "--host" : "--join"));
-    }
+    const std::optional<std::string> network = networkOption(options);
+    if (options.replay && network) return unusable("--play cannot be used with " + *network);
     // The computer plays at one keyboard: not in a replay, nor across the network.
     const std::optional<ComputerSides>& computer = options.overrides.computer;
-    if (computer && *computer != ComputerSides::None &&
-        (options.replay || options.hostPort || options.join)) {
-        return unusable("--computer cannot be used with " +
-                        std::string(options.replay ? "--play" : options.hostPort ? "--host" : "--join"));
+    if (computer && *computer != ComputerSides::None && (options.replay || network)) {
+        return unusable("--computer cannot be used with " + (options.replay ? std::string("--play") : *network));
     }
     return options;
+}
+
+std::variant<std::string, Exit> relayFor(const Options& options, const std::string& remembered) {
+    const std::string& server = options.server ? *options.server : remembered;
+    if (const std::optional<std::string> url = online::playUrl(server)) return *url;
+    const std::string option = options.room && options.room->role == online::Role::Watcher ? "--watch" : "--online";
+    return Exit{kUsageErrorStatus, OutputStream::Stderr,
+                kProgram + ": " + option + " needs a relay: name one with --server ws://HOST:PORT (it is remembered)\n"};
 }
 
 }  // namespace tarven

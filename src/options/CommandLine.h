@@ -3,13 +3,23 @@
 #include <string>
 #include <variant>
 
+#include "online/RoomMessages.h"
 #include "settings/SettingsOverrides.h"
 
 namespace tarven {
 
 // The desktop program's command line. It holds for one run only: whatever it gives
 // overrides the settings file for this run and is never written back, so every option
-// that was not given stays empty and the settings file's value holds.
+// that was not given stays empty and the settings file's value holds. The one exception
+// is the relay, --server, which the settings remember.
+
+// A room on a relay, as the command line asks for it: a new one, made here (Maker), or
+// the room `code`, to play in as its Guest or to watch (Watcher).
+struct RoomAsked {
+    online::Role role = online::Role::Maker;
+    std::string code;  // as the relay spells it; empty for a new room
+    bool operator==(const RoomAsked&) const = default;
+};
 
 struct Options {
     // --fullscreen (true) or --window (false), --size WxH, --volume N, --mute (true),
@@ -20,6 +30,8 @@ struct Options {
     bool headless = false;                // --headless, with --play
     std::optional<int> hostPort;          // --host [PORT]
     std::optional<std::string> join;      // --join HOST[:PORT]
+    std::optional<RoomAsked> room;        // --online [CODE], --watch CODE
+    std::optional<std::string> server;    // --server ws://HOST:PORT, as given
     bool operator==(const Options&) const = default;
 };
 
@@ -46,5 +58,10 @@ using CommandLine = std::variant<Options, Exit>;
 // is called) from left to right: the first one that is wrong, or --help or --version,
 // decides.
 CommandLine parseCommandLine(int argc, const char* const* argv);
+
+// The relay's WebSocket that the room asked for goes through: the command line's --server,
+// else the one the settings remember (`remembered`, empty for none). When there is
+// neither, the Exit that says in one line how to name one.
+std::variant<std::string, Exit> relayFor(const Options& options, const std::string& remembered);
 
 }  // namespace tarven

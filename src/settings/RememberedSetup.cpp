@@ -42,4 +42,11 @@ ComputerForRun computerForRun(const Settings& settings, const SettingsOverrides&
     return run;
 }
 
+std::optional<std::string> rememberServer(Settings& settings, const std::optional<std::string>& given,
+                                          const std::optional<std::filesystem::path>& file) {
+    if (!given || *given == settings.server) return std::nullopt;
+    settings.server = *given;
+    return file ? saveSettings(*file, settings) : std::nullopt;
+}
+
 }  // namespace tarven

@@ -43,4 +43,11 @@ struct ComputerForRun {
 // warning, and two people play.
 ComputerForRun computerForRun(const Settings& settings, const SettingsOverrides& overrides);
 
+// The relay given on the command line, the one option that is remembered: when it differs
+// from the settings', it goes into `settings` and into the settings file, which is made for
+// it if there is none yet (an address is worth typing once). None, or the line saying why
+// it could not be written.
+std::optional<std::string> rememberServer(Settings& settings, const std::optional<std::string>& given,
+                                          const std::optional<std::filesystem::path>& file);
+
 }  // namespace tarven

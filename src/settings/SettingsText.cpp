@@ -9,6 +9,8 @@
 #include <sstream>
 #include <type_traits>
 
+#include "online/RoomLinks.h"
+
 namespace tarven {
 namespace {
 
@@ -158,6 +160,19 @@ struct OneOf {
     static std::string named(Type value) { return written(value); }
 };
 
+// A relay's address as --server takes it; empty is none, and is never written.
+struct RelayAddress {
+    using Type = std::string;
+    static std::optional<std::string> read(const toml::node& node) {
+        const auto* text = node.as_string();
+        if (text == nullptr || (!text->get().empty() && !online::playUrl(text->get()))) return std::nullopt;
+        return text->get();
+    }
+    static std::string written(const std::string& address) { return quoted(address); }
+    static std::string needs() { return "a relay's address in quotes, such as \"ws://relay.example:7437\""; }
+    static std::string named(const std::string& address) { return address.empty() ? "none" : written(address); }
+};
+
 constexpr std::array kComputerSides{ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
                                     ComputerSides::Both};
 constexpr std::array kStrengths{Strength::Easy, Strength::Normal, Strength::Hard};
@@ -167,6 +182,8 @@ template <class Part, class Record>
 auto& partOf(Record& settings) {
     if constexpr (std::is_same_v<Part, DesktopSetup>) {
         return settings.desktop;
+    } else if constexpr (std::is_same_v<Part, Settings>) {
+        return settings;  // a setting that is a part of its own
     } else {
         static_assert(std::is_same_v<Part, ComputerChoice>, "each part of Settings is named here");
         return settings.computer;
@@ -236,6 +253,11 @@ constexpr Setting kSettings[] = {
         "\"both\"; and how well: \"easy\", \"normal\" or \"hard\".",
         "\"green\""),
     setting<OneOf<kStrengths>, &ComputerChoice::strength>("strength", {}, "\"normal\""),
+    setting<RelayAddress, &Settings::server>(
+        "server",
+        "The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
+        "or \"wss://HOST:PORT\"; --server sets it.",
+        "\"ws://relay.example:7437\""),
 };
 static_assert(!kSettings[0].comment.empty(), "the first setting opens a group");
 

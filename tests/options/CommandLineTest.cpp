@@ -21,7 +21,13 @@ void PrintTo(const Options& o, std::ostream* out) {
     }
     *out << ", volume " << (given.volume ? std::to_string(*given.volume) : "-") << ", mute " << flag(given.mute)
          << ", computer " << (given.computer ? nameOf(*given.computer) : "-") << ", strength "
-         << (given.strength ? nameOf(*given.strength) : "-") << "}";
+         << (given.strength ? nameOf(*given.strength) : "-") << ", room ";
+    if (o.room) {
+        *out << static_cast<int>(o.room->role) << " " << o.room->code;
+    } else {
+        *out << "-";
+    }
+    *out << ", server " << o.server.value_or("-") << "}";
 }
 
 namespace {
@@ -86,6 +92,14 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
     hostingOn9000.hostPort = 9000;
     Options joining;
     joining.join = "192.168.1.5:9000";
+    const auto room = [](online::Role role, const char* code, std::optional<std::string> server = std::nullopt) {
+        Options o;
+        o.room = RoomAsked{role, code};
+        o.server = std::move(server);
+        return o;
+    };
+    Options relayOnly;
+    relayOnly.server = "wss://relay.example";
 
     const RunCase cases[] = {
         {{}, Options{}},
@@ -110,6 +124,15 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
         {{"--host", "9000"}, hostingOn9000},
         {{"--host=9000"}, hostingOn9000},
         {{"--join", "192.168.1.5:9000"}, joining},
+        {{"--online"}, room(online::Role::Maker, "")},
+        {{"--online", "--server", "ws://127.0.0.1:7437"}, room(online::Role::Maker, "", "ws://127.0.0.1:7437")},
+        // A code as a person types it, read as the relay spells it.
+        {{"--online", "k7m2-qxr"}, room(online::Role::Guest, "K7M2QXR")},
+        {{"--online=K7M 2QXR"}, room(online::Role::Guest, "K7M2QXR")},
+        {{"--watch", "k7m2qxr", "--server=wss://relay.example/play"},
+         room(online::Role::Watcher, "K7M2QXR", "wss://relay.example/play")},
+        {{"--online", "--online"}, room(online::Role::Maker, "")},
+        {{"--server", "wss://relay.example"}, relayOnly},
         {{"--computer", "green"}, [] { Options o; o.overrides.computer = ComputerSides::Green; return o; }()},
         {{"--computer=both", "--strength", "hard"},
          [] {
@@ -228,6 +251,24 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
         {{"--join", "a", "--computer", "both"}, bad, err, refused("--computer cannot be used with --join")},
         {{"--play", "a", "--computer", "yellow"}, bad, err, refused("--computer cannot be used with --play")},
 
+        {{"--online", "K7M2QX"}, bad, err, refused("--online: 'K7M2QX' is not a room's code (7 letters and digits)")},
+        {{"--online", "K7M2QXR8"}, bad, err,
+         refused("--online: 'K7M2QXR8' is not a room's code (7 letters and digits)")},
+        {{"--watch", "K7M2QX0"}, bad, err, refused("--watch: 'K7M2QX0' is not a room's code (7 letters and digits)")},
+        {{"--watch"}, bad, err, refused("--watch needs a value (CODE)")},
+        {{"--online", "--watch", "K7M2QXR"}, bad, err, refused("--online and --watch cannot be used together")},
+        {{"--watch", "K7M2QXR", "--online"}, bad, err, refused("--online and --watch cannot be used together")},
+        {{"--online", "--host"}, bad, err, refused("--host and --online cannot be used together")},
+        {{"--join", "a", "--watch", "K7M2QXR"}, bad, err, refused("--join and --watch cannot be used together")},
+        {{"--online", "--play", "a"}, bad, err, refused("--play cannot be used with --online")},
+        {{"--watch", "K7M2QXR", "--computer", "green"}, bad, err, refused("--computer cannot be used with --watch")},
+        {{"--server", "http://relay.example"}, bad, err,
+         refused("--server: 'http://relay.example' is not a relay's address, such as ws://HOST:7437")},
+        {{"--server", "ws://relay.example/lobby"}, bad, err,
+         refused("--server: 'ws://relay.example/lobby' is not a relay's address, such as ws://HOST:7437")},
+        {{"--server", "ws://"}, bad, err, refused("--server: 'ws://' is not a relay's address, such as ws://HOST:7437")},
+        {{"--server"}, bad, err, refused("--server needs a value (URL)")},
+
         {{"--mute=yes"}, bad, err, refused("--mute takes no value")},
         {{"--fullscreen=false"}, bad, err, refused("--fullscreen takes no value")},
         {{"--help=1"}, bad, err, refused("--help takes no value")},
@@ -257,12 +298,39 @@ TEST(CommandLine, UsageNamesTheProgramAndDescribesEveryOption) {
 
     for (const char* option : {"-h,--help ", "--version ", "--fullscreen ", "--window ", "--size WxH ",
                                "--volume N ", "--mute ", "--record FILE ", "--play FILE ",
-                               "--headless ", "--host [PORT] ", "--join HOST[:PORT] "}) {
+                               "--headless ", "--host [PORT] ", "--join HOST[:PORT] ", "--online [CODE] ",
+                               "--watch CODE ", "--server URL "}) {
         const std::size_t at = usage.find(std::string("\n  ") + option);
         ASSERT_NE(at, std::string::npos) << option << " is missing from:\n" << usage;
         const std::string line = usage.substr(at + 1, usage.find('\n', at + 1) - at - 1);
         EXPECT_NE(line.find_first_not_of(' ', 2 + std::string(option).size()), std::string::npos)
             << "no description: " << line;
+    }
+}
+
+// A room goes through the relay the command line names, else the one the settings
+// remember; with neither, one line says how to name one.
+TEST(CommandLine, ARoomGoesThroughTheRelayGivenElseTheOneRemembered) {
+    const std::string howTo = " needs a relay: name one with --server ws://HOST:PORT (it is remembered)\n";
+    struct Case {
+        Args args;
+        std::string remembered;
+        std::variant<std::string, Exit> relay;
+    };
+    const Case cases[] = {
+        {{"--online", "--server", "ws://10.0.0.2:7437"}, "", std::string("ws://10.0.0.2:7437/play")},
+        {{"--online", "--server", "wss://relay.example/"}, "ws://old.example:7437",
+         std::string("wss://relay.example/play")},
+        {{"--online", "K7M2QXR"}, "ws://old.example:7437/play", std::string("ws://old.example:7437/play")},
+        {{"--watch", "K7M2QXR"}, "ws://[::1]:7437", std::string("ws://[::1]:7437/play")},
+        {{"--online"}, "", Exit{kUsageErrorStatus, OutputStream::Stderr, "tarven: --online" + howTo}},
+        {{"--online", "K7M2QXR"}, "", Exit{kUsageErrorStatus, OutputStream::Stderr, "tarven: --online" + howTo}},
+        {{"--watch", "K7M2QXR"}, "", Exit{kUsageErrorStatus, OutputStream::Stderr, "tarven: --watch" + howTo}},
+    };
+    for (const Case& c : cases) {
+        const CommandLine result = parse(c.args);
+        ASSERT_TRUE(std::holds_alternative<Options>(result)) << describe(c.args);
+        EXPECT_EQ(relayFor(std::get<Options>(result), c.remembered), c.relay) << describe(c.args);
     }
 }
 

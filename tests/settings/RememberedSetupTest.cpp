@@ -207,5 +207,47 @@ TEST_F(RememberedSetupFile, ThePlayersChosenInTheMenuAreRememberedForTheNextRun)
     EXPECT_EQ(saved().computer, ComputerChoice{}) << "a choice just before the end is lost";
 }
 
+// The one option that is remembered: a relay given is written, in a file made for it if
+// need be, since an address is worth typing once. The same one again writes nothing.
+TEST_F(RememberedSetupFile, ARelayGivenIsRememberedAndItsFileMadeIfNeedBe) {
+    enum class FileIs { Nowhere, Missing, There };
+    struct Case {
+        const char* name;
+        FileIs file;
+        std::optional<std::string> given;
+        bool written;
+    };
+    const Case cases[] = {
+        {"none given", FileIs::There, std::nullopt, false},
+        {"the file's own", FileIs::There, "ws://old.example:7437", false},
+        {"another", FileIs::There, "wss://relay.example", true},
+        {"no file yet", FileIs::Missing, "ws://10.0.0.2:7437", true},
+        {"no place for a file", FileIs::Nowhere, "ws://10.0.0.2:7437", false},
+    };
+    for (const Case& c : cases) {
+        Settings before = remembered();
+        before.server = "ws://old.example:7437";
+        const std::string mine = formatSettings(before) + "# mine\n";
+        if (c.file == FileIs::There) writeFile(file, mine);
+
+        Settings settings = before;
+        const std::optional<std::string> error =
+            rememberServer(settings, c.given, c.file == FileIs::Nowhere ? std::nullopt : std::optional(file));
+
+        EXPECT_EQ(error, std::nullopt) << c.name;
+        Settings expected = before;
+        if (c.given) expected.server = *c.given;
+        EXPECT_EQ(settings, expected) << c.name << ": what a later save writes";
+        if (c.written) {
+            EXPECT_EQ(saved(), expected) << c.name;
+        } else if (c.file == FileIs::There) {
+            EXPECT_EQ(contentsOf(file), mine) << c.name;
+        } else {
+            EXPECT_FALSE(fs::exists(file)) << c.name;
+        }
+        fs::remove(file);
+    }
+}
+
 }  // namespace
 }  // namespace tarven

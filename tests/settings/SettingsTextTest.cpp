@@ -25,6 +25,7 @@ Settings everythingSet() {
     s.desktop.volume = 35;
     s.desktop.mute = true;
     s.desktop.swapPads = true;
+    s.server = "ws://relay.example:7437";
     s.keys = {{"shop.yellow.up", "w"}, {"battle.green.fire", "kp 4"}};
     return s;
 }
@@ -82,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, SettingsRoundTrip,
                                                          s.computer.strength = Strength::Easy;
                                                          return s;
                                                      }()},
+                                           RoundTrip{"SecureRelayInBrackets",
+                                                     [] {
+                                                         Settings s;
+                                                         s.server = "wss://[2001:db8::7]:443/play";
+                                                         return s;
+                                                     }()},
                                            RoundTrip{"LargestWindow",
                                                      [] {
                                                          Settings s;
@@ -107,6 +114,7 @@ TEST(SettingsFormat, ReadsAsAPersonWouldWriteIt) {
                                 "volume = 35",
                                 "mute = true",
                                 "swap_gamepads = true",
+                                "server = \"ws://relay.example:7437\"",
                                 "keys.shop.yellow.up = \"w\"",
                                 "keys.battle.green.fire = \"kp 4\"",
                             }));
@@ -163,6 +171,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "# computer = \"green\"\n"
                     "# strength = \"normal\"\n"
                     "\n"
+                    "# The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
+                    "# or \"wss://HOST:PORT\"; --server sets it.\n"
+                    "# server = \"ws://relay.example:7437\"\n"
+                    "\n"
                     "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
                     "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"},
         WrittenFile{"EverythingSet",
@@ -192,6 +204,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
                     "computer = \"both\"\n"
                     "strength = \"hard\"\n"
+                    "\n"
+                    "# The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
+                    "# or \"wss://HOST:PORT\"; --server sets it.\n"
+                    "server = \"ws://relay.example:7437\"\n"
                     "\n"
                     "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
                     "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"
@@ -243,6 +259,35 @@ TEST(SettingsParse, AnEmptyFileGivesTheDefaults) {
     const auto loaded = parseSettings("", kFile);
     EXPECT_FALSE(loaded.hadProblems());
     EXPECT_EQ(loaded.settings, Settings{});
+}
+
+// The relay is one that --server would take; any other value is reported and none is
+// used, and an empty one is none.
+TEST(SettingsParse, TheServerIsARelaysAddressOrNone) {
+    const std::string mustBe =
+        "tarven: conf/settings.toml:1: server must be a relay's address in quotes, such as "
+        "\"ws://relay.example:7437\"; using none";
+    struct Case {
+        const char* line;
+        std::string server;
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"server = \"ws://relay.example:7437\"", "ws://relay.example:7437", {}},
+        {"server = \"wss://relay.example/play\"", "wss://relay.example/play", {}},
+        {"server = 'ws://[::1]:7437/'", "ws://[::1]:7437/", {}},
+        {"server = \"\"", "", {}},
+        {"server = \"http://relay.example:7437\"", "", {mustBe}},
+        {"server = \"relay.example:7437\"", "", {mustBe}},
+        {"server = \"ws://relay.example:7437/lobby\"", "", {mustBe}},
+        {"server = 7437", "", {mustBe}},
+        {"server = [\"ws://relay.example:7437\"]", "", {mustBe}},
+    };
+    for (const Case& c : cases) {
+        const LoadedSettings loaded = parseSettings(std::string(c.line) + "\n", kFile);
+        EXPECT_EQ(loaded.settings.server, c.server) << c.line;
+        EXPECT_EQ(loaded.warnings, c.warnings) << c.line;
+    }
 }
 
 // --- Bad lines: each costs itself and nothing else -----------------------------------

@@ -1,0 +1,192 @@
+#!/usr/bin/env bash
+# Three real programs, each in its own window under one private X server, in one room of a
+# real relay on 127.0.0.1: the maker makes the room and says its code, a guest joins it by
+# the code, a watcher comes in late and follows; the game is played to the banner and all
+# three keep recordings of the same game. Then the relay killed mid-game: every program
+# says so and ends with status 1. And the lines of a relay nobody runs and of a room that
+# does not exist, without a window.
+#
+# usage: tests/e2e/online.sh PATH_TO_TARVEN   (tarven-relay beside it)
+set -uo pipefail
+bin="${1:?usage: online.sh PATH_TO_TARVEN}"
+relay_bin="$(dirname "$bin")/tarven-relay"
+here="$(cd "$(dirname "$0")" && pwd)"
+# shellcheck source=tests/e2e/xvfb-lib.sh
+. "$here/xvfb-lib.sh"
+
+RELAY_PID=""
+RELAY_LOG=""
+fail() {
+  echo "online: FAIL: $*" >&2
+  for log in "$RELAY_LOG" "${MAKER_LOG:-}" "${GUEST_LOG:-}" "${WATCHER_LOG:-}"; do
+    [ -n "$log" ] && [ -s "$log" ] && { echo "== $log" >&2; cat "$log" >&2; }
+  done
+  exit 1
+}
+stop_all() {
+  local pid
+  for pid in "${MAKER_PID:-}" "${GUEST_PID:-}" "${WATCHER_PID:-}" "$RELAY_PID"; do
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+  done
+  return 0
+}
+[ -x "$relay_bin" ] || fail "no relay at $relay_bin"
+
+# start_relay: a relay on a port of its own choosing; sets RELAY_PID, RELAY_LOG, SERVER.
+start_relay() {
+  local i line
+  RELAY_LOG="$E2E_TMP/relay-$(date +%s%N).log"
+  "$relay_bin" --bind 127.0.0.1 --port 0 >"$RELAY_LOG" 2>&1 </dev/null &
+  RELAY_PID=$!
+  for ((i = 0; i < 100; i++)); do
+    line="$(grep -m 1 -o 'listening on [0-9.]*:[0-9]*' "$RELAY_LOG")" && break
+    kill -0 "$RELAY_PID" 2>/dev/null || fail "the relay did not start"
+    sleep 0.1
+  done
+  [ -n "$line" ] || fail "the relay did not say where it listens"
+  SERVER="ws://${line#listening on }"
+}
+# wait_title PID PATTERN: the window of PID comes up with a title matching PATTERN within
+# 20 s; prints its id.
+wait_title() {
+  local i id
+  for ((i = 0; i < 200; i++)); do
+    for id in $(xdotool search --all --onlyvisible --pid "$1" --name '^Tarven' 2>/dev/null); do
+      [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $2 ]] && { echo "$id"; return 0; }
+    done
+    kill -0 "$1" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+keys_to() {  # keys_to WINDOW KEY...: focuses the window and types the keys
+  GAME_WIN="$1"
+  shift
+  game_keys 40 "$@"
+}
+# start_machine NAME ARGS...: sets NAME_PID and NAME_LOG
+start_machine() {
+  local name="$1"
+  shift
+  game_start "$bin" "$@" || fail "cannot start $name"
+  printf -v "${name}_PID" '%s' "$GAME_PID"
+  printf -v "${name}_LOG" '%s' "$GAME_LOG"
+}
+wait_exit() {  # wait_exit PID SECONDS: sets GAME_STATUS (124: still running)
+  GAME_PID="$1"
+  game_wait_exit "$2"
+}
+replay_line() {
+  local out
+  out="$(DISPLAY='' timeout 120 "$bin" --play "$1" --headless 2>&1)" || fail "--play $1: $out"
+  printf '%s\n' "${out##*$'\n'}"
+}
+# make_room ARGS...: the maker, in room ROOM, its window MAKER_WIN
+make_room() {
+  local i line
+  start_machine MAKER --online "$@"
+  for ((i = 0; i < 100; i++)); do
+    line="$(grep -m 1 '^room ' "$MAKER_LOG")" && break
+    kill -0 "$MAKER_PID" 2>/dev/null || fail "the maker ended before it made a room"
+    sleep 0.1
+  done
+  [[ "$line" =~ ^room\ ([A-Z2-9]{7})\ (.*)$ ]] || fail "the maker printed no room: '$line'"
+  ROOM="${BASH_REMATCH[1]}"
+  [ "${BASH_REMATCH[2]}" = "http://${SERVER#ws://}/?room=$ROOM" ] || fail "the room's link: ${BASH_REMATCH[2]}"
+  MAKER_WIN="$(wait_title "$MAKER_PID" "waiting for a player in room $ROOM")" || fail "maker title: waiting"
+}
+
+xvfb_start || exit 1
+trap 'stop_all; xvfb_cleanup' EXIT
+
+echo "a relay nobody runs, and a room that does not exist: one line, status 1, no window"
+start_relay
+out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
+  "$bin" --online ZZZZZZZ --server "$SERVER" 2>&1)"
+status=$?
+[ "$status" = 1 ] || fail "joining a room that does not exist: status $status ($out)"
+[ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "joining a room that does not exist said more than a line: $out"
+echo "  a room that does not exist: $out"
+{ kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
+  "$bin" --online --server "$SERVER" 2>&1)"
+status=$?
+[ "$status" = 1 ] || fail "a relay nobody runs: status $status ($out)"
+[ "$out" = "tarven: cannot reach the relay at $SERVER/play: connection refused" ] || fail "a relay nobody runs: $out"
+echo "  a relay nobody runs: $out"
+
+echo "a room played to the banner, a second guest refused, a watcher following from the middle"
+start_relay
+# The maker names the relay; the watcher, started with the same settings, finds it remembered.
+config="$E2E_TMP/maker-config"
+mkdir -p "$config/tarven" && : >"$config/tarven/settings.toml"
+E2E_CONFIG="$config" E2E_DATA="$E2E_TMP/maker-data" make_room --server "$SERVER"
+grep -q "^server = \"$SERVER\"$" "$config/tarven/settings.toml" || fail "the relay was not remembered"
+E2E_DATA="$E2E_TMP/guest-data" start_machine GUEST --online "$ROOM" --server "$SERVER"
+guest_win="$(wait_title "$GUEST_PID" "playing with the other player in room $ROOM")" || fail "guest title"
+wait_title "$MAKER_PID" "playing with the other player in room $ROOM" >/dev/null || fail "maker title: playing"
+out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
+  "$bin" --online "$ROOM" --server "$SERVER" 2>&1)"
+status=$?
+[ "$status" = 1 ] || fail "a second guest: status $status ($out)"
+[ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "a second guest was told more than a line: $out"
+echo "  a second guest: $out"
+# Green buys a Tiny unit, both go to Ready and Green's buy ends the shop; the other side's
+# keys pressed at each machine are not taken.
+keys_to "$MAKER_WIN" x x x x x x 2 4
+keys_to "$guest_win" x a 2 2 2 4 2 2 2
+sleep 0.5
+keys_to "$guest_win" 4
+sleep 1
+E2E_CONFIG="$config" E2E_DATA="$E2E_TMP/watcher-data" start_machine WATCHER --watch "$ROOM"
+watcher_win="$(wait_title "$WATCHER_PID" "in room $ROOM")" || fail "watcher title"
+# Yellow places its three units 20 up, Green drops its four where they start; Yellow's
+# level shell takes them all, Green's misses, and Green has lost.
+for _ in 1 2 3; do
+  keys_to "$MAKER_WIN" w w w w w w w w w w w w w w w w w w w w s
+done
+sleep 1.5
+keys_to "$watcher_win" 5 s 4  # a watcher's keys count for nothing
+keys_to "$guest_win" 5 5 5 5
+sleep 1.5
+# The shots, and Space on the banner, pressed again each second until the game ends: in
+# the other side's turn a shot's key is nobody's, and so is Space before the banner, so
+# an end with status 0 is the banner's.
+for ((i = 0; i < 30; i++)); do
+  kill -0 "$MAKER_PID" 2>/dev/null || break
+  keys_to "$MAKER_WIN" d space
+  kill -0 "$GUEST_PID" 2>/dev/null && keys_to "$guest_win" 4
+  sleep 1
+done
+wait_exit "$MAKER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the maker did not end with status 0 on the banner"
+wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest did not end with status 0"
+wait_exit "$WATCHER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the watcher did not end with status 0"
+maker_line="$(replay_line "$(ls "$E2E_TMP"/maker-data/tarven/recordings/*.tarven)")"
+for who in guest watcher; do
+  line="$(replay_line "$(ls "$E2E_TMP/$who-data"/tarven/recordings/*.tarven)")"
+  [ "$line" = "$maker_line" ] || fail "the $who's game differs from the maker's: $line, not $maker_line"
+done
+echo "  all three: $maker_line"
+{ kill -TERM "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+
+echo "the relay killed mid-game: every program says so and ends with status 1"
+start_relay
+E2E_DATA="$E2E_TMP/maker-data2" make_room --server "$SERVER"
+E2E_DATA="$E2E_TMP/guest-data2" start_machine GUEST --online "$ROOM" --server "$SERVER"
+guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "guest title"
+E2E_DATA="$E2E_TMP/watcher-data2" start_machine WATCHER --watch "$ROOM" --server "$SERVER"
+wait_title "$WATCHER_PID" "in room $ROOM" >/dev/null || fail "watcher title"
+keys_to "$MAKER_WIN" x x
+keys_to "$guest_win" 2 2
+sleep 1
+{ kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+for who in MAKER GUEST WATCHER; do
+  pid_var="${who}_PID"
+  log_var="${who}_LOG"
+  wait_exit "${!pid_var}" 20
+  [ "$GAME_STATUS" = 1 ] || fail "$who did not end with status 1 when the relay died: $GAME_STATUS"
+  grep -q "^tarven: the relay at $SERVER/play is gone$" "${!log_var}" || fail "$who did not say the relay is gone"
+done
+RELAY_PID=""
+echo "  all three: tarven: the relay at $SERVER/play is gone"
+echo "online: all passed"
