@@ -41,6 +41,8 @@ TARVEN_WERROR="$werror" ./web.sh build
 command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web
+echo "== online play in a real browser, through the relay"
+node tests/web/online_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   echo "== fuzzing"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web version into build/web/ and serves it on http://127.0.0.1:8000 (or the
-# port in $PORT), installing what is missing first.
+# port in $PORT) through the relay, tarven-relay, which plays its rooms at the same address:
+# two tabs play online out of the box. It installs what is missing first.
 #   ./web.sh          build and serve
 #   ./web.sh build    only build
 set -euo pipefail
@@ -21,6 +22,10 @@ cmake --install build/emscripten --prefix build/web >/dev/null
 echo "built build/web/: $(cd build/web && echo *)"
 
 [ "$mode" = build ] && exit 0
+# The relay, built for this machine in a folder of its own (no SDL needed).
+scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev pkg-config
+cmake -S . -B build/relay -DCMAKE_BUILD_TYPE=Release -DTARVEN_BUILD_GAME=OFF -DTARVEN_BUILD_TESTS=OFF >/dev/null
+cmake --build build/relay --target tarven-relay -j "$(nproc)" >/dev/null
 port="${PORT:-8000}"
-echo "Tarven is at http://127.0.0.1:$port/ (Ctrl+C stops the server)"
-exec python3 -m http.server "$port" --bind 127.0.0.1 --directory build/web
+echo "Tarven is at http://127.0.0.1:$port/, online play too (Ctrl+C stops the server)"
+exec build/relay/tarven-relay --web build/web --bind 127.0.0.1 --port "$port"

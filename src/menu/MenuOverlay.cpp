@@ -137,7 +137,8 @@ std::string keysInWords(Phase phase) {
     return words;
 }
 
-MenuOverlay::MenuOverlay(KeptGames keptGames) : keptGames_(std::move(keptGames)) {}
+MenuOverlay::MenuOverlay(KeptGames keptGames, bool offersOnline)
+    : keptGames_(std::move(keptGames)), offersOnline_(offersOnline) {}
 
 namespace {
 
@@ -212,8 +213,9 @@ std::vector<MenuOverlay::Entry> MenuOverlay::entries() const {
     int row = titleRow() + 1;
     switch (page_) {
         case Page::Main:
-            for (Item item : {Item::Resume, Item::NewGame, Item::Watch, Item::Volume, Item::Fullscreen, Item::Quit}) {
-                out.push_back({row++, item, 0});
+            for (Item item : {Item::Resume, Item::NewGame, Item::Watch, Item::Online, Item::Volume, Item::Fullscreen,
+                              Item::Quit}) {
+                if (item != Item::Online || offersOnline_) out.push_back({row++, item, 0});
             }
             break;
         case Page::Players:
@@ -280,6 +282,7 @@ OverlayText MenuOverlay::text(const MachineState& machine) const {
             case Item::Resume: label = "Resume"; break;
             case Item::NewGame: label = "New game"; break;
             case Item::Watch: label = "Watch a recorded game"; break;
+            case Item::Online: label = "Play online"; break;
             case Item::Volume:
                 label = machine.mute ? "Volume  off        Enter: on"
                                      : "Volume  " + std::to_string(machine.volume) + " %   <- ->  Enter: off";
@@ -356,6 +359,9 @@ OverlayRequest MenuOverlay::activate(const Entry& entry) {
         case Item::Resume: return OverlayRequest::Close;
         case Item::NewGame: show(Page::Players); break;
         case Item::Watch: show(Page::Watch); break;
+        case Item::Online:
+            choice_ = MenuChoice{{}, std::nullopt, true};
+            return OverlayRequest::EndGame;
         case Item::Volume: return OverlayRequest::Mute;
         case Item::Fullscreen: return OverlayRequest::Fullscreen;
         case Item::Quit: return OverlayRequest::Quit;

@@ -25,11 +25,12 @@ std::vector<std::string> screenRows(Phase phase);
 // Green: ... Either side: quit Esc."
 std::string keysInWords(Phase phase);
 
-// What the menu chose to do after the game on screen: a new game of these players, or a
-// kept game to watch (its source, as its list gave it).
+// What the menu chose to do after the game on screen: a new game of these players, a
+// kept game to watch (its source, as its list gave it), or a room to make on a relay.
 struct MenuChoice {
     ComputerChoice players;
     std::optional<std::string> watch;
+    bool online = false;
     bool operator==(const MenuChoice&) const = default;
 };
 
@@ -39,7 +40,8 @@ class MenuOverlay final : public OverlayMenu, public ProgramListener {
 public:
     // The kept games to offer, newest first, asked for as the menu shows them.
     using KeptGames = std::function<std::vector<KeptGame>()>;
-    explicit MenuOverlay(KeptGames keptGames);
+    // With `offersOnline`, "Play online" too, for a machine that knows its relay.
+    explicit MenuOverlay(KeptGames keptGames, bool offersOnline = false);
 
     void opened() override;
     OverlayText text(const MachineState& machine) const override;
@@ -55,7 +57,7 @@ public:
 
 private:
     enum class Page { Main, Players, Strength, Watch };
-    enum class Item { Resume, NewGame, Watch, Volume, Fullscreen, Quit, Players, Strength, Game, Back };
+    enum class Item { Resume, NewGame, Watch, Online, Volume, Fullscreen, Quit, Players, Strength, Game, Back };
     struct Entry {
         int row;
         Item item;
@@ -67,6 +69,7 @@ private:
     OverlayRequest activate(const Entry& entry);
 
     KeptGames keptGames_;
+    bool offersOnline_;
     Phase shown_ = Phase::Shop;  // whose keys are listed
     Phase onScreen_ = Phase::Shop;
     Page page_ = Page::Main;

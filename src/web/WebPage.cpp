@@ -81,7 +81,7 @@ void WebPage::install() {
     emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, onVisibility);
     EmscriptenVisibilityChangeEvent visibility;
     if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS && visibility.hidden) {
-        clock_.hide(pageSeconds());
+        visibilityChanged(true);
     }
 }
 
@@ -106,6 +106,22 @@ void WebPage::wait(double until) {
         tarven_page_sleep(ms);
     }
     endIfAsked();
+}
+
+void WebPage::sleep(double ms) {
+    if (ms > 0.0) tarven_page_sleep(ms);
+}
+
+void WebPage::news() { wake(); }
+
+void WebPage::setRunsHidden(bool runs) {
+    runsHidden_ = runs;
+    if (runs) {
+        clock_.show(pageSeconds());
+    } else if (hidden_) {
+        clock_.hide(pageSeconds());
+    }
+    wake();
 }
 
 double WebPage::hold() {
@@ -299,10 +315,14 @@ void WebPage::schedule(const ToneEvent& tone) {
     if (speaker_) speaker_->schedule(tone);
 }
 
-void WebPage::offerNewGame() {
+void WebPage::offerNewGame(const std::string& why) {
     offeringNewGame_ = true;
     newGameAsked_ = false;
-    EM_ASM({ TarvenPage.showMessage("The game is over. Press a key or click for a new game."); });
+    std::string text = why.empty() ? "The game is over" : why;
+    if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+    if (text.back() != '.') text += '.';
+    text += " Press a key or click for a new game.";
+    EM_ASM({ TarvenPage.showMessage(UTF8ToString($0)); }, text.c_str());
     while (!newGameAsked_ && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
     offeringNewGame_ = false;
     EM_ASM({ TarvenPage.hideMessage(); });
@@ -310,23 +330,35 @@ void WebPage::offerNewGame() {
 
 WebPage::NextGame WebPage::takeNextGame() {
     gameAsked_ = false;
-    NextGame next{players_, std::move(recording_)};
+    NextGame next{players_, std::move(recording_), std::move(online_)};
     recording_.reset();
+    online_.reset();
     return next;
 }
 
 void WebPage::askForGame(ComputerChoice players) {
     players_ = players;
     recording_.reset();
+    online_.reset();
     gameAsked_ = true;
     wake();
 }
 
 void WebPage::askToWatch(std::string recording) {
     recording_ = std::move(recording);
+    online_.reset();
     gameAsked_ = true;
     wake();
 }
+
+void WebPage::askForOnline(OnlineGame game) {
+    recording_.reset();
+    online_ = std::move(game);
+    gameAsked_ = true;
+    wake();
+}
+
+void WebPage::playOnline() { EM_ASM({ TarvenPage.playOnline(); }); }
 
 void WebPage::gameEnded(const std::string& recording) {
     EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0)); }, recording.c_str());
@@ -387,8 +419,9 @@ void WebPage::pointerMoved(int x, int y) {
 }
 
 void WebPage::visibilityChanged(bool hidden) {
+    hidden_ = hidden;
     if (hidden) {
-        clock_.hide(pageSeconds());
+        if (!runsHidden_) clock_.hide(pageSeconds());
     } else {
         clock_.show(pageSeconds());
         wake();
@@ -483,5 +516,26 @@ EMSCRIPTEN_KEEPALIVE char* tarven_recording_buffer(int size) {
     return recordingToWatch.data();
 }
 EMSCRIPTEN_KEEPALIVE void tarven_watch() { tarven::WebPage::instance().askToWatch(std::move(recordingToWatch)); }
+
+// A game in a relay's room, the page's seat in it named "maker", "guest" or "watcher":
+// with no code a room to make, with a token a seat kept for the tab, taken back. The relay
+// is at `server` ("ws://host:port"). Roles of no such name ask for nothing.
+EMSCRIPTEN_KEEPALIVE void tarven_play_online(const char* role, const char* server, const char* code, const char* token) {
+    const std::string_view name = role ? role : "";
+    tarven::WebPage::OnlineGame game;
+    if (name == "maker") {
+        game.role = tarven::online::Role::Maker;
+    } else if (name == "guest") {
+        game.role = tarven::online::Role::Guest;
+    } else if (name == "watcher") {
+        game.role = tarven::online::Role::Watcher;
+    } else {
+        return;
+    }
+    game.server = server ? server : "";
+    game.code = code ? code : "";
+    game.token = token ? token : "";
+    tarven::WebPage::instance().askForOnline(std::move(game));
+}
 
 }  // extern "C"

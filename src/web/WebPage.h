@@ -7,6 +7,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "menu/GameStatus.h"
+#include "online/RoomMessages.h"
 #include "platform/Overlay.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"
@@ -48,8 +49,18 @@ public:
     // Game seconds: the page's clock, stopped while the page is hidden.
     double now() const;
     // Gives the browser control until the game time `until` or the next key, whichever
-    // comes first; while the page is hidden, until it is back in front.
+    // comes first; while the page is hidden, until it is back in front (unless it runs on
+    // hidden).
     void wait(double until);
+    // Gives the browser control for `ms` at most: until the next news (a key, a message
+    // from the network). It ends no game.
+    void sleep(double ms);
+    // Ends the page's sleep, or the game's wait, once the browser's event that brought it
+    // is over.
+    void news();
+    // An online game goes on while the page is hidden, for the other machine's sake: its
+    // clock runs on and its waits end (the browser slows them to about one a second).
+    void setRunsHidden(bool runs);
 
     // Where the keys the game reads go; nothing while no game runs.
     void setKeySink(KeySink sink) { sink_ = std::move(sink); }
@@ -70,19 +81,32 @@ public:
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
 
-    // Says that the game is over and waits for a key or a click asking for a new one, or
-    // for the page to ask for a game of its own.
-    void offerNewGame();
+    // Says that the game is over, or why none was played (a sentence), and waits for a key
+    // or a click asking for a new one, or for the page to ask for a game of its own.
+    void offerNewGame(const std::string& why = "");
 
-    // What the next game is to be: the players the page chose, or a recorded game to watch.
+    // A game in a relay's room: one to make, a seat to take or take back, or a room to
+    // watch. The page names the relay (`server`, "ws://host:port") and keeps the seat.
+    struct OnlineGame {
+        online::Role role = online::Role::Maker;
+        std::string server;
+        std::string code;   // none for a room to make
+        std::string token;  // a seat the page kept: taken back
+    };
+    // What the next game is to be: the players the page chose, a recorded game to watch, or
+    // an online game.
     struct NextGame {
         ComputerChoice players;
         std::optional<std::string> recording;
+        std::optional<OnlineGame> online;
     };
     NextGame takeNextGame();
     // The page asks for a new game now; the one going on ends at its next wait.
     void askForGame(ComputerChoice players);
     void askToWatch(std::string recording);
+    void askForOnline(OnlineGame game);
+    // Makes a room as the page's menu does, on the relay the page names.
+    void playOnline();
     bool gameAsked() const { return gameAsked_; }
     // Tells the page that a game ended, with its recording to save (none for one watched).
     void gameEnded(const std::string& recording);
@@ -95,6 +119,7 @@ public:
     void clicked(int x, int y);
     void pointerMoved(int x, int y);
     void visibilityChanged(bool hidden);
+    bool hidden() const { return hidden_; }
     float* startSpeaker(double sampleRate, int bufferFrames);
     float* renderSpeaker(int frames);
     // The picture goes to the graphics card from now on (a new context, which has
@@ -140,6 +165,9 @@ private:
     bool gameAsked_ = false;
     ComputerChoice players_;
     std::optional<std::string> recording_;
+    std::optional<OnlineGame> online_;
+    bool hidden_ = false;      // the page is not in front
+    bool runsHidden_ = false;  // and the game goes on all the same
     bool endAsked_ = false;  // the menu ended the game
 
     OverlayMenu* menu_ = nullptr;

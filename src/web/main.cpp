@@ -12,6 +12,7 @@
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
 #include "recording/RecordingFormat.h"
+#include "web/OnlinePlay.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
 
@@ -64,12 +65,13 @@ std::string localMinute() {
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
-// or a recorded game to watch.
+// a recorded game to watch, or a game in a relay's room.
 int main() {
     tarven::WebPage& page = tarven::WebPage::instance();
     page.install();
     PageGames kept;
-    tarven::MenuOverlay menu([&kept] { return kept.list(); });
+    // The page's relay is where the page came from: it offers online play.
+    tarven::MenuOverlay menu([&kept] { return kept.list(); }, true);
     page.setOverlayMenu(&menu);
     for (;;) {
         tarven::WebPage::NextGame next = page.takeNextGame();
@@ -85,7 +87,19 @@ int main() {
         RecordingText played;
         const std::string began = localMinute();
         tarven::GameEnd end;
-        {
+        std::string why;  // no game, or a game stopped: why, for the player
+        if (next.online) {
+            // Never held: the other machine would wait on this one, and give up on it.
+            page.setOverlayMenu(nullptr);
+            tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
+            tarven::ProgramObserver observer;
+            const tarven::ProgramObserver::Listening menuListens(observer, menu);
+            const tarven::ProgramObserver::Listening statusListens(observer, status);
+            const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer, status);
+            page.setOverlayMenu(&menu);
+            if (online.end) end = *online.end;
+            why = online.why;
+        } else {
             tarven::WebPlatform platform(page);
             std::optional<tarven::RecordingPolls> source;
             tarven::GameToPlay game;
@@ -116,13 +130,15 @@ int main() {
         // What the menu chose ended the game.
         if (const std::optional<tarven::MenuChoice> choice = menu.takeChoice()) {
             const std::string* text = choice->watch ? kept.text(*choice->watch) : nullptr;
-            if (text != nullptr) {
+            if (choice->online) {
+                page.playOnline();
+            } else if (text != nullptr) {
                 page.askToWatch(*text);
             } else {
                 page.askForGame(choice->players);
             }
         }
         page.gameEnded(played.text);
-        if (!page.gameAsked()) page.offerNewGame();
+        if (!page.gameAsked()) page.offerNewGame(why);
     }
 }

@@ -238,6 +238,30 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
     }
 }
 
+// "Play online" is offered only where the machine knows its relay, below the recorded
+// games: the other items keep their rows.
+TEST(Menu, OffersPlayOnlineWhereAskedAndChoosesARoomToMake) {
+    for (const bool offers : {false, true}) {
+        MenuOverlay menu(nullptr, offers);
+        menu.opened();
+        const std::string shown = joined(menu.text(kMachine));
+        EXPECT_EQ(shown.find("  Play online") != std::string::npos, offers) << shown;
+        EXPECT_NE(shown.find("\n  Resume\n  New game\n  Watch a recorded game\n"), std::string::npos) << shown;
+        menu.press(OverlayKey::Down);
+        menu.press(OverlayKey::Down);
+        menu.press(OverlayKey::Down);
+        EXPECT_EQ(pickedRow(menu), offers ? "  Play online" : "  Volume  80 %   <- ->  Enter: off");
+    }
+    MenuOverlay menu(nullptr, true);
+    menu.opened();
+    for (int i = 0; i < 3; ++i) menu.press(OverlayKey::Down);
+    EXPECT_EQ(menu.press(OverlayKey::Enter), OverlayRequest::EndGame);
+    const std::optional<MenuChoice> choice = menu.takeChoice();
+    ASSERT_TRUE(choice);
+    EXPECT_TRUE(choice->online);
+    EXPECT_EQ(choice->watch, std::nullopt);
+}
+
 TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
     MenuOverlay menu(nullptr);
     menu.opened();

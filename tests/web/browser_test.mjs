@@ -26,6 +26,10 @@ import zlib from 'node:zlib';
 import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
+import {
+  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, onFrame, readGamePixels,
+  setHidden, sleep, waitForPicture,
+} from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkPicture = path.join(here, '..', 'e2e', 'check_picture.py');
@@ -44,7 +48,6 @@ function fail(what) {
   failures += 1;
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Screenshots the page until check_picture.py accepts it as the scene.
 async function waitForScene(page, scene, timeoutMs, units = []) {
@@ -76,60 +79,6 @@ async function press(page, keys, delayMs = 40) {
 }
 const times = (key, n) => Array(n).fill(key);
 
-// The game's 320 x 200 picture as the canvas shows it: each game pixel read under its
-// centre, as [r, g, b].
-function readGamePixels(page) {
-  return page.evaluate(() => {
-    const canvas = document.getElementById('screen');
-    const { width, height } = canvas;
-    // Copied as the browser copies a canvas, whether the graphics card or a 2D context drew it,
-    // with the overlay's own canvas over the card's where it is shown: what the player sees.
-    const copy = document.createElement('canvas');
-    copy.width = width;
-    copy.height = height;
-    const context = copy.getContext('2d');
-    context.drawImage(canvas, 0, 0);
-    const cover = document.getElementById('overlay');
-    if (cover && !cover.hidden) context.drawImage(cover, 0, 0);
-    const data = context.getImageData(0, 0, width, height).data;
-    let pw = width, ph = height;
-    if (width * 3 > height * 4) pw = (height * 4) / 3; else ph = (width * 3) / 4;
-    const ox = (width - pw) / 2, oy = (height - ph) / 2;
-    const out = [];
-    for (let gy = 0; gy < 200; gy++) {
-      for (let gx = 0; gx < 320; gx++) {
-        const wx = Math.floor(ox + ((gx + 0.5) * pw) / 320), wy = Math.floor(oy + ((gy + 0.5) * ph) / 200);
-        const i = 4 * (wy * width + wx);
-        out.push([data[i], data[i + 1], data[i + 2]]);
-      }
-    }
-    return out;
-  });
-}
-const at = (pixels, x, y) => pixels[y * 320 + x];
-const near = (a, b, tolerance) => a.every((v, i) => Math.abs(v - b[i]) <= tolerance);
-
-// Until the canvas shows a picture of the game: the top left corner of the shop's Yellow
-// panel, white.
-async function waitForPicture(page, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  while (Date.now() < deadline) {
-    if (near(at(await readGamePixels(page), 20, 20), [255, 255, 255], 48)) return true;
-    await sleep(100);
-  }
-  return false;
-}
-
-// The shop's white frames, and what they enclose.
-const kShopBoxes = [[20, 20, 100, 150], [20, 160, 100, 180], [110, 20, 120, 180],
-  [200, 20, 210, 180], [220, 20, 300, 150], [220, 160, 300, 180]];
-const onFrame = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) =>
-  ((x === x0 || x === x1) && y >= y0 && y <= y1) || ((y === y0 || y === y1) && x >= x0 && x <= x1));
-const inBox = (x, y) => kShopBoxes.some(([x0, y0, x1, y1]) => x >= x0 && x <= x1 && y >= y0 && y <= y1);
-// The strips of the stock dots, rows 1 to 6 of each panel, which take a new grey at every pass.
-const kStockRows = [35, 55, 75, 95, 115, 130];
-const inStockDots = (x, y) => kStockRows.some((row) => Math.abs(y - row) <= 1) &&
-  ((x >= 54 && x < 90) || (x >= 254 && x < 290));
 
 // The game's 8 x 8 glyphs by character, from the console font the build embeds (a PSF1
 // font with a Unicode table; a character has the first glyph that lists it).
@@ -186,29 +135,6 @@ function bannerDifferences(pixels, banner) {
   return wrong;
 }
 
-// Whether the top row of cells holds a notice over the picture: white letters on black,
-// nothing of the backdrop's red.
-function noticeShown(pixels) {
-  let white = 0;
-  for (let y = 0; y < 8; y++) {
-    for (let x = 0; x < 320; x++) {
-      const pixel = at(pixels, x, y);
-      if (near(pixel, [255, 255, 255], 48)) white += 1;
-      else if (!near(pixel, [0, 0, 0], 48)) return false;
-    }
-  }
-  return white >= 40;
-}
-
-// Rows of the Yellow money bar (column 113) that show its yellow.
-function moneyBarHeight(pixels) {
-  let rows = 0;
-  for (let y = 20; y <= 178; y++) {
-    const [r, g, b] = at(pixels, 113, y);
-    if (r > 200 && g > 200 && b < 140) rows += 1;
-  }
-  return rows;
-}
 
 // A new game starts with 50 money a side, a Yellow bar of 51 rows: the rows it has once
 // they are fewer (a buy), or 51 after 20 s.
@@ -244,11 +170,6 @@ async function newGameFromMenu(page, players, strength) {
   await page.click('#new-game');
 }
 
-// Whether the page's message shows, or has gone, within `timeout` ms.
-const messageShown = (page, timeout) =>
-  page.waitForFunction(() => !document.getElementById('message').hidden, { timeout }).then(() => true, () => false);
-const messageGone = (page, timeout) =>
-  page.waitForFunction(() => document.getElementById('message').hidden, { timeout }).then(() => true, () => false);
 
 // The file a download put in the folder, once it is whole; none after `timeoutMs`.
 async function savedFile(name, timeoutMs) {
@@ -292,12 +213,6 @@ function captureAudio() {
 const canvasDrawnBy = (page) => page.evaluate(() =>
   (document.getElementById('screen').getContext('webgl2') ? 'the graphics card' : 'a 2D canvas'));
 
-// The page made to believe it is hidden, or back in front: the game stands still meanwhile.
-const setHidden = (page, hidden) => page.evaluate((h) => {
-  Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-  document.dispatchEvent(new Event('visibilitychange'));
-}, hidden);
 
 // Every pixel of the canvas, kept in the page as window[name] (too many to bring out).
 const keepCanvas = (page, name) => page.evaluate((n) => {

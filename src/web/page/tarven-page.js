@@ -12,6 +12,13 @@
   const saveLink = document.getElementById('save-game');
   const menuNote = document.getElementById('menu-note');
   const keysHelp = document.getElementById('keys-help');
+  const onlinePanel = document.getElementById('online');
+  const invitation = document.getElementById('invitation');
+  const roomLink = document.getElementById('room-link');
+  const roomCode = document.getElementById('room-code');
+  const copyButton = document.getElementById('copy-link');
+  const onlineSeat = document.getElementById('online-seat');
+  const statusLine = document.getElementById('online-status');
 
   function say(text) {
     message.textContent = text;
@@ -148,6 +155,96 @@
     saveLink.hidden = false;
   }
 
+  // Online play through a relay: the page's own address serves one at /play, unless
+  // ?server=ws://... names another. A seat is kept for the tab (sessionStorage, by room
+  // code), so that a reload, or the tab closed and opened again, takes it back.
+  const asked = new URLSearchParams(location.search);
+  function relayAddress() {
+    return asked.get('server') || `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
+  }
+  const seatKey = (code) => `tarven-seat-${code}`;
+  function keptSeat(code) {
+    try {
+      const seat = JSON.parse(sessionStorage.getItem(seatKey(code)) || 'null');
+      return seat && (seat.role === 'maker' || seat.role === 'guest') && seat.token ? seat : null;
+    } catch (e) {
+      return null;
+    }
+  }
+  function keepSeat(code, seat) {
+    try {
+      sessionStorage.setItem(seatKey(code), JSON.stringify(seat));
+    } catch (e) {
+      // a browser that keeps nothing: a reload joins again instead
+    }
+  }
+  function forgetSeat(code) {
+    try {
+      sessionStorage.removeItem(seatKey(code));
+    } catch (e) {
+      // nothing was kept
+    }
+  }
+  // The page's address says what a reload is to find: the room, watched or not.
+  function showInAddress(params) {
+    const query = new URLSearchParams(location.search);
+    for (const name of ['online', 'room', 'watch']) query.delete(name);
+    for (const [name, value] of Object.entries(params)) query.set(name, value);
+    const search = query.toString().replace(/=(&|$)/g, '$1');
+    history.replaceState(history.state, '', `${location.pathname}${search ? `?${search}` : ''}${location.hash}`);
+  }
+
+  let room = null;  // the code of the room asked for or played in
+  function playOnline(role, code = '', token = '', server = relayAddress()) {
+    menu.hidden = true;
+    canvas.focus();
+    room = code;
+    Module.ccall('tarven_play_online', null, ['string', 'string', 'string', 'string'], [role, server, code, token]);
+  }
+  const roleWords = { maker: 'You play Yellow.', guest: 'You play Green.', watcher: 'You are watching.' };
+  function onlineSeated(role, code, token, url, link) {
+    room = code;
+    if (role !== 'watcher') keepSeat(code, { role, token, url });
+    showInAddress(role === 'watcher' ? { room: code, watch: '' } : { room: code });
+    invitation.hidden = role !== 'maker';
+    roomLink.href = link;
+    roomLink.textContent = link;
+    roomCode.textContent = code;
+    copyButton.textContent = 'Copy the link';
+    onlineSeat.textContent = `Room ${code}. ${roleWords[role] || ''}`;
+    onlinePanel.hidden = false;
+  }
+  // What the link does; the game's status says it over the picture too, while it holds
+  // the game up.
+  function onlineStatus(line) {
+    statusLine.textContent = line;
+    onlinePanel.hidden = false;
+    onlinePanel.classList.toggle('playing', line.startsWith('playing'));
+  }
+  // The seat is kept when it could not be taken back for want of the relay: a reload
+  // tries again.
+  function onlineEnded(seatKept) {
+    if (room && !seatKept) forgetSeat(room);
+    room = null;
+    onlinePanel.hidden = true;
+    invitation.hidden = true;
+    onlineSeat.textContent = '';
+    statusLine.textContent = '';
+    if (!seatKept) showInAddress({});
+  }
+  copyButton.addEventListener('click', () => {
+    const done = (words) => {
+      copyButton.textContent = words;
+      canvas.focus();
+    };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(roomLink.href).then(() => done('Copied'), () => done('Select the link to copy it'));
+    } else {
+      done('Select the link to copy it');
+    }
+  });
+  document.getElementById('play-online').addEventListener('click', () => playOnline('maker'));
+
   gameButton.addEventListener('click', () => {
     menu.hidden = !menu.hidden;
     if (menu.hidden) canvas.focus();
@@ -214,17 +311,28 @@
       menuNote.textContent = `That file cannot be watched: ${why}.`;
       menu.hidden = false;
     },
+    // An online game: one to make (F1's menu), its seat taken, what its link is doing, its end.
+    playOnline: () => playOnline('maker'),
+    onlineSeated,
+    onlineStatus,
+    onlineEnded,
   };
 
   // ?players=green&strength=hard: the first game's players, for a link to give. The game
   // takes the names it knows, and the usual strength for a name it does not; the first
-  // game is two people's already.
-  const asked = new URLSearchParams(location.search);
+  // game is two people's already. ?online makes a room at once; ?room=CODE joins it as
+  // Green (or takes the tab's seat in it back), and with &watch watches it.
   window.Module = {
     canvas,
     onRuntimeInitialized: () => {
+      const code = asked.get('room');
+      const seat = code ? keptSeat(code) : null;
       const players = asked.get('players');
-      if (players && players !== 'none') newGame(players, asked.get('strength') ?? '');
+      if (code !== null && asked.has('watch')) playOnline('watcher', code);
+      else if (seat) playOnline(seat.role, code, seat.token, seat.url);
+      else if (code !== null) playOnline('guest', code);
+      else if (asked.has('online')) playOnline('maker');
+      else if (players && players !== 'none') newGame(players, asked.get('strength') ?? '');
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),

@@ -1,0 +1,136 @@
+#include "web/OnlinePlay.h"
+
+#include <emscripten.h>
+
+#include <functional>
+#include <memory>
+
+#include "netplay/NetPlatforms.h"
+#include "online/RoomCode.h"
+#include "online/RoomLinks.h"
+#include "web/WebChannel.h"
+#include "web/WebPlatform.h"
+
+namespace tarven {
+
+namespace {
+
+const char* roleName(online::Role role) {
+    switch (role) {
+        case online::Role::Maker: return "maker";
+        case online::Role::Guest: return "guest";
+        case online::Role::Watcher: return "watcher";
+    }
+    return "";
+}
+
+// The page keeps the seat for the tab, puts the room in its address and shows the
+// invitation (the maker's) or the room watched.
+void tellSeated(const online::Seat& seat) {
+    const std::string link = online::roomLink(seat.url, seat.code);
+    EM_ASM({ TarvenPage.onlineSeated(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2), UTF8ToString($3), UTF8ToString($4)); },
+           roleName(seat.role), seat.code.c_str(), seat.token.c_str(), seat.url.c_str(), link.c_str());
+}
+
+// What the network wrappers say of the link: in the page's corner, and as the game's
+// status (the title, and over the picture while it holds the game up).
+class PageStatus {
+public:
+    explicit PageStatus(GameStatus& status) : status_(status) {}
+    void operator()(const net::Status& status) {
+        last_ = status.line;
+        status_.setConnection(status.line, status.holdsGame);
+        EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
+    }
+    const std::string& last() const { return last_; }
+
+private:
+    GameStatus& status_;
+    std::string last_;
+};
+
+// Whether a link's error is the relay's word that the seat is no more (the room is gone,
+// or the seat not in it), rather than a relay out of reach or refusing for now.
+bool seatGone(const std::string& error) {
+    using Why = online::RoomGone::Why;
+    for (const Why why : {Why::NoSuchRoom, Why::Full, Why::Ended, Why::Abandoned, Why::Closing, Why::Version,
+                          Why::BadSeat}) {
+        if (error == online::whyInWords(why)) return true;
+    }
+    return false;
+}
+
+OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
+                   ProgramObserver& observer, PageStatus& status) {
+    std::string error;
+    std::unique_ptr<online::RoomHostLink> link =
+        asked.token.empty() ? online::RoomHostLink::make(webChannels(), url, pageSeed(), error)
+                            : online::RoomHostLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
+    if (!link) return {std::nullopt, error};
+    tellSeated(link->seat());
+    WebPlatform platform(page);
+    net::HostPlatform host(platform, *link, std::ref(status), &platform);
+    const ProgramObserver::Listening digests(observer, host);
+    GameToPlay game;
+    game.seed = link->seed();
+    game.recording = &recording;
+    const GameEnd end = playGame(host, game, observer);
+    return {end, end.status == 0 ? std::string() : status.last()};
+}
+
+OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
+                    ProgramObserver& observer, PageStatus& status) {
+    std::string error;
+    std::unique_ptr<online::RoomGuestLink> link =
+        asked.token.empty()
+            ? online::RoomGuestLink::join(webChannels(), url, asked.code, asked.role, error)
+            : online::RoomGuestLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
+    if (!link) return {std::nullopt, error};
+    tellSeated(link->seat());
+    WebPlatform platform(page);
+    net::GuestPlatform guest(platform, *link, std::ref(status), &platform);
+    const ProgramObserver::Listening checks(observer, guest);
+    GameToPlay game;
+    game.seed = link->seed();
+    game.replay = &guest;
+    game.recording = &recording;
+    const GameEnd end = playGame(guest, game, observer);
+    return {end, end.status == 0 ? std::string() : status.last()};
+}
+
+}  // namespace
+
+namespace {
+
+OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
+                    ProgramObserver& observer, GameStatus& gameStatus) {
+    const std::optional<std::string> url = online::playUrl(game.server);
+    if (!url) return {std::nullopt, "'" + game.server + "' is no relay's address (ws://host:port or wss://host)"};
+    WebPage::OnlineGame asked = game;
+    if (asked.role != online::Role::Maker || !asked.token.empty()) {
+        // As a person typed it, or as the link gave it.
+        const std::optional<std::string> code = online::parseRoomCode(asked.code);
+        if (!code) return {std::nullopt, "'" + asked.code + "' is no room's code"};
+        asked.code = *code;
+    }
+    PageStatus status(gameStatus);
+    status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
+    OnlineEnd end = asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
+                                                      : guestGame(page, asked, *url, recording, observer, status);
+    end.seatKept = !end.end && !asked.token.empty() && !seatGone(end.why);
+    return end;
+}
+
+}  // namespace
+
+OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
+                     ProgramObserver& observer, GameStatus& status) {
+    // The other machine's game is this one: it goes on while the page is hidden.
+    page.setRunsHidden(true);
+    const OnlineEnd end = playAsked(page, game, recording, observer, status);
+    page.setRunsHidden(false);
+    EM_ASM({ TarvenPage.onlineEnded($0 !== 0); }, end.seatKept ? 1 : 0);
+    return end;
+}
+
+}  // namespace tarven

@@ -1,0 +1,63 @@
+#include "online/RoomLinks.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "netplay/NetPlatforms.h"
+#include "online/RoomMessages.h"
+
+namespace tarven::online {
+namespace {
+
+// A relay that keeps one room's stream and gives its maker's seat back, as the protocol
+// says: Seated with the polls it keeps, then the stream from what the maker holds.
+class KeptRoomChannel final : public Channel {
+public:
+    explicit KeptRoomChannel(const Recording& stream) : stream_(stream) {}
+    State state() const override { return State::Open; }
+    void service(int) override {}
+    std::optional<std::string> receive() override {
+        if (out_.empty()) return std::nullopt;
+        std::string bytes = std::move(out_.front());
+        out_.pop_front();
+        return bytes;
+    }
+    void send(std::string bytes) override {
+        const std::optional<WireMessage> message = decodeWire(bytes);
+        ASSERT_TRUE(message);
+        const auto* room = std::get_if<RoomMessage>(&*message);
+        const auto* rejoin = room ? std::get_if<Rejoin>(room) : nullptr;
+        if (!rejoin) return;
+        out_.push_back(encode(RoomMessage(Seated{Role::Maker, rejoin->code, rejoin->token, stream_.seed, 3, stream_.polls()})));
+        for (const net::Polls& polls : net::pollsFrom(stream_, rejoin->holds)) out_.push_back(encode(WireMessage(net::Message(polls))));
+        out_.push_back(encode(RoomMessage(Presence{true})));
+    }
+    void close() override {}
+    std::string closedWhy() const override { return ""; }
+
+private:
+    const Recording& stream_;
+    std::deque<std::string> out_;
+};
+
+// A page reloaded takes its maker's seat back with nothing of the game: what the room
+// kept comes back whole, the game to be played again from it.
+TEST(RoomHostLink, TakenBackGetsTheRoomsWholeStream) {
+    Recording stream;
+    stream.seed = 99;
+    for (int i = 0; i < 700; ++i) stream.add({static_cast<std::uint64_t>(i % 7), i % 3 == 0 ? "w" : "8"});
+    std::string error;
+    const auto link = RoomHostLink::rejoin([&stream](const std::string&) { return std::make_unique<KeptRoomChannel>(stream); },
+                                           {"ws://relay:7437/play", "ABCDEFG", "token", Role::Maker}, error);
+    ASSERT_TRUE(link) << error;
+    EXPECT_EQ(link->seed(), 99u);
+    EXPECT_EQ(link->resumedStream().polls(), stream.polls());
+    EXPECT_TRUE(link->resumedStream() == stream) << "the same polls, and the same keys in them";
+}
+
+}  // namespace
+}  // namespace tarven::online

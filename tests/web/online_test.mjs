@@ -1,0 +1,477 @@
+// Online play in a real browser: Debian's chromium, headless, driven by puppeteer-core,
+// with pages served by a real relay (tarven-relay --web) on 127.0.0.1 and playing through
+// it. A page makes a room and shows its invitation, a second page takes the link and
+// plays Green, a third watches: each machine takes only its own side's keys, the watcher's
+// none, all three show the same shop, Escape at the guest ends the game in the room, and
+// all keep the same recording. Rooms that cannot be had are told in words. A guest's page
+// reloaded takes its seat back and the game goes on, the maker's too (its game rebuilt from
+// the room's stream), and a hidden maker's page keeps the game going. The desktop program
+// joins a page's room. A relay that stops or dies mid-game: the pages say so.
+//
+// usage: node online_test.mjs SITE_DIR
+// TARVEN_RELAY names the relay's program (else build/test/tarven-relay, or one built in
+// build/relay); TARVEN_DESKTOP the desktop program (else build/test/tarven).
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import readline from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+import puppeteer from 'puppeteer-core';
+
+import { chromiumArgs, findChromium } from './harness.mjs';
+import {
+  at, inBox, inStockDots, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
+} from './page-reading.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const top = path.join(here, '..', '..');
+const site = process.argv[2];
+if (!site) throw new Error('usage: node online_test.mjs SITE_DIR');
+let failures = 0;
+
+function fail(what) {
+  console.error(`online_test: FAIL: ${what}`);
+  failures += 1;
+}
+
+// The relay's program: named, built by the test script, or built here as ./web.sh builds it.
+function relayProgram() {
+  if (process.env.TARVEN_RELAY) return process.env.TARVEN_RELAY;
+  const built = path.join(top, 'build', 'test', 'tarven-relay');
+  if (fs.existsSync(built)) return built;
+  const folder = path.join(top, 'build', 'relay');
+  console.log('building tarven-relay in build/relay');
+  execFileSync('cmake', ['-S', top, '-B', folder, '-DCMAKE_BUILD_TYPE=Release', '-DTARVEN_BUILD_GAME=OFF', '-DTARVEN_BUILD_TESTS=OFF'],
+    { stdio: ['ignore', 'ignore', 'inherit'] });
+  execFileSync('cmake', ['--build', folder, '--target', 'tarven-relay', '-j', '6'], { stdio: ['ignore', 'ignore', 'inherit'] });
+  return path.join(folder, 'tarven-relay');
+}
+
+// A relay on a free port of 127.0.0.1, once it says where it listens.
+function startRelay(program, args = []) {
+  const child = spawn(program, ['--port', '0', '--bind', '127.0.0.1', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (data) => { log += data; });
+  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
+  return new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`the relay said nothing for 10 s: ${log}`)), 10000);
+    child.on('error', reject);
+    exited.then(({ code, signal }) => reject(new Error(`the relay ended (${code ?? signal}) before it listened: ${log}`)));
+    readline.createInterface({ input: child.stdout }).on('line', (line) => {
+      const port = /^listening on .*:(\d+)$/.exec(line.trim());
+      if (!port) return;
+      clearTimeout(timer);
+      resolve({
+        http: `http://127.0.0.1:${port[1]}`,
+        ws: `ws://127.0.0.1:${port[1]}`,
+        stop: (signal = 'SIGTERM') => { if (child.exitCode === null) child.kill(signal); return exited; },
+        log: () => log,
+      });
+    });
+  });
+}
+
+async function openPage(browser, url) {
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => fail(`${url}: the page threw: ${error.message}`));
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.goto(url, { waitUntil: 'load' });
+  return page;
+}
+
+// What the page shows of its online game, as a player reads it.
+const online = (page) => page.evaluate(() => {
+  const text = (id) => document.getElementById(id).textContent.replace(/\s+/g, ' ').trim();
+  const message = document.getElementById('message');
+  return {
+    title: document.title,
+    address: location.search,
+    shown: !document.getElementById('online').hidden,
+    invited: !document.getElementById('invitation').hidden,
+    code: text('room-code'),
+    link: document.getElementById('room-link').getAttribute('href'),
+    seat: text('online-seat'),
+    status: text('online-status'),
+    notice: message.hidden ? '' : message.textContent,
+  };
+});
+
+// Until `test` holds of what the page shows, or `ms` have passed: what it showed last.
+async function until(page, test, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const shows = await online(page);
+    if (test(shows) || Date.now() > deadline) return shows;
+    await sleep(50);
+  }
+}
+
+async function keys(page, list) {
+  await page.bringToFront();
+  for (const key of list) {
+    await page.keyboard.press(key);
+    await sleep(60);
+  }
+}
+
+// What the page shows now: in front, since a browser draws no frames of a page behind
+// others (the game goes on there all the same).
+async function pictureOf(page) {
+  await page.bringToFront();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return readGamePixels(page);
+}
+
+// The money bars of each page, as [Yellow's rows, Green's rows].
+const bars = async (page) => {
+  const pixels = await pictureOf(page);
+  return [moneyBarHeight(pixels, 'yellow'), moneyBarHeight(pixels, 'green')];
+};
+
+// Until every page shows the bars `want`; false (after saying what each showed) after `ms`.
+async function barsOnAll(pages, want, what, ms = 8000) {
+  const deadline = Date.now() + ms;
+  let shown = [];
+  for (;;) {
+    shown = [];
+    for (const page of pages) shown.push(await bars(page));
+    if (shown.every(([y, g]) => y === want[0] && g === want[1])) return true;
+    if (Date.now() > deadline) break;
+    await sleep(100);
+  }
+  fail(`${what}: the money bars are ${shown.map((b) => b.join('/')).join(', ')}, expected ${want.join('/')} on every page`);
+  return false;
+}
+
+// The shop's frames, icons, bars and cursors (the stock dots twinkle on): how many pixels
+// differ between two pages.
+async function shopDifference(a, b) {
+  const pa = await pictureOf(a), pb = await pictureOf(b);
+  let differing = 0;
+  for (let y = 0; y < 200; y++) {
+    for (let x = 0; x < 320; x++) {
+      if (inBox(x, y) && !inStockDots(x, y) && !near(at(pa, x, y), at(pb, x, y), 8)) differing += 1;
+    }
+  }
+  return differing;
+}
+
+// The game that ended last on the page, as its save link gives it: the seed and the polls,
+// each key with the empty polls before it (the blocks and their sums go by each machine's
+// own clock).
+async function savedGame(page) {
+  const text = await page.evaluate(async () => {
+    const link = document.getElementById('save-game');
+    return link.hidden ? '' : (await fetch(link.href)).text();
+  });
+  const lines = text.split('\n');
+  if (lines[0] !== 'tarven-recording 1' || !lines.includes('end')) return `no whole recording: ${JSON.stringify(text)}`;
+  const polls = [];
+  let empty = 0;
+  for (const line of lines.slice(3)) {
+    const run = /^(\d+)(?: ([0-9a-f]+))?$/.exec(line);
+    if (!run) continue;
+    empty += Number(run[1]);
+    if (run[2]) {
+      polls.push(`${empty} ${run[2]}`);
+      empty = 0;
+    }
+  }
+  return `${lines[2]}: ${polls.join(', ')}, ${empty}`;
+}
+
+async function gameOver(page, what) {
+  if (!(await messageShown(page, 10000))) {
+    fail(`${what}: no message at the game's end`);
+    return false;
+  }
+  const { notice } = await until(page, (s) => /game is over/i.test(s.notice), 5000);
+  if (!/^The game is over\./.test(notice)) {
+    fail(`${what}: the page says "${notice}" at the game's end`);
+    return false;
+  }
+  return true;
+}
+
+// A maker's page with a room made: its code, once the page shows it.
+async function madeRoom(page, what) {
+  const shows = await until(page, (s) => s.code && /Yellow/.test(s.seat));
+  if (!/^[23456789A-HJ-NP-Z]{7}$/.test(shows.code)) fail(`${what}: the room's code is "${shows.code}"`);
+  return shows;
+}
+
+async function roomOfThree(browser, relay) {
+  console.log('a room of three: the maker, its guest and a watcher, each with the keys it has');
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const made = await madeRoom(maker, '?online');
+  const { code } = made;
+  const link = `${relay.http}/?room=${code}`;
+  const waiting = `waiting for a player in room ${code}`;
+  const over = noticeShown(await pictureOf(maker));
+  if (made.link !== link || !made.invited || made.address !== `?room=${code}` || made.status !== waiting ||
+      made.title !== `Tarven: ${waiting}` || !over) {
+    fail(`the maker's page: ${JSON.stringify(made)}, ${over ? 'a' : 'no'} notice over the picture`);
+  } else {
+    console.log(`  room ${code}: the page shows ${made.link}, its address is ${made.address}, "${made.title}" over the picture too`);
+  }
+  await browser.defaultBrowserContext().overridePermissions(relay.http,
+    ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await maker.bringToFront();
+  await maker.click('#copy-link');
+  await maker.waitForFunction(() => document.getElementById('copy-link').textContent !== 'Copy the link', { timeout: 5000 })
+    .catch(() => {});
+  const button = await maker.$eval('#copy-link', (b) => b.textContent);
+  const copied = await maker.evaluate(() => navigator.clipboard.readText()).catch((error) => `(${error.message})`);
+  if (copied !== link || button !== 'Copied') fail(`the copy button says "${button}" and put "${copied}" on the clipboard, not ${link}`);
+  else console.log(`  the copy button put the link on the clipboard and says "${button}"`);
+
+  const guest = await openPage(browser, link);
+  const seated = await until(guest, (s) => /Green/.test(s.seat));
+  const playing = await until(maker, (s) => /^playing with/.test(s.status) && /^Tarven: playing with/.test(s.title));
+  const stillOver = noticeShown(await pictureOf(maker));
+  if (seated.seat !== `Room ${code}. You play Green.` || seated.invited || seated.address !== `?room=${code}`) {
+    fail(`the guest's page: ${JSON.stringify(seated)}`);
+  } else if (!/^playing with/.test(playing.status) || !/^Tarven: playing with/.test(playing.title) || stillOver) {
+    fail(`the maker's page once the guest came: ${JSON.stringify(playing)}${stillOver ? ', a notice over the picture' : ''}`);
+  } else {
+    console.log(`  the guest's page says "${seated.seat}"; the maker's "${playing.status}"`);
+  }
+  const watcher = await openPage(browser, `${link}&watch`);
+  const watching = await until(watcher, (s) => /watching/.test(s.seat));
+  if (watching.seat !== `Room ${code}. You are watching.`) fail(`the watcher's page: ${JSON.stringify(watching)}`);
+  const all = [maker, guest, watcher];
+  await barsOnAll(all, [51, 51], 'the shop on every page');
+
+  // Buy is A for Yellow, 4 for Green: each page's keys of the other side, and the watcher's
+  // of both, count for nothing; then each player's own.
+  await keys(watcher, ['KeyA', 'Digit4']);
+  await keys(guest, ['KeyA']);
+  await keys(maker, ['Digit4']);
+  await sleep(800);
+  if (await barsOnAll(all, [51, 51], "the other side's keys and the watcher's")) {
+    console.log("  the watcher's keys, the guest's A and the maker's 4 bought nothing");
+  }
+  await keys(maker, ['KeyA']);
+  await keys(guest, ['Digit4']);
+  if (await barsOnAll(all, [41, 41], "each player's buy")) console.log("  the maker's A and the guest's 4 bought on all three pages");
+  const differing = [await shopDifference(maker, guest), await shopDifference(maker, watcher)];
+  if (differing.some((n) => n > 0)) fail(`the shops differ from the maker's: ${differing.join(' and ')} pixels`);
+  else console.log('  the three pages show the same shop');
+
+  await keys(guest, ['Escape']);
+  const ended = await Promise.all(all.map((page, i) => gameOver(page, ['the maker', 'the guest', 'the watcher'][i])));
+  if (ended.every(Boolean)) {
+    const games = await Promise.all(all.map(savedGame));
+    if (!games[0].startsWith('seed') || games.some((g) => g !== games[0])) {
+      fail(`the recordings differ:\n    ${games.join('\n    ')}`);
+    } else {
+      console.log(`  Escape at the guest ended the game on all three; they keep the same recording: ${games[0]}`);
+    }
+    const addresses = await Promise.all(all.map((page) => page.evaluate(() => location.search)));
+    if (addresses.some((a) => a !== '')) fail(`the addresses after the end: ${addresses.join(', ')}`);
+  }
+  const late = await openPage(browser, link);
+  const told = await until(late, (s) => /ended/.test(s.notice));
+  if (!/ended/.test(told.notice)) fail(`a room whose game ended: the page says "${told.notice}"`);
+  else console.log(`  the link after the end: "${told.notice}"`);
+  for (const page of [...all, late]) await page.close();
+}
+
+async function roomsThatCannotBeHad(browser, relay) {
+  console.log('rooms that cannot be had, in words; a seat the tab kept stays only while the relay is out of reach');
+  const seat = (url) => ({ role: 'guest', token: 'a-token-of-no-seat', url });
+  const cases = [
+    ['/?room=ZZZZZZZ', /^There is no room with that code/],
+    ['/?room=I0O1', /^'I0O1' is no room's code\./],
+    ['/?online&server=ws://127.0.0.1:1', /^Cannot reach the relay at ws:\/\/127\.0\.0\.1:1\/play/],
+    ['/?online&server=http://127.0.0.1:1', /^'http:\/\/127\.0\.0\.1:1' is no relay's address/],
+    // A tab that kept a seat: in a room the relay does not have, and on a relay nobody runs.
+    ['/?room=ZZZZZZZ', /^There is no room with that code/, seat(`${relay.ws}/play`), false],
+    ['/?room=ZZZZZZZ', /^Cannot reach the relay at ws:\/\/127\.0\.0\.1:1\/play/, seat('ws://127.0.0.1:1/play'), true],
+  ];
+  for (const [address, words, kept, stays] of cases) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => fail(`${address}: the page threw: ${error.message}`));
+    if (kept) await page.evaluateOnNewDocument((s) => sessionStorage.setItem('tarven-seat-ZZZZZZZ', JSON.stringify(s)), kept);
+    await page.goto(`${relay.http}${address}`, { waitUntil: 'load' });
+    const { notice } = await until(page, (s) => words.test(s.notice), 15000);
+    const what = kept ? `${address} with a seat kept on ${kept.url}` : address;
+    if (!words.test(notice) || !/Press a key or click for a new game\.$/.test(notice)) fail(`${what}: the page says "${notice}"`);
+    else console.log(`  ${what}: "${notice}"`);
+    if (kept) {
+      const after = await page.evaluate(() => [location.search, sessionStorage.getItem('tarven-seat-ZZZZZZZ') !== null]);
+      const want = stays ? ['?room=ZZZZZZZ', true] : ['', false];
+      if (after[0] !== want[0] || after[1] !== want[1]) fail(`${what}: the address is "${after[0]}", the seat ${after[1] ? 'kept' : 'gone'}`);
+      else console.log(`    the seat and the room in the address ${stays ? 'stay, for a reload to try again' : 'are gone'}`);
+    }
+    await page.close();
+  }
+}
+
+async function reloads(browser, relay) {
+  console.log('reloaded pages take their seats back; the game goes on');
+  const maker = await openPage(browser, `${relay.http}/`);
+  await maker.mouse.move(600, 450);
+  await maker.click('#game-button');
+  await maker.click('#play-online');
+  const { code, link } = await madeRoom(maker, "the menu's Play online");
+  const guest = await openPage(browser, link);
+  await until(guest, (s) => /Green/.test(s.seat));
+  await keys(maker, ['KeyA']);
+  await barsOnAll([maker, guest], [41, 51], "the maker's buy");
+
+  const third = await openPage(browser, link);
+  const full = await until(third, (s) => s.notice, 10000);
+  if (!/^That room is full\./.test(full.notice)) fail(`a second guest: the page says "${full.notice}"`);
+  else console.log(`  a second guest: "${full.notice}"`);
+  await third.close();
+
+  for (const [who, page, other] of [['guest', guest, maker], ['maker', maker, guest]]) {
+    const waited = other.waitForFunction(() => /^Tarven: waiting for the other player/.test(document.title),
+      { timeout: 15000, polling: 20 }).then(() => true, () => false);
+    await page.reload({ waitUntil: 'load' });
+    const back = await until(page, (s) => /^playing with/.test(s.status), 20000);
+    if (!(await waited)) fail(`the ${who}'s reload: the other page never said it waits for the other player`);
+    if (!/^playing with/.test(back.status) || back.seat !== `Room ${code}. You play ${who === 'guest' ? 'Green' : 'Yellow'}.`) {
+      fail(`the ${who}'s page after a reload: ${JSON.stringify(back)}`);
+    }
+    await until(other, (s) => /^Tarven: playing with/.test(s.title));
+    console.log(`  the ${who}'s page reloaded: "${back.seat}", "${back.status}"; the other page waited meanwhile`);
+  }
+  // Both reloaded pages show the game as it stood, and their keys go on counting.
+  await barsOnAll([maker, guest], [41, 51], 'after both reloads');
+  await keys(guest, ['Digit4']);
+  await keys(maker, ['KeyA']);
+  if (await barsOnAll([maker, guest], [31, 41], 'buys after the reloads')) console.log('  each reloaded page bought, on both');
+
+  // A maker's page in the background keeps its game going for the guest.
+  await setHidden(maker, true);
+  await sleep(3000);
+  await keys(guest, ['Digit4']);
+  if (await barsOnAll([guest], [31, 31], "the guest's buy while the maker's page is hidden")) {
+    console.log("  the maker's page hidden for 3 s: the guest's buy went through it");
+  }
+  await setHidden(maker, false);
+  await barsOnAll([maker], [31, 31], "the maker's page back in front");
+  await keys(maker, ['Escape']);
+  const ended = [await gameOver(maker, 'the maker, Escape'), await gameOver(guest, 'the guest, at the maker\'s Escape')];
+  if (ended.every(Boolean)) {
+    const [a, b] = [await savedGame(maker), await savedGame(guest)];
+    if (!a.startsWith('seed') || a !== b) fail(`the recordings of the game reloaded differ:\n    ${a}\n    ${b}`);
+    else console.log(`  Escape at the maker ended it on both; both recordings are whole and the same: ${a}`);
+  }
+  await maker.close();
+  await guest.close();
+}
+
+// The desktop program under a private X server (tests/e2e/xvfb-lib.sh), driven by lines.
+function startDesktop(program, args) {
+  const script = `. "${path.join(top, 'tests', 'e2e', 'xvfb-lib.sh')}"
+xvfb_start >&2 || exit 1
+game_start "$0" "$@" || exit 1
+game_wait_window 20 || exit 1
+echo ready
+while read -r command rest; do
+  case "$command" in
+    keys) game_keys 80 $rest; echo pressed ;;
+    end) game_wait_exit 20; echo "status $GAME_STATUS"; cat "$GAME_LOG" >&2; exit 0 ;;
+  esac
+done`;
+  const child = spawn('bash', ['-c', script, program, ...args], { stdio: ['pipe', 'pipe', 'pipe'] });
+  let log = '';
+  child.stderr.on('data', (data) => { log += data; });
+  const lines = readline.createInterface({ input: child.stdout });
+  const next = (ms) => new Promise((resolve) => {
+    const timer = setTimeout(() => resolve(null), ms);
+    lines.once('line', (line) => { clearTimeout(timer); resolve(line); });
+  });
+  return {
+    ask: (line, ms = 30000) => { child.stdin.write(`${line}\n`); return next(ms); },
+    ready: () => next(30000),
+    log: () => log,
+    stop: () => { child.stdin.end(); child.kill('SIGTERM'); },
+  };
+}
+
+async function desktopJoins(browser, relay) {
+  console.log('the desktop program joins a page\'s room');
+  const program = process.env.TARVEN_DESKTOP || path.join(top, 'build', 'test', 'tarven');
+  let help = '';
+  try {
+    help = execFileSync(program, ['--help'], { encoding: 'utf8', stdio: 'pipe' });
+  } catch (error) {
+    help = `${error.stdout || ''}`;
+  }
+  if (!/--online/.test(help)) {
+    console.log(`  SKIPPED: ${fs.existsSync(program) ? `${program} has no --online` : `no desktop program at ${program}`}`);
+    return;
+  }
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const { code } = await madeRoom(maker, 'a room for the desktop');
+  const desktop = startDesktop(program, ['--online', code, '--server', relay.ws]);
+  try {
+    if ((await desktop.ready()) !== 'ready') {
+      fail(`the desktop program showed no window:\n${desktop.log()}`);
+      return;
+    }
+    const playing = await until(maker, (s) => /^playing with/.test(s.status));
+    if (!/^playing with/.test(playing.status)) fail(`the page with the desktop program in its room: ${JSON.stringify(playing)}`);
+    await desktop.ask('keys 4 a');  // Green's buy, and Yellow's, which is not the desktop's to press
+    await keys(maker, ['KeyA']);
+    if (await barsOnAll([maker], [41, 41], "the desktop's 4 and the page's A")) {
+      console.log(`  the desktop program plays Green in room ${code}: its 4 bought on the page, its A nothing`);
+    }
+    await keys(maker, ['Escape']);
+    await gameOver(maker, 'the page, with the desktop program as its guest');
+    const status = await desktop.ask('end');
+    if (status !== 'status 0') fail(`the desktop program ended with "${status}":\n${desktop.log()}`);
+    else console.log('  Escape at the page ended the desktop program too, status 0: the same game to its end');
+  } finally {
+    desktop.stop();
+    await maker.close();
+  }
+}
+
+async function relaysThatStop(browser, program, relay) {
+  console.log('a relay named in the address, made to stop mid-game: the pages say so');
+  for (const [signal, words] of [['SIGTERM', /the relay is shutting down/i], ['SIGKILL', /the relay at ws:\/\/127\.0\.0\.1:\d+\/play is gone/i]]) {
+    const other = await startRelay(program);
+    // Made from F1's menu: Play online is its fourth item.
+    const maker = await openPage(browser, `${relay.http}/?server=${other.ws}`);
+    await sleep(500);
+    await keys(maker, ['F1', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
+    const made = await madeRoom(maker, "F1's Play online");
+    if (made.link !== `${other.http}/?room=${made.code}`) fail(`a room on the relay the address names has the link ${made.link}`);
+    const guest = await openPage(browser, `${relay.http}/?room=${made.code}&server=${other.ws}`);
+    await until(guest, (s) => /Green/.test(s.seat));
+    await keys(maker, ['KeyA']);
+    await barsOnAll([maker, guest], [41, 51], `a game on the relay to ${signal}`);
+    await other.stop(signal);
+    const told = await Promise.all([maker, guest].map((page) => until(page, (s) => words.test(s.notice), 20000)));
+    if (told.some((s) => !words.test(s.notice))) fail(`the relay ended by ${signal}: the pages say "${told.map((s) => s.notice).join('" and "')}"`);
+    else console.log(`  ${signal}: both pages say "${told[0].notice}"`);
+    await maker.close();
+    await guest.close();
+  }
+}
+
+const program = relayProgram();
+const relay = await startRelay(program, ['--web', site]);
+const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs({ webgl: false }) });
+try {
+  await roomOfThree(browser, relay);
+  await roomsThatCannotBeHad(browser, relay);
+  await reloads(browser, relay);
+  await desktopJoins(browser, relay);
+  await relaysThatStop(browser, program, relay);
+} finally {
+  await browser.close();
+  await relay.stop();
+}
+
+if (failures > 0) {
+  console.error(`online_test: ${failures} check(s) failed`);
+  process.exit(1);
+}
+console.log('online_test: all checks passed');
