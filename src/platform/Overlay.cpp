@@ -75,11 +75,12 @@ OverlayText overlayLines(std::string_view top, std::string_view bottom) {
             const std::size_t space = top.rfind(' ', kWidth);
             cut = space == std::string_view::npos || space == 0 ? kWidth : space;
         }
-        text.rows[row++] = " " + std::string(top.substr(0, cut));
+        // Appended rather than added: g++ 12 at -O3 sees a false overlap in " " + string.
+        text.rows[row++].append(" ").append(top.substr(0, cut));
         top.remove_prefix(cut);
         while (!top.empty() && top.front() == ' ') top.remove_prefix(1);
     }
-    if (!bottom.empty()) text.rows.back() = " " + std::string(bottom);
+    if (!bottom.empty()) text.rows.back().append(" ").append(bottom);
     return text;
 }
 

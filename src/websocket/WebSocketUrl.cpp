@@ -19,7 +19,8 @@ std::optional<WebSocketUrl> parseWebSocketUrl(std::string_view url) {
     std::string_view authority = url.substr(0, pathAt);
     std::string_view rest = pathAt == std::string_view::npos ? std::string_view{} : url.substr(pathAt);
     rest = rest.substr(0, rest.find('#'));  // a fragment never goes to the server
-    out.target = rest.empty() || rest.front() != '/' ? "/" + std::string(rest) : std::string(rest);
+    if (rest.empty() || rest.front() != '/') out.target = "/";
+    out.target.append(rest);
     if (authority.find('@') != std::string_view::npos) return std::nullopt;  // no user names here
 
     std::string_view host = authority;
