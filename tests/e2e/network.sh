@@ -19,41 +19,8 @@ fail() {
   done
   exit 1
 }
-# wait_title PID PATTERN: the window of PID comes up with a title matching PATTERN within
-# 20 s; prints its id.
-wait_title() {
-  local i id
-  for ((i = 0; i < 200; i++)); do
-    for id in $(xdotool search --onlyvisible --pid "$1" --name '^Tarven' 2>/dev/null); do
-      [[ "$(xdotool getwindowname "$id" 2>/dev/null)" =~ $2 ]] && { echo "$id"; return 0; }
-    done
-    kill -0 "$1" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-keys_to() {  # keys_to WINDOW KEY...: focuses the window and types the keys
-  GAME_WIN="$1"
-  shift
-  game_keys 80 "$@"
-}
-# start_machine NAME ARGS...: sets NAME_PID and NAME_LOG
-start_machine() {
-  local name="$1"
-  shift
-  game_start "$bin" "$@" || fail "cannot start $name"
-  printf -v "${name}_PID" '%s' "$GAME_PID"
-  printf -v "${name}_LOG" '%s' "$GAME_LOG"
-}
-wait_exit() {  # wait_exit PID SECONDS: sets GAME_STATUS (124: still running)
-  GAME_PID="$1"
-  game_wait_exit "$2"
-}
-replay_line() {
-  local out
-  out="$(DISPLAY='' timeout 120 "$bin" --play "$1" --headless 2>&1)" || fail "--play $1: $out"
-  printf '%s\n' "${out##*$'\n'}"
-}
+# shellcheck source=tests/e2e/machines-lib.sh
+. "$here/machines-lib.sh"
 
 xvfb_start || exit 1
 port=$((20000 + RANDOM % 20000))
