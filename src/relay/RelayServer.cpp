@@ -31,6 +31,12 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+// Sockets bound to the one io_context's own executor rather than a type-erased one: each
+// operation on them is a little cheaper, and a relay does a great many.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
 
 namespace {
 
@@ -94,13 +100,14 @@ struct RelayServer::Impl : Outlet {
     void close(ConnectionId connection, Closing how, std::string_view why) override;
 
     ServerOptions options;
-    asio::io_context io{1};
+    // One thread does it all, so Asio need not lock anything.
+    asio::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE};
     std::optional<WebFiles> web;
     Rooms rooms;
-    tcp::acceptor acceptor{io};
-    asio::steady_timer ticker{io};
-    asio::steady_timer acceptPause{io};
-    asio::steady_timer deadline{io};
+    Acceptor acceptor{io.get_executor()};
+    Timer ticker{io.get_executor()};
+    Timer acceptPause{io.get_executor()};
+    Timer deadline{io.get_executor()};
     asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
     ConnectionId nextId = 1;
@@ -115,7 +122,7 @@ struct RelayServer::Impl : Outlet {
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(RelayServer::Impl& server, ConnectionId id, tcp::socket socket)
+    Session(RelayServer::Impl& server, ConnectionId id, Socket socket)
         : server_(server), id_(id), socket_(std::move(socket)) {}
 
     void start() { readRequest(); }
@@ -135,7 +142,7 @@ public:
         closingSince_ = clockNow();
         if (!ws_) {
             beast::error_code ignored;
-            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.shutdown(Socket::shutdown_both, ignored);
             socket_.close(ignored);
             return;
         }
@@ -240,7 +247,7 @@ private:
             self->writing_ = false;
             if (error || self->closing_ || !response->keep_alive()) {
                 beast::error_code ignored;
-                self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                self->socket_.shutdown(Socket::shutdown_send, ignored);
                 return self->end();
             }
             self->readRequest();
@@ -259,6 +266,7 @@ private:
         accepting_ = true;
         ws_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
             self->accepting_ = false;
+            self->parser_.reset();  // a WebSocket reads no more requests
             if (error) return self->end();
             self->open_ = true;
             self->read();
@@ -351,8 +359,8 @@ private:
 
     RelayServer::Impl& server_;
     ConnectionId id_;
-    tcp::socket socket_;  // until it is the WebSocket's
-    std::optional<websocket::stream<tcp::socket>> ws_;
+    Socket socket_;  // until it is the WebSocket's
+    std::optional<websocket::stream<Socket>> ws_;
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::vector<Outgoing> queue_;
@@ -406,7 +414,7 @@ RelayServer::Impl::Impl(const ServerOptions& given)
 }
 
 void RelayServer::Impl::accept() {
-    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept([this](beast::error_code error, Socket socket) {
         if (stopping) return;
         if (error) {
             if (error == asio::error::operation_aborted) return;
