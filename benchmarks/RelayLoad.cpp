@@ -7,7 +7,10 @@
 // forward's write (the relay's own histogram, --latency), with the time from the maker's
 // send to the guest's read beside it.
 //
-//   tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads 4] [--relay PATH]
+//   tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads 4] [--spin] [--relay PATH]
+//
+// All the rooms are made and joined first, saying only Alive, then all play. With --spin
+// the clients' threads never sleep, so that no forward costs the relay a wake-up.
 //
 // The clients run in this process, the relay in its own: 5,000 rooms are 15,000 sockets
 // on each side, inside each process's limit of open files.
@@ -23,6 +26,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 
@@ -144,6 +148,7 @@ struct Room {
     double nextPoll = 0, nextMakerKey = 0, nextGuestKey = 0, nextCheck = 0, nextWatcherAlive = 0;
     std::array<std::pair<std::uint64_t, double>, 32> sent{};  // a poll message's `from` and when it went
     std::size_t sentAt = 0;
+    bool playing = false;
 };
 
 std::optional<online::WireMessage> read(std::string_view bytes) { return online::decodeWire(bytes); }
@@ -208,15 +213,27 @@ private:
     void seated(Room& room) {
         if (++room.seats < 3) return;
         ++seatedRooms;
-        // Each room's rhythm starts at a moment of its own.
-        const double t = now();
+        if (next_ < rooms_.size()) setUp(*rooms_[next_++]);
+    }
+    // Each room's rhythm starts at a moment of its own.
+    void begin(Room& room, double t) {
         std::uniform_real_distribution<double> within(0, 1);
         room.nextPoll = t + within(random_) / kPollsPerSecond;
         room.nextMakerKey = t + 0.5 + within(random_) * 0.5;
         room.nextGuestKey = t + 0.5 + within(random_) * 0.5;
         room.nextCheck = t + within(random_) * kCheckSeconds;
         room.nextWatcherAlive = t + within(random_);
-        if (next_ < rooms_.size()) setUp(*rooms_[next_++]);
+        room.playing = true;
+    }
+    // While the other rooms are being set up: only alive.
+    void wait(Room& room, double t) {
+        static const std::string alive = online::encode(online::RoomMessage(online::Alive{}));
+        for (Connection* c : {&room.maker, &room.guest, &room.watcher}) {
+            if (t - c->lastSent >= 1) {
+                c->send(alive);
+                c->lastSent = t;
+            }
+        }
     }
     void makerHeard(Room& room, std::string_view bytes) {
         const auto message = read(bytes);
@@ -248,7 +265,13 @@ private:
             if (error || phase == Phase::Stopping) return;
             const double t = now();
             for (auto& room : rooms_) {
-                if (room->seats == 3) play(*room, t);
+                if (room->seats < 3) continue;
+                if (phase == Phase::SettingUp) {
+                    wait(*room, t);
+                } else {
+                    if (!room->playing) begin(*room, t);
+                    play(*room, t);
+                }
             }
             tick();
         });
@@ -382,6 +405,41 @@ struct Relay {
     }
 };
 
+// What one small send over loopback TCP costs this machine's kernel, the floor of a
+// forward: 24 bytes a millisecond to a reader asleep in read() between them, as a client
+// waits for the relay. The sender's system time per send.
+double kernelMicrosPerSend() {
+    asio::io_context io;
+    tcp::acceptor acceptor(io, {asio::ip::make_address("127.0.0.1"), 0});
+    tcp::socket reader(io), writer(io);
+    reader.connect(acceptor.local_endpoint());
+    acceptor.accept(writer);
+    writer.set_option(tcp::no_delay(true));
+    std::thread reading([&] {
+        char sink[4096];
+        beast::error_code error;
+        while (!error) reader.read_some(asio::buffer(sink), error);
+    });
+    const std::string message(24, 'x');
+    auto systemSeconds = [] {
+        rusage usage{};
+        getrusage(RUSAGE_THREAD, &usage);
+        return static_cast<double>(usage.ru_stime.tv_sec) + static_cast<double>(usage.ru_stime.tv_usec) / 1e6;
+    };
+    constexpr int kSends = 2000;
+    const double before = systemSeconds();
+    for (int i = 0; i < kSends; ++i) {
+        asio::write(writer, asio::buffer(message));
+        const double until = now() + 0.001;
+        while (now() < until) {
+        }
+    }
+    const double micros = (systemSeconds() - before) / kSends * 1e6;
+    writer.close();
+    reading.join();
+    return micros;
+}
+
 long field(const std::string& line, const std::string& before) {
     const std::size_t at = line.find(before);
     return at == std::string::npos ? -1 : std::stol(line.substr(at + before.size()));
@@ -407,6 +465,8 @@ int measure(const std::string& program, int rooms, double seconds, int threads, 
     while (seatedRooms < rooms && failures == 0 && now() - setUpStart < 120) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     const double setUp = now() - setUpStart;
     if (seatedRooms < rooms) std::fprintf(stderr, "relay load: only %d of %d rooms seated\n", seatedRooms.load(), rooms);
+    // Every room is there, saying only that it is alive: they all begin to play.
+    phase = Phase::Playing;
 
     std::this_thread::sleep_for(std::chrono::seconds(3));  // every room in its rhythm
     relay.latency();
@@ -482,7 +542,10 @@ int main(int argc, char** argv) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
     std::signal(SIGPIPE, SIG_IGN);
-    std::printf("%.0f s measured per size, clients in %d threads\n\n", seconds, threads);
+    std::printf("%.0f s measured per size, clients in %d threads%s\n", seconds, threads,
+                spin ? " that never sleep" : "");
+    std::printf("one 24-byte send over loopback TCP to a sleeping reader: %.1f µs of kernel time\n\n",
+                kernelMicrosPerSend());
     std::printf("| rooms | connections | relay CPU (one core) | VmRSS / VmHWM | RSS a room | forwards a second | arrival to forward written p50 / p99 / max | maker to guest p50 / p99 | set up in |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|\n");
     int status = 0;

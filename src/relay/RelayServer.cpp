@@ -266,7 +266,9 @@ private:
         accepting_ = true;
         ws_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
             self->accepting_ = false;
-            self->parser_.reset();  // a WebSocket reads no more requests
+            // A WebSocket reads no more requests.
+            self->parser_.reset();
+            self->buffer_.shrink_to_fit();
             if (error) return self->end();
             self->open_ = true;
             self->read();
@@ -292,7 +294,9 @@ private:
         server_.rooms.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()), now,
                               ws_->got_binary());
         server_.arrived = -1;
+        // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
+        buffer_.shrink_to_fit();
         read();
     }
 
@@ -360,7 +364,7 @@ private:
     RelayServer::Impl& server_;
     ConnectionId id_;
     Socket socket_;  // until it is the WebSocket's
-    std::optional<websocket::stream<Socket>> ws_;
+    std::optional<websocket::stream<Socket, false>> ws_;  // no permessage-deflate: messages are small
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::vector<Outgoing> queue_;
