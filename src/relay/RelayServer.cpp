@@ -43,8 +43,10 @@ namespace {
 // What may wait unsent for one connection: a late watcher's catch-up of a long game is a
 // small part of it. A reader that falls this far behind is cut off.
 constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
-// A write that does not finish in this long is a reader that stopped reading.
+// A write that does not finish in this long is a reader that stopped reading: a message,
+// or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
+constexpr double kStuckFileSeconds = 60;
 
 Seconds clockNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -165,7 +167,8 @@ public:
     void sweep(Seconds now) {
         if (aborted_) return;
         const double closeWait = server_.options.limits.handshakeSeconds + 1;
-        if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > kStuckWriteSeconds)) {
+        const double writeWait = ws_ ? kStuckWriteSeconds : kStuckFileSeconds;
+        if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > writeWait)) {
             abort();
         }
     }
@@ -191,7 +194,7 @@ private:
             if (target == online::kPlayPath) return upgrade();
             return respond(http::status::not_found, "the rooms are at /play\n", request, false);
         }
-        server_.rooms.heard(id_, clockNow());
+        server_.rooms.serving(id_, true, clockNow());
         serve(request, target == online::kPlayPath);
     }
 
@@ -245,6 +248,7 @@ private:
         writeSince_ = clockNow();
         http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
             self->writing_ = false;
+            self->server_.rooms.serving(self->id_, false, clockNow());
             if (error || self->closing_ || !response->keep_alive()) {
                 beast::error_code ignored;
                 self->socket_.shutdown(Socket::shutdown_send, ignored);

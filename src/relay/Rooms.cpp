@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "netplay/NetPlatforms.h"
@@ -107,9 +108,10 @@ Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) 
     return Admission::Admitted;
 }
 
-void Rooms::heard(ConnectionId id, Seconds now) {
+void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
     auto at = connections_.find(id);
-    if (at != connections_.end() && at->second.state == Connection::State::Opening) at->second.opened = now;
+    if (at == connections_.end() || at->second.state != Connection::State::Opening) return;
+    at->second.opened = answering ? std::numeric_limits<Seconds>::infinity() : now;
 }
 
 void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool binary) {

@@ -60,9 +60,11 @@ public:
     // A new connection from `address` (one per machine's address, or per IPv6 network).
     // Anything but Admitted: the caller closes it at once, and it is not known here.
     Admission open(ConnectionId connection, const std::string& address, Seconds now);
-    // A plain web request served on a connection that is no WebSocket (yet): it may stay
-    // open for another as long as a handshake takes.
-    void heard(ConnectionId connection, Seconds now);
+    // A plain web request on a connection that is no WebSocket (yet): while its answer
+    // goes out (a large file to a slow reader takes a while) the connection has no
+    // deadline here; once it is out, it may stay open for another request as long as a
+    // handshake takes.
+    void serving(ConnectionId connection, bool answering, Seconds now);
     // One WebSocket message from the connection.
     void receive(ConnectionId connection, std::string_view message, Seconds now, bool binary = true);
     // The connection is gone, whichever end closed it.
