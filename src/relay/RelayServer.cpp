@@ -265,6 +265,10 @@ private:
         ws_->set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, "tarven-relay"); }));
         ws_->read_message_max(limits.messageBytes);
+        // Beast answers pings itself; they count against the rate all the same.
+        ws_->control_callback([this](websocket::frame_type, beast::string_view payload) {
+            server_.rooms.control(id_, payload.size(), clockNow());
+        });
         ws_->auto_fragment(false);
         ws_->binary(true);
         accepting_ = true;

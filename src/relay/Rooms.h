@@ -67,6 +67,9 @@ public:
     void serving(ConnectionId connection, bool answering, Seconds now);
     // One WebSocket message from the connection.
     void receive(ConnectionId connection, std::string_view message, Seconds now, bool binary = true);
+    // A WebSocket ping or pong, which the server answers itself: it counts as a message
+    // against the connection's rate, and says nothing else.
+    void control(ConnectionId connection, std::size_t bytes, Seconds now);
     // The connection is gone, whichever end closed it.
     void closed(ConnectionId connection, Seconds now);
     // The timers: closes the quiet, answers the slowed, says Alive, ends rooms.
@@ -125,6 +128,8 @@ private:
         Seconds heldUntil = 0;
     };
 
+    // False, and the connection refused, when it sends faster than it may.
+    bool withinRate(Connection& c, std::size_t bytes);
     void opening(Connection& c, const online::RoomMessage& message, std::string_view bytes);
     void answer(Connection& c, const online::RoomMessage& message);
     void makeRoom(Connection& c, const online::MakeRoom& make);

@@ -275,6 +275,13 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
              EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Refused}));
              expectViolation(*client, beside);
          }},
+        {"a flood of pings", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = connected(port, kHostileAddress);
+             for (int i = 0; i < 1000 && !client->closed(); ++i) client->ping();
+             EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Refused}));
+             expectViolation(*client, beside);
+         }},
         {"too many connections from one address", {"--per-address", "4", "--handshake-timeout", "5"},
          [](std::uint16_t port, LiveRoom& beside) {
              std::vector<std::unique_ptr<RelayClient>> held;
