@@ -31,14 +31,22 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+// Sockets bound to the one io_context's own executor rather than a type-erased one: each
+// operation on them is a little cheaper, and a relay does a great many.
+using Executor = asio::io_context::executor_type;
+using Socket = asio::basic_stream_socket<tcp, Executor>;
+using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
+using Timer = asio::basic_waitable_timer<std::chrono::steady_clock, asio::wait_traits<std::chrono::steady_clock>, Executor>;
 
 namespace {
 
 // What may wait unsent for one connection: a late watcher's catch-up of a long game is a
 // small part of it. A reader that falls this far behind is cut off.
 constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
-// A write that does not finish in this long is a reader that stopped reading.
+// A write that does not finish in this long is a reader that stopped reading: a message,
+// or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
+constexpr double kStuckFileSeconds = 60;
 
 Seconds clockNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -94,13 +102,14 @@ struct RelayServer::Impl : Outlet {
     void close(ConnectionId connection, Closing how, std::string_view why) override;
 
     ServerOptions options;
-    asio::io_context io{1};
+    // One thread does it all, so Asio need not lock anything.
+    asio::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE};
     std::optional<WebFiles> web;
     Rooms rooms;
-    tcp::acceptor acceptor{io};
-    asio::steady_timer ticker{io};
-    asio::steady_timer acceptPause{io};
-    asio::steady_timer deadline{io};
+    Acceptor acceptor{io.get_executor()};
+    Timer ticker{io.get_executor()};
+    Timer acceptPause{io.get_executor()};
+    Timer deadline{io.get_executor()};
     asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
     ConnectionId nextId = 1;
@@ -115,7 +124,7 @@ struct RelayServer::Impl : Outlet {
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(RelayServer::Impl& server, ConnectionId id, tcp::socket socket)
+    Session(RelayServer::Impl& server, ConnectionId id, Socket socket)
         : server_(server), id_(id), socket_(std::move(socket)) {}
 
     void start() { readRequest(); }
@@ -135,7 +144,7 @@ public:
         closingSince_ = clockNow();
         if (!ws_) {
             beast::error_code ignored;
-            socket_.shutdown(tcp::socket::shutdown_both, ignored);
+            socket_.shutdown(Socket::shutdown_both, ignored);
             socket_.close(ignored);
             return;
         }
@@ -158,7 +167,8 @@ public:
     void sweep(Seconds now) {
         if (aborted_) return;
         const double closeWait = server_.options.limits.handshakeSeconds + 1;
-        if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > kStuckWriteSeconds)) {
+        const double writeWait = ws_ ? kStuckWriteSeconds : kStuckFileSeconds;
+        if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > writeWait)) {
             abort();
         }
     }
@@ -184,7 +194,7 @@ private:
             if (target == online::kPlayPath) return upgrade();
             return respond(http::status::not_found, "the rooms are at /play\n", request, false);
         }
-        server_.rooms.heard(id_, clockNow());
+        server_.rooms.serving(id_, true, clockNow());
         serve(request, target == online::kPlayPath);
     }
 
@@ -238,9 +248,10 @@ private:
         writeSince_ = clockNow();
         http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
             self->writing_ = false;
+            self->server_.rooms.serving(self->id_, false, clockNow());
             if (error || self->closing_ || !response->keep_alive()) {
                 beast::error_code ignored;
-                self->socket_.shutdown(tcp::socket::shutdown_send, ignored);
+                self->socket_.shutdown(Socket::shutdown_send, ignored);
                 return self->end();
             }
             self->readRequest();
@@ -254,11 +265,18 @@ private:
         ws_->set_option(websocket::stream_base::decorator(
             [](websocket::response_type& response) { response.set(http::field::server, "tarven-relay"); }));
         ws_->read_message_max(limits.messageBytes);
+        // Beast answers pings itself; they count against the rate all the same.
+        ws_->control_callback([this](websocket::frame_type, beast::string_view payload) {
+            server_.rooms.control(id_, payload.size(), clockNow());
+        });
         ws_->auto_fragment(false);
         ws_->binary(true);
         accepting_ = true;
         ws_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
             self->accepting_ = false;
+            // A WebSocket reads no more requests.
+            self->parser_.reset();
+            self->buffer_.shrink_to_fit();
             if (error) return self->end();
             self->open_ = true;
             self->read();
@@ -284,7 +302,9 @@ private:
         server_.rooms.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()), now,
                               ws_->got_binary());
         server_.arrived = -1;
+        // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
+        buffer_.shrink_to_fit();
         read();
     }
 
@@ -351,8 +371,8 @@ private:
 
     RelayServer::Impl& server_;
     ConnectionId id_;
-    tcp::socket socket_;  // until it is the WebSocket's
-    std::optional<websocket::stream<tcp::socket>> ws_;
+    Socket socket_;  // until it is the WebSocket's
+    std::optional<websocket::stream<Socket, false>> ws_;  // no permessage-deflate: messages are small
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
     std::vector<Outgoing> queue_;
@@ -406,7 +426,7 @@ RelayServer::Impl::Impl(const ServerOptions& given)
 }
 
 void RelayServer::Impl::accept() {
-    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+    acceptor.async_accept([this](beast::error_code error, Socket socket) {
         if (stopping) return;
         if (error) {
             if (error == asio::error::operation_aborted) return;

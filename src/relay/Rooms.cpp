@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <variant>
 
 #include "netplay/NetPlatforms.h"
@@ -107,9 +108,10 @@ Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) 
     return Admission::Admitted;
 }
 
-void Rooms::heard(ConnectionId id, Seconds now) {
+void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
     auto at = connections_.find(id);
-    if (at != connections_.end() && at->second.state == Connection::State::Opening) at->second.opened = now;
+    if (at == connections_.end() || at->second.state != Connection::State::Opening) return;
+    at->second.opened = answering ? std::numeric_limits<Seconds>::infinity() : now;
 }
 
 void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool binary) {
@@ -118,11 +120,7 @@ void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool b
     if (at == connections_.end() || at->second.state == Connection::State::Leaving) return;
     Connection& c = at->second;
     c.lastHeard = now;
-    if (!c.messages.take(1, limits_.messagesPerSecond, limits_.messageBurst, now) ||
-        !c.bytes.take(static_cast<double>(bytes.size()), limits_.bytesPerSecond, limits_.byteBurst, now)) {
-        note(c.address->first + ": too many messages");
-        return gone(c, RoomGone::Why::Refused, Closing::Violation, "too many messages");
-    }
+    if (!withinRate(c, bytes.size())) return;
     if (!binary) return violation(c, "a text message: the relay speaks binary messages only");
     if (bytes.size() > limits_.messageBytes) return violation(c, "a message longer than the relay takes");
     const std::optional<online::WireMessage> wire = online::decodeWire(bytes);
@@ -144,6 +142,22 @@ void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool b
             return violation(c, "a watcher's message: watchers only watch");
         case Connection::State::Leaving: return;
     }
+}
+
+void Rooms::control(ConnectionId id, std::size_t bytes, Seconds now) {
+    now_ = now;
+    auto at = connections_.find(id);
+    if (at != connections_.end() && at->second.state != Connection::State::Leaving) withinRate(at->second, bytes);
+}
+
+bool Rooms::withinRate(Connection& c, std::size_t bytes) {
+    if (c.messages.take(1, limits_.messagesPerSecond, limits_.messageBurst, now_) &&
+        c.bytes.take(static_cast<double>(bytes), limits_.bytesPerSecond, limits_.byteBurst, now_)) {
+        return true;
+    }
+    note(c.address->first + ": too many messages");
+    gone(c, RoomGone::Why::Refused, Closing::Violation, "too many messages");
+    return false;
 }
 
 void Rooms::opening(Connection& c, const online::RoomMessage& message, std::string_view bytes) {

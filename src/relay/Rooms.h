@@ -61,11 +61,16 @@ public:
     // A new connection from `address` (one per machine's address, or per IPv6 network).
     // Anything but Admitted: the caller closes it at once, and it is not known here.
     Admission open(ConnectionId connection, const std::string& address, Seconds now);
-    // A plain web request served on a connection that is no WebSocket (yet): it may stay
-    // open for another as long as a handshake takes.
-    void heard(ConnectionId connection, Seconds now);
+    // A plain web request on a connection that is no WebSocket (yet): while its answer
+    // goes out (a large file to a slow reader takes a while) the connection has no
+    // deadline here; once it is out, it may stay open for another request as long as a
+    // handshake takes.
+    void serving(ConnectionId connection, bool answering, Seconds now);
     // One WebSocket message from the connection.
     void receive(ConnectionId connection, std::string_view message, Seconds now, bool binary = true);
+    // A WebSocket ping or pong, which the server answers itself: it counts as a message
+    // against the connection's rate, and says nothing else.
+    void control(ConnectionId connection, std::size_t bytes, Seconds now);
     // The connection is gone, whichever end closed it.
     void closed(ConnectionId connection, Seconds now);
     // The timers: closes the quiet, answers the slowed, says Alive, ends rooms.
@@ -127,6 +132,8 @@ private:
         Seconds heldUntil = 0;
     };
 
+    // False, and the connection refused, when it sends faster than it may.
+    bool withinRate(Connection& c, std::size_t bytes);
     void opening(Connection& c, const online::RoomMessage& message, std::string_view bytes);
     void answer(Connection& c, const online::RoomMessage& message);
     void makeRoom(Connection& c, const online::MakeRoom& make);

@@ -123,6 +123,11 @@ void RelayClient::sendBytes(const std::string& bytes, bool binary) {
     impl_->ws.binary(true);
 }
 
+void RelayClient::ping() {
+    beast::error_code ignored;
+    impl_->ws.ping({}, ignored);
+}
+
 void RelayClient::sendRaw(const std::string& bytes) {
     beast::error_code ignored;
     asio::write(impl_->ws.next_layer(), asio::buffer(bytes), ignored);

@@ -28,6 +28,8 @@ public:
     void sendBytes(const std::string& bytes, bool binary = true);
     // Bytes on the socket itself, in no frame.
     void sendRaw(const std::string& bytes);
+    // A WebSocket ping, which the relay's WebSocket answers itself.
+    void ping();
 
     // The next message within `seconds`, or none.
     std::optional<std::string> receiveBytes(double seconds);

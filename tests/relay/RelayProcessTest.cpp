@@ -25,6 +25,11 @@ using Clock = std::chrono::steady_clock;
 online::WireMessage room(online::RoomMessage message) { return online::WireMessage(std::move(message)); }
 online::WireMessage game(net::Message message) { return online::WireMessage(std::move(message)); }
 constexpr std::uint16_t kProtocol = online::kRoomProtocol;
+// A literal's bytes, zeros within it too.
+template <std::size_t N>
+std::string bytes(const char (&literal)[N]) {
+    return std::string(literal, N - 1);
+}
 
 // Close codes of RFC 6455.
 constexpr int kNormalClose = 1000;
@@ -220,12 +225,12 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
         {"garbage bytes in no WebSocket frame", {},
          [](std::uint16_t port, LiveRoom& beside) {
              auto client = connected(port, kHostileAddress);
-             client->sendRaw(std::string("\xff\x7f\x00\x13garbage\r\n\x80\x81", 15));
+             client->sendRaw(bytes("\xff\x7f\x00\x13garbage\r\n\x80\x81"));
              EXPECT_TRUE(closedBeside(*client, beside));
          }},
         {"garbage for an HTTP request", {},
          [](std::uint16_t port, LiveRoom&) {
-             EXPECT_TRUE(plainConnectionClosed(port, std::string("\x16\x03\x01\x02\x00 garbage\r\n\r\n", 20), 3,
+             EXPECT_TRUE(plainConnectionClosed(port, bytes("\x16\x03\x01\x02\x00 garbage\r\n\r\n"), 3,
                                                kHostileAddress));
          }},
         {"an endless request header", {},
@@ -236,7 +241,7 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
         {"a malformed message", {},
          [](std::uint16_t port, LiveRoom& beside) {
              auto client = connected(port, kHostileAddress);
-             client->sendBytes(std::string("\x41\x01\x00\x09", 4));
+             client->sendBytes(bytes("\x41\x01\x00\x09"));
              expectViolation(*client, beside);
          }},
         {"a text message", {},
@@ -267,6 +272,13 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
          [](std::uint16_t port, LiveRoom& beside) {
              auto client = connected(port, kHostileAddress);
              for (int i = 0; i < 1000 && !client->closed(); ++i) client->send(room(online::Alive{}));
+             EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Refused}));
+             expectViolation(*client, beside);
+         }},
+        {"a flood of pings", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto client = connected(port, kHostileAddress);
+             for (int i = 0; i < 1000 && !client->closed(); ++i) client->ping();
              EXPECT_EQ(client->receiveNotAlive(5), room(RoomGone{Why::Refused}));
              expectViolation(*client, beside);
          }},

@@ -514,6 +514,19 @@ TEST_F(RoomsTest, TheQuietAreClosedTheSilentRelaySaysAliveAndAliveIsAnswered) {
     EXPECT_NE(std::find(heard.begin(), heard.end(), room(online::Presence{false})), heard.end());
 }
 
+TEST_F(RoomsTest, AWebRequestsAnswerHasNoDeadlineAndTheConnectionThenAHandshakesTime) {
+    limits.handshakeSeconds = 5;
+    const ConnectionId web = connect();
+    rooms().serving(web, true, now);
+    later(100);  // a large file to a slow reader
+    EXPECT_FALSE(closed(web));
+    rooms().serving(web, false, now);
+    later(4);
+    EXPECT_FALSE(closed(web));
+    later(1.1);
+    EXPECT_TRUE(closed(web));
+}
+
 TEST_F(RoomsTest, ConnectionsAndRoomsAreCappedPerAddressAndInAll) {
     limits.connectionsPerAddress = 3;
     limits.connections = 5;
