@@ -142,7 +142,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         break;
                     case 2:
                         message = online::Rejoin{protocol, code, checker.tokens[in.byte() % checker.tokens.size()],
-                                                 in.number()};
+                                                 in.number(),
+                                                 (kind & 0x10) ? std::optional<std::uint64_t>(in.number()) : std::nullopt};
                         break;
                     default: break;
                 }
