@@ -380,6 +380,21 @@ TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
     EXPECT_EQ(told(r.guest), (std::vector<online::WireMessage>{room(online::Presence{true}), game(polls(10, {{3, "c"}}))}));
 }
 
+// Keys forwarded into a maker's connection that then died went nowhere: a maker back
+// with its game says which it had, and gets the rest again.
+TEST_F(RoomsTest, AMakerBackWithItsGameGetsTheKeysItSaysItLacks) {
+    Room r = playing();
+    for (std::uint64_t n = 0; n < 3; ++n) say(r.guest, game(net::Key{n, "4"}));
+    told(r.maker);
+    drop(r.maker);
+    told(r.guest);
+    const ConnectionId maker = connect();
+    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 10, 1}));
+    EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
+                               room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 3, 10}),
+                               game(net::Key{1, "4"}), game(net::Key{2, "4"}), room(online::Presence{true})}));
+}
+
 TEST_F(RoomsTest, TheCatchUpFromAnyPollIsTheKeptStreamFromThere) {
     // A stream long enough for several messages of polls.
     limits.messageBurst = 1e6;
