@@ -296,7 +296,7 @@ private:
             }
             room.keysToRead.clear();
             if (left > 0) polls.polls.push_back({left, ""});
-            for (const RecordedKey& run : polls.polls) room.polls += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+            room.polls += net::pollsIn(polls);
             room.sent[room.sentAt++ % room.sent.size()] = {polls.from, t};
             room.maker.send(net::encode(polls));
             ++pollsSent;

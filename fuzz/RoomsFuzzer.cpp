@@ -175,9 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (id) {
                     rooms.receive(id, net::encode(message), now);
                     if (const auto* polls = std::get_if<net::Polls>(&message); polls && checker.polls.count(id)) {
-                        for (const RecordedKey& run : polls->polls) {
-                            checker.polls[id] += run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
-                        }
+                        checker.polls[id] += net::pollsIn(*polls);
                     }
                 }
                 break;

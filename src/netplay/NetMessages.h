@@ -77,6 +77,13 @@ struct Desync {
     bool operator==(const Desync&) const = default;
 };
 
+// The polls a batch carries.
+inline std::uint64_t pollsIn(const Polls& polls) {
+    std::uint64_t n = 0;
+    for (const RecordedKey& run : polls.polls) n += tarven::pollsIn(run);
+    return n;
+}
+
 using Message = std::variant<Hello, Welcome, Refuse, Polls, Check, End, Key, Desync>;
 
 std::string encode(const Message& message);

@@ -48,8 +48,6 @@ void tellNotes(Link& session) {
 
 std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
 
-std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
-
 Status waitingLine(double quietSeconds) {
     return {"waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)", true};
 }

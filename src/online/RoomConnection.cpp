@@ -8,22 +8,14 @@ namespace tarven::online {
 
 namespace {
 
-std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
-
-std::uint64_t pollsIn(const net::Polls& polls) {
-    std::uint64_t n = 0;
-    for (const RecordedKey& run : polls.polls) n += pollsIn(run);
-    return n;
-}
-
 // The part of `polls` from the poll `from` on (a watcher that joined again is sent the
 // stream from the start); nothing when all of it is before.
-std::optional<net::Polls> pollsFrom(const net::Polls& polls, std::uint64_t from) {
+std::optional<net::Polls> partFrom(const net::Polls& polls, std::uint64_t from) {
     if (polls.from >= from) return polls;
     net::Polls rest{from, {}};
     std::uint64_t at = polls.from;
     for (const RecordedKey& run : polls.polls) {
-        const std::uint64_t end = at + pollsIn(run);
+        const std::uint64_t end = at + tarven::pollsIn(run);
         if (end > from) {
             // The run's key is its last poll, which is past `from`: only its empty polls are cut.
             const std::uint64_t cut = from > at ? from - at : 0;
@@ -116,9 +108,9 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
             // What this machine holds already is not handed on twice.
-            std::optional<net::Polls> rest = pollsFrom(*polls, holds_);
+            std::optional<net::Polls> rest = partFrom(*polls, holds_);
             if (!rest) return;
-            if (rest->from == holds_) holds_ += pollsIn(*rest);
+            if (rest->from == holds_) holds_ += net::pollsIn(*rest);
             incoming.push_back(std::move(*rest));
             return;
         }
@@ -213,7 +205,7 @@ void RoomConnection::sendWire(const WireMessage& message) {
 
 void RoomConnection::send(const net::Message& message) {
     if (const auto* polls = std::get_if<net::Polls>(&message); polls && seat_.role == Role::Maker) {
-        holds_ = std::max(holds_, polls->from + pollsIn(*polls));
+        holds_ = std::max(holds_, polls->from + net::pollsIn(*polls));
     }
     // While the link is down the game stands still; what it sent meanwhile the seat's
     // return makes good.

@@ -37,6 +37,9 @@ struct RecordedKey {
     std::string key;
     bool operator==(const RecordedKey&) const = default;
 };
+// The polls a run stands for: those without a key, and the one that read it (a run without
+// a key has none).
+inline std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
 
 struct Recording {
     std::string programVersion;

@@ -48,7 +48,6 @@ bool sameSecret(std::string_view a, std::string_view b) {
     return differ == 0;
 }
 
-std::uint64_t pollsIn(const RecordedKey& run) { return run.emptyPollsBefore + (run.key.empty() ? 0 : 1); }
 
 // A client's words in the log: printable, on one line.
 std::string printable(std::string_view text) {

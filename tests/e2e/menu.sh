@@ -56,14 +56,8 @@ sleep 1
 screenshot_window "$E2E_TMP/open-2.png"
 same "$E2E_TMP/open-1.png" "$E2E_TMP/open-2.png" || fail "the picture moved while the overlay was open"
 echo "  the overlay stood still for 1.5 s, through nine of the players' keys"
-game_keys 40 F12
-for ((i = 0; i < 50; i++)); do
-  shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
-  [ -n "$shot" ] && break
-  sleep 0.1
-done
+shot="$(game_save_picture)"
 [ -n "$shot" ] || fail "F12 under the overlay saved no picture"
-sleep 0.5  # written whole
 report="$("$check" shop "$shot" 2>&1)" || fail "the screenshot under the overlay is not the shop alone: $report"
 echo "  F12 under the overlay saved the shop alone: $report"
 

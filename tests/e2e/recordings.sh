@@ -147,14 +147,8 @@ done
 title="$(xdotool getwindowname "$GAME_WIN")"
 [[ "$title" =~ ^Tarven:\ replay\ 0:0[0-6]\ of\ 0:0[5-7]$ ]] || fail "the replay's title is '$title'"
 echo "  $report; title '$title'"
-game_keys 40 F12
-for ((i = 0; i < 50; i++)); do
-  shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
-  [ -n "$shot" ] && break
-  sleep 0.1
-done
+shot="$(game_save_picture)"
 [ -n "$shot" ] || fail "F12 in the replay saved no picture"
-sleep 0.5  # written whole
 report="$("$here/check_picture.py" shop "$shot" 2>&1)" || fail "the screenshot of the replay is not the shop alone: $report"
 echo "  F12 saved the shop alone: $report"
 game_keys 40 Escape

@@ -142,6 +142,19 @@ game_keys() {
   game_focus
   xdotool key --delay "$delay" "$@"
 }
+# game_save_picture: F12 in the game, then the path of the picture it saved (under the
+# test's pictures folder), once written; empty if none came within 5 s.
+game_save_picture() {
+  local i shot=""
+  game_keys 40 F12
+  for ((i = 0; i < 50; i++)); do
+    shot="$(ls "$E2E_TMP"/pictures/tarven/tarven-*.png 2>/dev/null | head -n 1)"
+    [ -n "$shot" ] && break
+    sleep 0.1
+  done
+  [ -n "$shot" ] && sleep 0.5  # written whole
+  printf '%s\n' "$shot"
+}
 
 # window_geometry: prints "X Y WIDTH HEIGHT" of GAME_WIN in root coordinates.
 window_geometry() {

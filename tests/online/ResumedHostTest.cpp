@@ -59,7 +59,7 @@ Recording firstPolls(const Recording& whole, std::uint64_t polls) {
     Recording part;
     part.seed = whole.seed;
     for (const RecordedKey& run : runsFrom(whole, 0)) {
-        const std::uint64_t in = run.emptyPollsBefore + (run.key.empty() ? 0 : 1);
+        const std::uint64_t in = pollsIn(run);
         if (part.polls() + in <= polls) {
             part.add(run);
         } else {
