@@ -17,6 +17,8 @@ ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSe
         // Each hand its own chance, so that one side's choices do not shift the other's.
         players_.emplace_back(seat.side, seat.strength, pace, seed * 2 + static_cast<std::uint64_t>(seat.side));
     }
+    // A person plays the other side.
+    if (players_.size() == 1) players_.front().leaveStartToPerson();
 }
 
 void ComputerPlatform::started(const GameState& state) {
