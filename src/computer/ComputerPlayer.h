@@ -32,9 +32,9 @@ public:
     // The key the player presses at this poll, if any.
     std::optional<std::string> keyAt(std::uint64_t poll, const GameState& state, const ProgramPhase& phase);
 
-    // Against a person: on OK the computer leaves the buy that starts the battle to the
-    // person, who may still be shopping with the cursor on OK for a moment.
-    void leaveStartToPerson() { startsBattle_ = false; }
+    // Against a person (false): on OK the computer leaves the buy that starts the battle to
+    // the person, whose cursor may come to OK only on its way to another row.
+    void setStartsBattle(bool starts) { startsBattle_ = starts; }
 
     Side side() const { return side_; }
     Strength strength() const { return strength_; }
