@@ -96,6 +96,7 @@ struct RelayServer::Impl : Outlet {
     void sweep(Seconds now);
     void finished(ConnectionId id);
     Session* find(ConnectionId id);
+    void log(const std::string& line);
 
     void send(ConnectionId to, const Bytes& message) override;
     void forward(ConnectionId to, const Bytes& message) override;
@@ -117,6 +118,11 @@ struct RelayServer::Impl : Outlet {
     Seconds arrived = -1;  // when the message being handled came
     Seconds lastSweep = 0;
     std::size_t refusedUntold = 0;
+    // The log's lines this second, and those left out: a flood of strangers does not
+    // flood the journal.
+    Seconds logSecond = 0;
+    std::size_t loggedThisSecond = 0;
+    std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
     bool stopping = false;
 };
@@ -393,9 +399,7 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, secureSecrets(), [quiet = options.quiet](const std::string& line) {
-          if (!quiet) std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
-      }) {
+      rooms(options.limits, *this, secureSecrets(), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
     beast::error_code error;
     auto listen = [&](const tcp::endpoint& endpoint) {
@@ -525,6 +529,23 @@ void RelayServer::Impl::finished(ConnectionId id) {
         signals.cancel();
         deadline.cancel();
     }
+}
+
+void RelayServer::Impl::log(const std::string& line) {
+    constexpr std::size_t kMostLinesASecond = 50;
+    if (options.quiet) return;
+    const Seconds now = clockNow();
+    if (now - logSecond >= 1) {
+        if (leftOut != 0) std::fprintf(stderr, "tarven-relay: (%zu more lines left out)\n", leftOut);
+        logSecond = now;
+        loggedThisSecond = 0;
+        leftOut = 0;
+    }
+    if (++loggedThisSecond > kMostLinesASecond) {
+        ++leftOut;
+        return;
+    }
+    std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
 }
 
 Session* RelayServer::Impl::find(ConnectionId id) {

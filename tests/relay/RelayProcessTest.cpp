@@ -185,6 +185,17 @@ TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     after->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
     EXPECT_EQ(after->receiveNotAlive(5), room(RoomGone{Why::NoSuchRoom}));
     EXPECT_TRUE(after->closedWithin(5));
+    // The log tells who came, who left and who was refused, and why.
+    const std::string log = relay.log();
+    for (const std::string& line : {"room " + made.code + " made by 127.0.0.1 (test)",
+                                    "room " + made.code + ": the guest joined from 127.0.0.1 (test)",
+                                    "room " + made.code + ": a watcher joined (1 watching) from 127.0.0.1",
+                                    "room " + made.code + ": the guest left (its connection closed)",
+                                    "room " + made.code + ": the guest came back from 127.0.0.1",
+                                    "room " + made.code + ": the maker left (", "room " + made.code + " over: ",
+                                    "127.0.0.1: refused room " + made.code + ": there is no room with that code"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in the log:\n" << log;
+    }
     EXPECT_EQ(relay.terminate(), 0);
 }
 
