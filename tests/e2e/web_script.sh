@@ -11,9 +11,11 @@ relay_build="$(dirname "${1:?usage: web_script.sh BUILD_DIR/tarven}")"
 failures=0
 fail() { echo "web_script: FAIL: $*" >&2; failures=$((failures + 1)); }
 work=$(mktemp -d)
-pids=()
+listener=
+served=
 cleanup() {
-  for pid in "${pids[@]}"; do kill -- "-$pid" 2>/dev/null || true; done
+  [ -z "$listener" ] || kill "$listener" 2>/dev/null || true
+  [ -z "$served" ] || kill -- "-$served" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -23,7 +25,7 @@ python3 -c '
 import socket, sys, time
 s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen()
 print(s.getsockname()[1], flush=True); time.sleep(600)' >"$work/taken" &
-pids+=($!)
+listener=$!
 for _ in $(seq 100); do [ -s "$work/taken" ] && break; sleep 0.1; done
 taken=$(cat "$work/taken")
 
@@ -51,7 +53,6 @@ echo "web_script: a taken port or a foreign address fails at once, before buildi
 free=$(python3 -c 'import socket; s = socket.socket(); s.bind(("", 0)); print(s.getsockname()[1])')
 PORT="$free" TARVEN_RELAY_BUILD_DIR="$relay_build" setsid ./web.sh --public >"$work/out" 2>"$work/err" &
 served=$!
-pids+=("$served")
 link=
 for _ in $(seq 1800); do
   link=$(sed -n 's|^Tarven is at \(http://[^ ]*/\) .*|\1|p' "$work/out")
@@ -75,6 +76,7 @@ fi
 kill -INT -- "-$served"
 status=0
 wait "$served" || status=$?
+served=
 [ "$status" -eq 0 ] || fail "./web.sh ended with status $status after Ctrl+C: $(cat "$work/err")"
 [ "$failures" -eq 0 ] || exit 1
 echo "web_script: Ctrl+C stops it; all checks passed"
