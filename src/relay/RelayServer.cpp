@@ -182,12 +182,29 @@ public:
         } else {
             socket_.close(ignored);
         }
+        if (!aborted_) abortedSince_ = clockNow();
         aborted_ = true;
     }
 
-    // Closes what is stuck: a close the other end does not answer, a write it does not read.
+    // Its slot back, whatever is still going on: the socket is closed, and an operation
+    // that did not end with it (one waiting inside Beast on another) goes with the stream.
+    void forget() {
+        if (done_) return;
+        done_ = true;
+        const auto keep = shared_from_this();  // the stream's handlers may hold the last
+        beast::error_code ignored;
+        socket_.close(ignored);
+        ws_.reset();
+        server_.finished(id_);
+    }
+
+    // Closes what is stuck: a close the other end does not answer, a write it does not read;
+    // and lets go of one closed that still has not ended.
     void sweep(Seconds now) {
-        if (aborted_) return;
+        if (aborted_) {
+            if (now - abortedSince_ > 1) forget();
+            return;
+        }
         const double closeWait = server_.options.limits.handshakeSeconds + 1;
         const double writeWait = ws_ ? kStuckWriteSeconds : kStuckFileSeconds;
         if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > writeWait)) {
@@ -332,6 +349,9 @@ private:
         // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
         buffer_.shrink_to_fit();
+        // Once a close is under way its own reads wait for the other end's close frame: a
+        // read of ours beside them would wait inside Beast for ever, and hold the slot.
+        if (closing_) return end();
         read();
     }
 
@@ -408,6 +428,7 @@ private:
     websocket::close_reason reason_;
     Seconds closingSince_ = 0;
     Seconds writeSince_ = 0;
+    Seconds abortedSince_ = 0;
     bool reading_ = false;
     bool writing_ = false;
     bool accepting_ = false;
@@ -504,7 +525,11 @@ void RelayServer::Impl::tickLater() {
 
 void RelayServer::Impl::sweep(Seconds now) {
     lastSweep = now;
-    for (auto& [id, session] : sessions) session->sweep(now);
+    // A sweep may end sessions, which leave the map.
+    std::vector<std::shared_ptr<Session>> all;
+    all.reserve(sessions.size());
+    for (auto& [id, session] : sessions) all.push_back(session);
+    for (const auto& session : all) session->sweep(now);
 }
 
 void RelayServer::Impl::waitForSignals() {
@@ -523,7 +548,12 @@ void RelayServer::Impl::waitForSignals() {
             shutDown();
         } else {
             // Told twice: at once.
-            for (auto& [id, session] : sessions) session->abort();
+            std::vector<std::shared_ptr<Session>> all;
+            for (auto& [id, session] : sessions) all.push_back(session);
+            for (const auto& session : all) {
+                session->abort();
+                session->forget();
+            }
         }
     });
 }
@@ -550,7 +580,12 @@ void RelayServer::Impl::shutDown() {
     deadline.expires_after(span(std::min(options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
         if (error) return;
-        for (auto& [id, session] : sessions) session->abort();
+        std::vector<std::shared_ptr<Session>> all;
+        for (auto& [id, session] : sessions) all.push_back(session);
+        for (const auto& session : all) {
+            session->abort();
+            session->forget();
+        }
     });
 }
 
