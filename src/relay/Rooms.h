@@ -77,6 +77,8 @@ public:
     void tick(Seconds now);
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
+    // The relay drains: a maker is refused from now on; the rooms there are play on.
+    void makeNoRooms() { makingNoRooms_ = true; }
 
     std::size_t roomCount() const { return rooms_.size(); }
     // What all kept streams take, as counted against the budget.
@@ -176,6 +178,7 @@ private:
     Log log_;
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
+    bool makingNoRooms_ = false;
     std::size_t streamBytes_ = 0;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
