@@ -47,6 +47,19 @@ constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
 // or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
 constexpr double kStuckFileSeconds = 60;
+constexpr std::string_view kHealthPath = "/health";
+
+// The system's codes, each beginning with the relay's name in its fleet.
+RoomSecrets fleetSecrets(char fleetId) {
+    RoomSecrets secrets = secureSecrets();
+    if (fleetId == 0) return secrets;
+    secrets.code = [fleetId, code = secrets.code] {
+        std::string named = code();
+        named.front() = fleetId;
+        return named;
+    };
+    return secrets;
+}
 
 Seconds clockNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -93,6 +106,8 @@ struct RelayServer::Impl : Outlet {
     void tickLater();
     void waitForSignals();
     void shutDown();
+    void drain();
+    void endOnceEmpty();
     void sweep(Seconds now);
     void finished(ConnectionId id);
     Session* find(ConnectionId id);
@@ -111,7 +126,7 @@ struct RelayServer::Impl : Outlet {
     Timer ticker{io.get_executor()};
     Timer acceptPause{io.get_executor()};
     Timer deadline{io.get_executor()};
-    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
+    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};  // and SIGUSR2, added at the start
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
     ConnectionId nextId = 1;
     LatencyHistogram latency;
@@ -125,6 +140,7 @@ struct RelayServer::Impl : Outlet {
     std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
     bool stopping = false;
+    bool draining = false;
 };
 
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
@@ -166,12 +182,29 @@ public:
         } else {
             socket_.close(ignored);
         }
+        if (!aborted_) abortedSince_ = clockNow();
         aborted_ = true;
     }
 
-    // Closes what is stuck: a close the other end does not answer, a write it does not read.
+    // Its slot back, whatever is still going on: the socket is closed, and an operation
+    // that did not end with it (one waiting inside Beast on another) goes with the stream.
+    void forget() {
+        if (done_) return;
+        done_ = true;
+        const auto keep = shared_from_this();  // the stream's handlers may hold the last
+        beast::error_code ignored;
+        socket_.close(ignored);
+        ws_.reset();
+        server_.finished(id_);
+    }
+
+    // Closes what is stuck: a close the other end does not answer, a write it does not read;
+    // and lets go of one closed that still has not ended.
     void sweep(Seconds now) {
-        if (aborted_) return;
+        if (aborted_) {
+            if (now - abortedSince_ > 1) forget();
+            return;
+        }
         const double closeWait = server_.options.limits.handshakeSeconds + 1;
         const double writeWait = ws_ ? kStuckWriteSeconds : kStuckFileSeconds;
         if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > writeWait)) {
@@ -210,6 +243,11 @@ private:
             return respond(http::status::method_not_allowed, "only GET and HEAD\n", request, request.keep_alive());
         }
         if (play) return respond(http::status::upgrade_required, "a WebSocket is at /play\n", request, false);
+        // A load balancer's check: new rooms go to relays that answer 200.
+        if (viewOf(request.target()) == kHealthPath) {
+            return server_.draining ? respond(http::status::service_unavailable, "draining\n", request, request.keep_alive())
+                                    : respond(http::status::ok, "ok\n", request, request.keep_alive());
+        }
         const WebFiles::File* file = server_.web ? server_.web->find(viewOf(request.target())) : nullptr;
         if (file == nullptr) {
             return respond(http::status::not_found, server_.web ? "no such file\n" : "tarven-relay: the rooms are at /play\n",
@@ -311,6 +349,9 @@ private:
         // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
         buffer_.shrink_to_fit();
+        // Once a close is under way its own reads wait for the other end's close frame: a
+        // read of ours beside them would wait inside Beast for ever, and hold the slot.
+        if (closing_) return end();
         read();
     }
 
@@ -387,6 +428,7 @@ private:
     websocket::close_reason reason_;
     Seconds closingSince_ = 0;
     Seconds writeSince_ = 0;
+    Seconds abortedSince_ = 0;
     bool reading_ = false;
     bool writing_ = false;
     bool accepting_ = false;
@@ -399,9 +441,10 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, secureSecrets(), [this](const std::string& line) { log(line); }) {
+      rooms(options.limits, *this, fleetSecrets(options.fleetId), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
     beast::error_code error;
+    signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {
         error = {};
         if (acceptor.is_open()) acceptor.close(error);
@@ -475,20 +518,27 @@ void RelayServer::Impl::tickLater() {
         const Seconds now = clockNow();
         rooms.tick(now);
         if (now - lastSweep >= 1) sweep(now);
+        if (draining && rooms.roomCount() == 0) return shutDown();
         tickLater();
     });
 }
 
 void RelayServer::Impl::sweep(Seconds now) {
     lastSweep = now;
-    for (auto& [id, session] : sessions) session->sweep(now);
+    // A sweep may end sessions, which leave the map.
+    std::vector<std::shared_ptr<Session>> all;
+    all.reserve(sessions.size());
+    for (auto& [id, session] : sessions) all.push_back(session);
+    for (const auto& session : all) session->sweep(now);
 }
 
 void RelayServer::Impl::waitForSignals() {
     signals.async_wait([this](beast::error_code error, int signal) {
         if (error) return;
         waitForSignals();  // before what is done, which may end the wait
-        if (signal == SIGUSR1) {
+        if (signal == SIGUSR2) {
+            if (!stopping && !draining) drain();
+        } else if (signal == SIGUSR1) {
             if (options.latency) {
                 std::printf("%s\n", latency.report().c_str());
                 std::fflush(stdout);
@@ -498,9 +548,21 @@ void RelayServer::Impl::waitForSignals() {
             shutDown();
         } else {
             // Told twice: at once.
-            for (auto& [id, session] : sessions) session->abort();
+            std::vector<std::shared_ptr<Session>> all;
+            for (auto& [id, session] : sessions) all.push_back(session);
+            for (const auto& session : all) {
+                session->abort();
+                session->forget();
+            }
         }
     });
+}
+
+void RelayServer::Impl::drain() {
+    draining = true;
+    rooms.makeNoRooms();
+    log("draining: no new rooms, " + std::to_string(rooms.roomCount()) + " play on; it ends with the last");
+    if (rooms.roomCount() == 0) shutDown();
 }
 
 void RelayServer::Impl::shutDown() {
@@ -518,7 +580,12 @@ void RelayServer::Impl::shutDown() {
     deadline.expires_after(span(std::min(options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
         if (error) return;
-        for (auto& [id, session] : sessions) session->abort();
+        std::vector<std::shared_ptr<Session>> all;
+        for (auto& [id, session] : sessions) all.push_back(session);
+        for (const auto& session : all) {
+            session->abort();
+            session->forget();
+        }
     });
 }
 
