@@ -4,6 +4,7 @@
 #include <string>
 
 #include "online/RoomMessages.h"
+#include "relay/ClientAddress.h"
 #include "relay/Limits.h"
 
 namespace tarven::relay {
@@ -15,6 +16,8 @@ struct ServerOptions {
     Limits limits;
     bool latency = false;  // keeps the forwards' latency, told on SIGUSR1 and at the end
     bool quiet = false;    // no log of rooms and refusals on stderr
+    // Whose X-Forwarded-For names the client, whose address then counts for the limits.
+    TrustedProxies trustedProxies;
 };
 
 // The relay: one port, the rooms' WebSocket at /play and, given a folder, the web build's
