@@ -167,6 +167,22 @@ void declare(CLI::App& app, ServerOptions& options) {
                  options.web = value;
                  return std::string();
              });
+    d.valued("--trust-proxy", "ADDRESS",
+             "A reverse proxy (an address, or a network as ADDRESS/BITS; again, or a list with commas, for more) "
+             "whose X-Forwarded-For names the client: the limits per address are then the client's",
+             "", [&options](const std::string& value) {
+                 std::string_view rest = value;
+                 TrustedProxies added = options.trustedProxies;
+                 while (true) {
+                     const auto comma = rest.find(',');
+                     if (!added.add(rest.substr(0, comma))) return std::string("is not an IPv4 or IPv6 address or network");
+                     if (comma == std::string_view::npos) break;
+                     rest.remove_prefix(comma + 1);
+                 }
+                 options.trustedProxies = added;
+                 return std::string();
+             })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     d.valued("--fleet-id", "SYMBOL",
              "This relay's name in a fleet: one symbol of the room codes' alphabet, which begins every code it makes",
              "", [&options](const std::string& value) {
