@@ -166,6 +166,8 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
+    // A watcher's keys go nowhere: it watches, as a recording is watched.
+    if (!(network.guest && network.guest->watching())) game.players = &window;
     const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
     if (network.host || network.guest) {
         int ended = 0;
@@ -208,6 +210,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     kept.playing = file.get();
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
+    game.players = &window;
     status.setPlayers(choice.players);
     game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;

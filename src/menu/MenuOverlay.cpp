@@ -94,7 +94,7 @@ std::vector<std::string> keyRows(Phase phase) {
     phase = keysOf(phase);
     std::vector<std::string> yellow, green, neither;
     // In the order of the actions, wherever a rebinding put them in the bindings.
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -117,7 +117,7 @@ std::vector<std::string> keyRows(Phase phase) {
 std::string keysInWords(Phase phase) {
     phase = keysOf(phase);
     std::string yellow, green, neither;
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -145,7 +145,7 @@ namespace {
 // The key that does `action` in `phase` for either side, by its name; a pad's button is
 // no key.
 std::string keyFor(Phase phase, Action action) {
-    for (const Binding& b : activeBindings().all()) {
+    for (const Binding& b : playerBindings().all()) {
         if (b.phase == phase && b.command.action == action && !b.command.side && !isPadKey(b.key)) return keyName(b.key);
     }
     return "";

@@ -12,7 +12,7 @@
 
 namespace tarven {
 
-// The keys of both sides for one phase, as the overlay lists them: from the active
+// The keys of both sides for one phase, as the overlay lists them: from the player's
 // bindings, so that a rebinding in the settings shows. Rows of 40 columns.
 std::vector<std::string> keyRows(Phase phase);
 
