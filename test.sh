@@ -10,7 +10,7 @@ jobs="$(nproc)"
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
   emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
-  pkg-config dpkg-dev fonts-dejavu-core
+  pkg-config dpkg-dev fonts-dejavu-core haproxy
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON

@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "online/RoomCode.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -162,6 +165,17 @@ void declare(CLI::App& app, ServerOptions& options) {
                  std::error_code error;
                  if (value.empty() || !std::filesystem::is_directory(value, error)) return std::string("is not a folder");
                  options.web = value;
+                 return std::string();
+             });
+    d.valued("--fleet-id", "SYMBOL",
+             "This relay's name in a fleet: one symbol of the room codes' alphabet, which begins every code it makes",
+             "", [&options](const std::string& value) {
+                 const std::string_view alphabet = online::kCodeAlphabet;
+                 const char symbol = value.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))) : 0;
+                 if (symbol == 0 || alphabet.find(symbol) == std::string_view::npos) {
+                     return "is not one symbol of " + std::string(alphabet);
+                 }
+                 options.fleetId = symbol;
                  return std::string();
              });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");

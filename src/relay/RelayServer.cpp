@@ -47,6 +47,19 @@ constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
 // or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
 constexpr double kStuckFileSeconds = 60;
+constexpr std::string_view kHealthPath = "/health";
+
+// The system's codes, each beginning with the relay's name in its fleet.
+RoomSecrets fleetSecrets(char fleetId) {
+    RoomSecrets secrets = secureSecrets();
+    if (fleetId == 0) return secrets;
+    secrets.code = [fleetId, code = secrets.code] {
+        std::string named = code();
+        named.front() = fleetId;
+        return named;
+    };
+    return secrets;
+}
 
 Seconds clockNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -93,6 +106,8 @@ struct RelayServer::Impl : Outlet {
     void tickLater();
     void waitForSignals();
     void shutDown();
+    void drain();
+    void endOnceEmpty();
     void sweep(Seconds now);
     void finished(ConnectionId id);
     Session* find(ConnectionId id);
@@ -111,7 +126,7 @@ struct RelayServer::Impl : Outlet {
     Timer ticker{io.get_executor()};
     Timer acceptPause{io.get_executor()};
     Timer deadline{io.get_executor()};
-    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
+    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};  // and SIGUSR2, added at the start
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
     ConnectionId nextId = 1;
     LatencyHistogram latency;
@@ -125,6 +140,7 @@ struct RelayServer::Impl : Outlet {
     std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
     bool stopping = false;
+    bool draining = false;
 };
 
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
@@ -227,6 +243,11 @@ private:
             return respond(http::status::method_not_allowed, "only GET and HEAD\n", request, request.keep_alive());
         }
         if (play) return respond(http::status::upgrade_required, "a WebSocket is at /play\n", request, false);
+        // A load balancer's check: new rooms go to relays that answer 200.
+        if (viewOf(request.target()) == kHealthPath) {
+            return server_.draining ? respond(http::status::service_unavailable, "draining\n", request, request.keep_alive())
+                                    : respond(http::status::ok, "ok\n", request, request.keep_alive());
+        }
         const WebFiles::File* file = server_.web ? server_.web->find(viewOf(request.target())) : nullptr;
         if (file == nullptr) {
             return respond(http::status::not_found, server_.web ? "no such file\n" : "tarven-relay: the rooms are at /play\n",
@@ -420,9 +441,10 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, secureSecrets(), [this](const std::string& line) { log(line); }) {
+      rooms(options.limits, *this, fleetSecrets(options.fleetId), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
     beast::error_code error;
+    signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {
         error = {};
         if (acceptor.is_open()) acceptor.close(error);
@@ -496,6 +518,7 @@ void RelayServer::Impl::tickLater() {
         const Seconds now = clockNow();
         rooms.tick(now);
         if (now - lastSweep >= 1) sweep(now);
+        if (draining && rooms.roomCount() == 0) return shutDown();
         tickLater();
     });
 }
@@ -513,7 +536,9 @@ void RelayServer::Impl::waitForSignals() {
     signals.async_wait([this](beast::error_code error, int signal) {
         if (error) return;
         waitForSignals();  // before what is done, which may end the wait
-        if (signal == SIGUSR1) {
+        if (signal == SIGUSR2) {
+            if (!stopping && !draining) drain();
+        } else if (signal == SIGUSR1) {
             if (options.latency) {
                 std::printf("%s\n", latency.report().c_str());
                 std::fflush(stdout);
@@ -531,6 +556,13 @@ void RelayServer::Impl::waitForSignals() {
             }
         }
     });
+}
+
+void RelayServer::Impl::drain() {
+    draining = true;
+    rooms.makeNoRooms();
+    log("draining: no new rooms, " + std::to_string(rooms.roomCount()) + " play on; it ends with the last");
+    if (rooms.roomCount() == 0) shutDown();
 }
 
 void RelayServer::Impl::shutDown() {

@@ -191,6 +191,10 @@ void Rooms::answer(Connection& c, const online::RoomMessage& message) {
 }
 
 void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
+    if (makingNoRooms_) {
+        note(c.address->first + ": refused a room, the relay is draining");
+        return gone(c, RoomGone::Why::Refused);
+    }
     if (rooms_.size() >= limits_.rooms) {
         note(c.address->first + ": refused a room, " + std::to_string(rooms_.size()) + " are open");
         return gone(c, RoomGone::Why::Refused);

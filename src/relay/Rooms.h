@@ -77,6 +77,8 @@ public:
     void tick(Seconds now);
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
+    // The relay drains: a maker is refused from now on; the rooms there are play on.
+    void makeNoRooms() { makingNoRooms_ = true; }
 
     std::size_t roomCount() const { return rooms_.size(); }
     std::size_t connectionCount() const { return connections_.size(); }
@@ -167,6 +169,7 @@ private:
     Log log_;
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
+    bool makingNoRooms_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;
