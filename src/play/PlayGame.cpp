@@ -33,7 +33,7 @@ private:
 GameEnd playGame(Platform& machine, const GameToPlay& game, ProgramObserver& observer) {
     std::optional<PlayerKeys> keys;
     std::optional<ProgramObserver::Listening> keysListen;
-    if (game.players) keysListen.emplace(observer, keys.emplace(*game.players, playerBindings()));
+    if (game.players) keysListen.emplace(observer, keys.emplace(*game.players, game.playersKeys ? *game.playersKeys : playerBindings()));
     Platform* top = &machine;
     std::optional<ComputerPlatform> computer;
     std::optional<ProgramObserver::Listening> computerListens;

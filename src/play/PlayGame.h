@@ -4,6 +4,7 @@
 
 #include "computer/ComputerPlatform.h"
 #include "core/ProgramObserver.h"
+#include "input/Bindings.h"
 #include "platform/FramebufferPlatform.h"
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"
@@ -26,6 +27,7 @@ struct GameToPlay {
     // The machine where this game's players press keys, when they play it (not when they
     // watch): its keys reach the game through the players' bindings, as PlayerKeys.
     FramebufferPlatform* players = nullptr;
+    const Bindings* playersKeys = nullptr;  // their bindings; none: playerBindings()
 };
 
 struct GameEnd {
