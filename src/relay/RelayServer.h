@@ -4,6 +4,7 @@
 #include <string>
 
 #include "online/RoomMessages.h"
+#include "relay/ClientAddress.h"
 #include "relay/Limits.h"
 
 namespace tarven::relay {
@@ -15,6 +16,8 @@ struct ServerOptions {
     Limits limits;
     bool latency = false;  // keeps the forwards' latency, told on SIGUSR1 and at the end
     bool quiet = false;    // no log of rooms and refusals on stderr
+    // Whose X-Forwarded-For names the client, whose address then counts for the limits.
+    TrustedProxies trustedProxies;
     // Its name in a fleet, one symbol of the codes' alphabet: every code it makes begins
     // with it, so that a proxy in front sends a room's players to the relay that has it.
     // None: codes of any symbols.
