@@ -50,6 +50,7 @@ struct Pairing {
 struct Accuracy {
     long shots = 0;
     long hits = 0;
+    long nearMisses = 0;
 };
 
 // Wilson's interval for `wins` of `n` at 95 %.
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
             Accuracy& a = accuracy[static_cast<std::size_t>(levelOf(strength) - 1)];
             a.shots += stats.shots;
             a.hits += stats.shotsThatHit;
+            a.nearMisses += stats.nearMisses;
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -198,16 +200,18 @@ int main(int argc, char** argv) {
                     100.0 * undecided / static_cast<double>(jobs.size()));
     }
 
-    std::printf("\nEach strength: its shots that burst an enemy unit, over all its games; a game against "
-                "itself (medians)%s\n\n",
+    std::printf("\nEach strength: its shots that burst an enemy unit, and its misses that an aim two steps off "
+                "or nearer would have turned into hits, over all its games; a game against itself (medians)%s\n\n",
                 personPace ? ", at a person's pace" : ", keys at once");
-    std::printf("| strength | shots that hit | battles | game minutes | machine ms |\n|---|---|---|---|---|\n");
+    std::printf("| strength | shots that hit | near misses | battles | game minutes | machine ms |\n"
+                "|---|---|---|---|---|---|\n");
     for (Strength s : strengths) {
         const Accuracy& a = accuracy[static_cast<std::size_t>(levelOf(s) - 1)];
         const Pairing& self = pairingOf(s, s);
         std::vector<double> battles(self.battles.begin(), self.battles.end());
-        std::printf("| %s | %.1f %% of %ld | %.0f | %.1f | %.0f |\n", label(s).c_str(),
+        std::printf("| %s | %.1f %% of %ld | %.0f %% of the misses | %.0f | %.1f | %.0f |\n", label(s).c_str(),
                     100.0 * static_cast<double>(a.hits) / static_cast<double>(std::max(1L, a.shots)), a.shots,
+                    100.0 * static_cast<double>(a.nearMisses) / static_cast<double>(std::max(1L, a.shots - a.hits)),
                     median(battles), median(self.minutes), median(self.cpuMs));
     }
     std::printf("\n%zu games on %d threads in %.0f s\n", jobs.size(), threads, seconds);

@@ -68,8 +68,8 @@ struct StrengthText {
 const std::array<StrengthText, kStrengthCount>& strengthTexts() {
     static const std::array<StrengthText, kStrengthCount> texts{{
         {Strength::Easy, "1 Easy", {"    any units, any target, wide of it"}},
-        {Strength::Casual, "2 Casual", {"    the best shot, often a little off"}},
-        {Strength::Normal, "3 Normal", {"    small units, heavy shell, hides some"}},
+        {Strength::Casual, "2 Casual", {"    small units, the best shot, off"}},
+        {Strength::Normal, "3 Normal", {"    heavy shell, hides its units a bit"}},
         {Strength::Tough, "4 Tough", {"    hides its units well, aims closer"}},
         {Strength::Hard, "5 Hard", {"    aims closest, yet still misses"}},
     }};
