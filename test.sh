@@ -10,7 +10,7 @@ jobs="$(nproc)"
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
   emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
-  pkg-config dpkg-dev fonts-dejavu-core haproxy
+  pkg-config dpkg-dev fonts-dejavu-core haproxy nginx openssl
 
 # Each step says when it began, so that a slow one shows (a 2-core machine must finish in
 # well under half an hour).
@@ -47,6 +47,8 @@ command -v npm >/dev/null || { echo "the browser test needs npm (it comes with N
 node tests/web/browser_test.mjs build/web
 step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
+step "the page through nginx, over https:// and wss://"
+node tests/web/proxy_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   step "fuzzing"
