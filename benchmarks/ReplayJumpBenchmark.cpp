@@ -1,8 +1,7 @@
 // What a jump of a scrubbed replay costs in a game of half an hour: from the moment it is
 // asked for to the moment the game stands at its new place, its picture ready. A jump
-// forward runs the game on from where it is, skipping; a jump back plays it again from
-// its start, skipping, so the dearest jump is the one to the end from the start or from
-// near the end itself.
+// takes the program up at the last snapshot before the place and skips on from there, so
+// the dearest jump is the one to the end of the widest stretch between two snapshots.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -45,14 +44,32 @@ private:
     bool asked_ = false;
 };
 
-// from and to in thousandths of the game.
+// The last poll of the widest stretch between two snapshots (or the last and the end).
+std::uint64_t endOfWidestStretch(const ReplayMarks& marks) {
+    std::uint64_t widest = 0, end = 0, start = 0;
+    for (std::size_t i = 0; i <= marks.snapshots.size(); ++i) {
+        const std::uint64_t next = i < marks.snapshots.size() ? marks.snapshots[i].place : marks.polls;
+        if (next - start > widest) {
+            widest = next - start;
+            end = next - 1;
+        }
+        start = next;
+    }
+    return end;
+}
+
+// from and to in thousandths of the game; to -1: the end of the widest stretch.
 void BM_ReplayJump(benchmark::State& state) {
     const Recording& game = halfAnHour();
     const ReplayMarks marks = markReplay(game);
     const auto at = [&marks](std::int64_t thousandths) {
+        if (thousandths < 0) return endOfWidestStretch(marks);
         return std::min(marks.polls - 1, marks.polls * static_cast<std::uint64_t>(thousandths) / 1000);
     };
     const std::uint64_t from = at(state.range(0)), to = at(state.range(1));
+    const ReplaySnapshot* snapshot = marks.snapshotFor(to);
+    const std::uint64_t base = snapshot ? snapshot->place : 0;
+    const std::uint64_t skipped = to - (to < from || base > from ? base : from);
     for (auto _ : state) {
         HeadlessMachine machine;
         machine.recordTones(false);
@@ -60,11 +77,12 @@ void BM_ReplayJump(benchmark::State& state) {
         Jump jump(control, from, to);
         ProgramObserver observer;
         observer.add(jump);
-        control.play(machine, false, observer);
+        control.play(false, observer);
         state.SetIterationTime(std::chrono::duration<double>(jump.end - jump.start).count());
     }
     state.counters["game_seconds"] = static_cast<double>(marks.polls) / kPassesPerSecond;
-    state.counters["polls_gone"] = static_cast<double>(to > from ? to - from : to);
+    state.counters["polls_skipped"] = static_cast<double>(skipped);
+    state.counters["snapshots"] = static_cast<double>(marks.snapshots.size());
 }
 BENCHMARK(BM_ReplayJump)
     ->ArgNames({"from", "to"})
@@ -73,6 +91,7 @@ BENCHMARK(BM_ReplayJump)
     ->Args({999, 998})   // a step back: the whole game again
     ->Args({999, 500})   // back to the middle
     ->Args({999, 0})     // Home
+    ->Args({0, -1})      // the dearest: to the end of the widest stretch
     ->UseManualTime()
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond);

@@ -151,7 +151,7 @@ int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::
         tarven::SdlPlatform& window;
         ~Done() { window.setReplayScrubber(nullptr); }
     } done{window};
-    return control.play(window, true, observer).status;
+    return control.play(true, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the

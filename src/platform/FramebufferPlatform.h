@@ -51,6 +51,8 @@ public:
     float randomUnit() override;
 
     const Screen& screen() const { return screen_; }
+    // The screen as it stood at a point a program is resumed from.
+    void restoreScreen(const Screen& screen) { screen_ = screen; }
     const KeyBuffer& keyBuffer() const { return keys_; }
 
     // Told after every frame shown, for a wrapper that passes on what a frame shows as it

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "menu/KeptGameList.h"
+#include "platform/ProgramExit.h"
+#include "platform/SeededPlatform.h"
 
 namespace tarven {
 
@@ -35,29 +37,61 @@ std::uint64_t previousMark(const std::vector<std::uint64_t>& marks, std::uint64_
 ReplayControl::ReplayControl(const Recording& recording, ReplayMarks marks, FramebufferPlatform& machine)
     : recording_(recording), marks_(std::move(marks)), machine_(machine) {}
 
-GameEnd ReplayControl::play(Platform& top, bool escapeEnds, ProgramObserver& observer) {
+GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
     for (;;) {
-        polls_.emplace(recording_);
-        place_ = 0;
+        const ReplaySnapshot* from = from_;
+        seek(from ? from->place : 0);
         restart_ = false;
-        machine_.setSkipping(target_ > 0);
-        GameToPlay game;
-        game.seed = recording_.seed;
-        game.replay = this;
-        game.escapeEndsReplay = escapeEnds;
+        machine_.setSkipping(target_ > place_);
+        Replayer replayer(machine_, *this, escapeEnds);
+        SeededPlatform seeded(replayer, recording_.seed);
+        GameEnd end;
         try {
-            const GameEnd end = playGame(top, game, observer);
-            machine_.setSkipping(false);
-            return end;
+            if (from) {
+                machine_.restoreScreen(from->screen);
+                seeded.setRandom(from->random);
+                resumeProgram(seeded, observer, from->resume);
+            }
+            runProgram(seeded, observer);
         } catch (const StartAgain&) {
-            // From the start, skipping to the target.
+            continue;
+        } catch (const ProgramExit& exit) {
+            end.status = exit.status;
         }
+        machine_.setSkipping(false);
+        end.polls = place_;
+        end.replay = replayer.end();
+        return end;
     }
+}
+
+void ReplayControl::seek(std::uint64_t place) {
+    place_ = place;
+    nextRun_ = 0;
+    readInRun_ = 0;
+    for (; nextRun_ < recording_.keys.size() && place >= recording_.keys[nextRun_].emptyPollsBefore + 1; ++nextRun_) {
+        place -= recording_.keys[nextRun_].emptyPollsBefore + 1;
+    }
+    readInRun_ = place;
 }
 
 std::optional<std::string> ReplayControl::nextPoll() {
     if (restart_) throw StartAgain{};
-    std::optional<std::string> key = polls_->nextPoll();
+    std::optional<std::string> key;
+    if (nextRun_ < recording_.keys.size()) {
+        const RecordedKey& run = recording_.keys[nextRun_];
+        if (readInRun_ < run.emptyPollsBefore) {
+            ++readInRun_;
+            key.emplace();
+        } else {
+            key = run.key;
+            ++nextRun_;
+            readInRun_ = 0;
+        }
+    } else if (readInRun_ < recording_.emptyPollsAfter) {
+        ++readInRun_;
+        key.emplace();
+    }
     if (key) ++place_;
     if (place_ >= target_ && machine_.skipping()) {
         machine_.setSkipping(false);
@@ -72,8 +106,12 @@ void ReplayControl::setTarget(std::uint64_t polls) {
     // The last poll is the one that ends the game: a jump lands before it, on the picture.
     const std::uint64_t last = marks_.polls > 0 ? marks_.polls - 1 : 0;
     target_ = std::min(polls, last);
-    // Back: the program runs on to its next poll, to end there, without waiting for it.
-    restart_ = target_ < place_;
+    const ReplaySnapshot* from = marks_.snapshotFor(target_);
+    const std::uint64_t fromPlace = from ? from->place : 0;
+    // Taken up at the snapshot, unless the game is nearer already; the program runs on to
+    // its next poll to end there, without waiting for it.
+    restart_ = target_ < place_ || fromPlace > place_;
+    if (restart_) from_ = from;
     machine_.setSkipping(target_ != place_);
     tell();
 }

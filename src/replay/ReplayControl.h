@@ -16,18 +16,19 @@ namespace tarven {
 // the previous shot or shop visit, the start, the end or a point of the timeline.
 //
 // It is the replay's source of polls, so it knows how many the game has read: its place.
-// A jump forward runs the game on, skipping (FramebufferPlatform::setSkipping), to the
-// place asked for; a jump back ends the program at its next poll and plays it again from
-// the start, skipping up to that place. Either way the game lands on the state, the
-// screen and the tones that playing there gives, since it is the same game played on the
-// same machine, only without waits.
+// A jump goes from the marks' last snapshot at or before the place asked for, or from
+// where the game is when that is nearer: it ends the program at its next poll and takes
+// it up again at the snapshot, then runs the game on, skipping
+// (FramebufferPlatform::setSkipping), to the place. The game lands on the state, the
+// screen and the tones that playing there gives, since it is the same game on the same
+// machine from a point it stood at, only without waits.
 class ReplayControl final : public PollSource, public ReplayScrubber {
 public:
     ReplayControl(const Recording& recording, ReplayMarks marks, FramebufferPlatform& machine);
 
-    // Plays the replay on the machine (with `machine`, or a wrapper round it, at the
-    // bottom), from the start to its end, however many times a jump back starts it again.
-    GameEnd play(Platform& top, bool escapeEnds, ProgramObserver& observer);
+    // Plays the replay on the machine, from the start to its end, however many times a
+    // jump takes it up again elsewhere.
+    GameEnd play(bool escapeEnds, ProgramObserver& observer);
 
     std::optional<std::string> nextPoll() override;
 
@@ -48,12 +49,15 @@ public:
 
 private:
     void setTarget(std::uint64_t polls);
+    void seek(std::uint64_t place);
     void tell();
 
     const Recording& recording_;
     ReplayMarks marks_;
     FramebufferPlatform& machine_;
-    std::optional<RecordingPolls> polls_;
+    const ReplaySnapshot* from_ = nullptr;  // where the program is taken up next; none: the start
+    std::size_t nextRun_ = 0;               // the recording's run of polls being read
+    std::uint64_t readInRun_ = 0;
     std::uint64_t place_ = 0;
     std::uint64_t target_ = 0;
     bool restart_ = false;

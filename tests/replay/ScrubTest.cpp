@@ -102,7 +102,7 @@ Landing jumped(const Recording& recording, const ReplayMarks& marks, std::uint64
     });
     ProgramObserver observer;
     observer.add(probe);
-    control.play(machine, false, observer);
+    control.play(false, observer);
     EXPECT_TRUE(landed) << "from " << from << " to " << to;
     landing.tones = tonesFrom(machine, tonesBefore);
     return landing;
@@ -125,8 +125,12 @@ void checkJumps(const Recording& recording) {
     for (std::uint64_t target : targetsOf(marks)) {
         SCOPED_TRACE("to poll " + std::to_string(target) + " of " + std::to_string(marks.polls));
         const Landing played = playedTo(recording, target);
-        if (target < marks.polls - 2) EXPECT_EQ(jumped(recording, marks, marks.polls - 2, target), played) << "back";
-        if (target > 0) EXPECT_EQ(jumped(recording, marks, 0, target), played) << "forward";
+        if (target < marks.polls - 2) {
+            EXPECT_EQ(jumped(recording, marks, marks.polls - 2, target), played) << "back";
+        }
+        if (target > 0) {
+            EXPECT_EQ(jumped(recording, marks, 0, target), played) << "forward";
+        }
     }
 }
 
