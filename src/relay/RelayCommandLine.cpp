@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "online/RoomCode.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -127,6 +130,17 @@ public:
                });
     }
 
+    // A size in whole MiB.
+    void mebibytes(const std::string& name, std::size_t& target, const std::string& help) {
+        constexpr std::size_t kMost = 1u << 20;  // a TiB
+        valued(name, "MIB", help, std::to_string(target >> 20), [&target](const std::string& value) {
+            const std::optional<std::size_t> number = wholeNumber(value);
+            if (!number || *number < 1 || *number > kMost) return "is not a number of MiB from 1 to " + std::to_string(kMost);
+            target = *number << 20;
+            return std::string();
+        });
+    }
+
     void seconds(const std::string& name, double& target, bool zero, const std::string& help) {
         real(name, target, zero, kLongestSeconds, "seconds", help);
     }
@@ -164,8 +178,38 @@ void declare(CLI::App& app, ServerOptions& options) {
                  options.web = value;
                  return std::string();
              });
+    d.valued("--trust-proxy", "ADDRESS",
+             "A reverse proxy (an address, or a network as ADDRESS/BITS; again, or a list with commas, for more) "
+             "whose X-Forwarded-For names the client: the limits per address are then the client's",
+             "", [&options](const std::string& value) {
+                 std::string_view rest = value;
+                 TrustedProxies added = options.trustedProxies;
+                 while (true) {
+                     const auto comma = rest.find(',');
+                     if (!added.add(rest.substr(0, comma))) return std::string("is not an IPv4 or IPv6 address or network");
+                     if (comma == std::string_view::npos) break;
+                     rest.remove_prefix(comma + 1);
+                 }
+                 options.trustedProxies = added;
+                 return std::string();
+             })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    d.valued("--fleet-id", "SYMBOL",
+             "This relay's name in a fleet: one symbol of the room codes' alphabet, which begins every code it makes",
+             "", [&options](const std::string& value) {
+                 const std::string_view alphabet = online::kCodeAlphabet;
+                 const char symbol = value.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))) : 0;
+                 if (symbol == 0 || alphabet.find(symbol) == std::string_view::npos) {
+                     return "is not one symbol of " + std::string(alphabet);
+                 }
+                 options.fleetId = symbol;
+                 return std::string();
+             });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");
+    d.count("--rooms-per-address", limits.roomsPerAddress, 1, kMostCount,
+            "Rooms made from one address (an IPv6 /64) and not over, at most");
     d.count("--watchers", limits.watchersPerRoom, 0, 1000, "Watchers a room at most");
+    d.count("--watchers-per-address", limits.watchersPerAddress, 1, 1000, "Watchers of one room from one address at most");
     d.count("--per-address", limits.connectionsPerAddress, 1, kMostCount,
             "Connections from one address (an IPv6 /64) at most");
     // A room needs two.
@@ -184,6 +228,11 @@ void declare(CLI::App& app, ServerOptions& options) {
               "Seconds a player's seat may stay empty (the maker away) before the room ends");
     d.seconds("--ended-grace", limits.endedSeconds, true, "Seconds a room lives after its game ended");
     d.count("--stream-keys", limits.streamKeys, 1, kMostCount, "Keys a room's kept stream holds at most");
+    d.mebibytes("--stream-memory", limits.streamBytes, "MiB all rooms' kept streams may take");
+    d.mebibytes("--stream-memory-per-address", limits.streamBytesPerAddress,
+                "MiB the kept streams of the rooms made from one address may take");
+    d.real("--poll-rate", limits.pollsPerSecond, false, kMostRate, "polls a second",
+           "Polls a room's stream may hold for each second the room has lived (a game polls 250 at most)");
     d.count("--guesses", limits.freeGuesses, 0, kMostCount,
             "Wrong room codes or seats from one address answered at once; those after wait");
     d.count("--guesses-refused", limits.refusedGuesses, 1, kMostCount,

@@ -7,6 +7,8 @@ usage: check_picture.py SCENE IMAGE [UNIT...]
                      black, which the window draws over the picture; a replay's timeline
                      on the last row is left out)
          shop-ready  both shop cursors on Ready (the arrows of row 7)
+         keys-over   the keys over the shop: a line of white letters on black on top, the
+                     shop's foot boxes dimmed under the overlay's dark panel
          battle      the battle screen at Yellow's first aiming turn, with the UNITs given
   UNIT   SIDE,SIZE,X,Y  e.g. yellow,large,80,85 (a placed unit's glyph at its centre)
 
@@ -266,6 +268,10 @@ def main():
         check_shop(c, notice=True)
     elif scene == "shop-ready":
         check_shop_ready(c)
+    elif scene == "keys-over":
+        check_notice(c)
+        c.expect("the foot boxes' white frames, dimmed", outline(20, 160, 100, 180) + outline(220, 160, 300, 180),
+                 BLACK)
     elif scene == "shop-green-ready":
         check_shop_ready(c, ("Green",))
     elif scene == "battle":
