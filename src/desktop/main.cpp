@@ -66,6 +66,9 @@ struct Network {
     // Where the guest keeps its seat while the game lasts. A relay's room keeps its seat
     // in its link instead, which takes it up again by itself.
     std::optional<std::filesystem::path> seat;
+    // How the other player comes into a room this program made: said over the picture
+    // while it waits for one.
+    std::string invitation;
 };
 
 // A room on the relay: made, and told on stdout for the other player (its code and the
@@ -77,7 +80,8 @@ void connectRoom(const tarven::RoomAsked& room, const std::string& url, Network&
             tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
         if (!host) return;
         const std::string& code = host->seat().code;
-        std::printf("room %s %s\n", code.c_str(), tarven::online::roomLink(url, code).c_str());
+        network.invitation = tarven::online::roomLink(url, code);
+        std::printf("room %s %s\n", code.c_str(), network.invitation.c_str());
         std::fflush(stdout);
         network.host = std::move(host);
         return;
@@ -181,7 +185,11 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
-    const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
+    const auto connection = [&status, &network](const tarven::net::Status& s) {
+        // While nobody has come, the link the other player comes by, beside the code.
+        const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
+        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+    };
     if (network.host || network.guest) {
         int ended = 0;
         if (network.host) {

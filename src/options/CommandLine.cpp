@@ -225,10 +225,12 @@ void declare(CLI::App& app, Options& options) {
                options.overrides.computer = computerSidesNamed(value);
                return options.overrides.computer ? "" : "is not yellow, green, both or none";
            });
-    valued(app, "--strength", "LEVEL", "How well the computer plays: easy, normal (when not given) or hard",
+    valued(app, "--strength", "LEVEL",
+           "How well the computer plays: 1 (easy) to 5 (hard), 3 (normal) when not given; easy, normal and hard "
+           "name 1, 3 and 5",
            [&options](const std::string& value) -> std::string {
                options.overrides.strength = strengthNamed(value);
-               return options.overrides.strength ? "" : "is not easy, normal or hard";
+               return options.overrides.strength ? "" : "is not 1 to 5, easy, normal or hard";
            });
 }
 
