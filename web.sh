@@ -102,8 +102,10 @@ build() {
 
 # Debian's emscripten finds its JavaScript optimizer's parser (node-acorn) only there.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-build "the web version" build/emscripten all always \
-  emcmake cmake -DCMAKE_BUILD_TYPE=Release -DTARVEN_WERROR="${TARVEN_WERROR:-OFF}"
+# TARVEN_WERROR=ON or OFF, when set, is the build's from then on.
+werror=()
+[ -z "${TARVEN_WERROR:-}" ] || werror=(-DTARVEN_WERROR="$TARVEN_WERROR")
+build "the web version" build/emscripten all always emcmake cmake -DCMAKE_BUILD_TYPE=Release "${werror[@]}"
 rm -rf build/web
 cmake --install build/emscripten --prefix build/web >/dev/null
 [ "$mode" = build ] && { echo "built build/web/: $(cd build/web && echo *)"; exit 0; }

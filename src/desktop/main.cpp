@@ -21,6 +21,7 @@
 #include "platform/SteadyClock.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
+#include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
@@ -156,13 +157,15 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status) {
-    tarven::RecordingPolls polls(replay);
-    tarven::GameToPlay game;
-    game.seed = replay.seed;
-    game.replay = &polls;
-    game.escapeEndsReplay = true;
-    status.followReplay(replay.polls());
-    return tarven::playGame(window, game, observer).status;
+    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    window.setReplayScrubber(&control);
+    struct Done {
+        tarven::SdlPlatform& window;
+        ~Done() { window.setReplayScrubber(nullptr); }
+    } done{window};
+    return control.play(true, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
