@@ -305,6 +305,9 @@ private:
         // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
         buffer_.shrink_to_fit();
+        // Closing (the message just read, a Leave, may have closed it): the close reads the
+        // other end's answer itself, and a read beside it would wait for ever.
+        if (closing_) return end();
         read();
     }
 
@@ -397,6 +400,7 @@ RelayServer::Impl::Impl(const ServerOptions& given)
           if (!quiet) std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
       }) {
     if (!options.web.empty()) web.emplace(options.web);
+    rooms.setServesPage(web.has_value());
     beast::error_code error;
     auto listen = [&](const tcp::endpoint& endpoint) {
         error = {};

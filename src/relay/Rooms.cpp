@@ -31,8 +31,8 @@ const Bytes& presenceMessage(bool present) {
     return present ? there : away;
 }
 const Bytes& goneMessage(RoomGone::Why why) {
-    static const std::array<Bytes, 9> gone = [] {
-        std::array<Bytes, 9> all;
+    static const std::array<Bytes, 10> gone = [] {
+        std::array<Bytes, 10> all;
         for (std::size_t i = 1; i < all.size(); ++i) all[i] = roomMessage(RoomGone{static_cast<RoomGone::Why>(i)});
         return all;
     }();
@@ -135,6 +135,7 @@ void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool b
             return violation(c, "a message before the relay answered the first");
         case Connection::State::Seated:
             if (alive) return send(c, aliveMessage());
+            if (room && std::holds_alternative<online::Leave>(*room)) return leave(c);
             if (room) return violation(c, "a room message from a connection that has its seat");
             if (c.role == Role::Maker) return fromMaker(c, std::get<net::Message>(*wire), bytes);
             if (c.role == Role::Guest) return fromGuest(c, std::get<net::Message>(*wire), bytes);
@@ -209,7 +210,7 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0}));
+    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0, servesPage_}));
     note("room " + code + " made by " + c.address->first + " (" + printable(make.program) + ")");
 }
 
@@ -222,7 +223,13 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     Room& room = at->second;
     if (room.end) return gone(c, RoomGone::Why::Ended);
     if (joining.role == Role::Guest) {
-        if (!room.guestToken.empty()) return gone(c, RoomGone::Why::Full);
+        if (!room.guestToken.empty()) {
+            // A guest away past a few seconds is taken for one that is not coming back with
+            // its token (another browser, the seat kept nowhere): its seat goes to whoever
+            // comes with the room's code, and the old token holds nothing any more.
+            if (room.guest != 0 || now_ - room.guestAway < limits_.freeSeatSeconds) return gone(c, RoomGone::Why::Full);
+            note("room " + room.code + ": the guest's empty seat goes to " + c.address->first);
+        }
         room.guestToken = secrets_.token();
         room.guest = c.id;
         c.role = Role::Guest;
@@ -235,7 +242,7 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     c.room = &room;
     const bool guest = c.role == Role::Guest;
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
-                                       room.seed, guest ? room.nextKey : 0, room.polls}));
+                                       room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
     send(c, presenceMessage(room.maker != 0));
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
@@ -268,7 +275,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.role = maker ? Role::Maker : Role::Guest;
     c.room = &room;
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
-                                       room.nextKey, room.polls}));
+                                       room.nextKey, room.polls, servesPage_}));
     if (guest) {
         catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
         send(c, presenceMessage(room.maker != 0));
@@ -425,6 +432,19 @@ void Rooms::leaveSeat(Connection& c) {
         case Role::Watcher: std::erase(room->watchers, c.id); break;
     }
     review(*room);
+}
+
+void Rooms::leave(Connection& c) {
+    Room& room = *c.room;
+    // Only a watcher goes, or the game is over already: nothing ends with it.
+    if (c.role == Role::Watcher || room.end) return closeConnection(c, Closing::Normal, "left the room");
+    note("room " + room.code + ": the " + (c.role == Role::Maker ? "maker" : "guest") + " left");
+    // The game is over for the others at once: they are told why, and the room ends.
+    (c.role == Role::Maker ? room.maker : room.guest) = 0;
+    c.state = Connection::State::Leaving;
+    c.room = nullptr;
+    outlet_.close(c.id, Closing::Normal, "left the room");
+    endRoom(room, RoomGone::Why::Left);
 }
 
 void Rooms::review(Room& room) {

@@ -78,6 +78,10 @@ public:
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
 
+    // The relay serves the game's page at its own address: the seated are told, for the
+    // links they give.
+    void setServesPage(bool serves) { servesPage_ = serves; }
+
     std::size_t roomCount() const { return rooms_.size(); }
     std::size_t connectionCount() const { return connections_.size(); }
     // Every seat and every room agree with each other: for tests and the fuzzer.
@@ -153,6 +157,8 @@ private:
     void closeConnection(Connection& c, Closing how, const std::string& why);
     // Out of its seat: the other player hears of it, and the room may end.
     void leaveSeat(Connection& c);
+    // The player says it leaves: the room ends for the others.
+    void leave(Connection& c);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
     std::size_t guesses(Address& address);
@@ -165,6 +171,7 @@ private:
     Log log_;
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
+    bool servesPage_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;
