@@ -127,7 +127,10 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
         const auto opener = tarven::websocket::webSocketOpener();
         if (role == Role::Maker) {
             std::unique_ptr<tarven::online::RoomHostLink> host = tarven::online::RoomHostLink::rejoin(opener, kept, error);
-            if (host) tellRoom(*host, url, page);
+            if (host) {
+                network.seed = host->seed();  // the room's game
+                tellRoom(*host, url, page);
+            }
             network.host = std::move(host);
         } else {
             std::unique_ptr<tarven::online::RoomGuestLink> guest = tarven::online::RoomGuestLink::rejoin(opener, kept, error);

@@ -160,6 +160,8 @@ std::string HostPlatform::resumedPoll() {
         sentPolls_ = read_.polls();
         if (frames_) frames_->setPaced(true);
         lastSend_ = lastCheck_ = clock_();
+        // Taken up: the game goes on with the guest (or waits for it, as the link says next).
+        status_(playingWith(session_));
     }
     return key;
 }

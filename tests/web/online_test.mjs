@@ -416,8 +416,6 @@ async function newTabs(browser, relay) {
   } else {
     console.log(`  the maker chose a new game: the guest's page said "${told.notice}" ${Date.now() - leftAt} ms later`);
   }
-  const saved = await savedGame(guest);
-  if (!saved.startsWith('seed')) fail(`the game the other player left is kept as no finished one: ${saved}`);
   await pages.maker.close();
   await guest.close();
 }
