@@ -87,13 +87,14 @@ Rooms::Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets, Log log)
 
 Rooms::~Rooms() = default;
 
-Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) {
+Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now, bool capped) {
     now_ = now;
     if (closing_ || connections_.size() >= limits_.connections || connections_.count(id) != 0) {
         return Admission::RelayFull;
     }
     auto [at, fresh] = addresses_.try_emplace(address);
-    if (at->second.connections >= limits_.connectionsPerAddress) {
+    if (fresh) at->second.capped = capped;
+    if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
         if (fresh) addresses_.erase(at);
         return Admission::AddressFull;
     }
@@ -105,6 +106,29 @@ Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) 
     c.messages = {limits_.messageBurst, now};
     c.bytes = {limits_.byteBurst, now};
     return Admission::Admitted;
+}
+
+Admission Rooms::readdress(ConnectionId id, const std::string& address, Seconds now) {
+    now_ = now;
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return Admission::RelayFull;
+    Connection& c = found->second;
+    if (c.state != Connection::State::Opening || c.address->first == address) return Admission::Admitted;
+    auto [at, fresh] = addresses_.try_emplace(address);
+    if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
+        if (fresh) addresses_.erase(at);
+        return Admission::AddressFull;
+    }
+    ++at->second.connections;
+    release(*c.address);
+    c.address = &*at;
+    return Admission::Admitted;
+}
+
+void Rooms::release(AddressEntry& entry) {
+    --entry.second.connections;
+    const std::string name = entry.first;
+    forgetIfUnused(name);
 }
 
 void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
@@ -166,7 +190,7 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
     if (!guess && !std::holds_alternative<online::MakeRoom>(message)) {
         return violation(c, "a connection begins by making, joining or rejoining a room");
     }
-    if (protocolOf(message) != online::kRoomProtocol) return gone(c, RoomGone::Why::Version);
+    if (protocolOf(message) != online::kRoomProtocol) return refuse(c, RoomGone::Why::Version, "");
     if (guess) {
         // A code or a token, which may be a guess: an address that guessed wrong too often
         // waits for its answer, or has none.
@@ -192,6 +216,10 @@ void Rooms::answer(Connection& c, const online::RoomMessage& message) {
 }
 
 void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
+    if (makingNoRooms_) {
+        note(c.address->first + ": refused a room, the relay is draining");
+        return gone(c, RoomGone::Why::Refused);
+    }
     if (rooms_.size() >= limits_.rooms) {
         note(c.address->first + ": refused a room, " + std::to_string(rooms_.size()) + " are open");
         return gone(c, RoomGone::Why::Refused);
@@ -202,8 +230,16 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
         if (rooms_.count(code) != 0) code.clear();
     }
     if (code.empty()) return gone(c, RoomGone::Why::Refused);
+    Address& from = c.address->second;
+    if (from.rooms >= limits_.roomsPerAddress) {
+        note(c.address->first + ": refused a room, it has " + std::to_string(from.rooms) + " open");
+        return gone(c, RoomGone::Why::Refused);
+    }
+    ++from.rooms;
     Room& room = rooms_[code];
     room.code = code;
+    room.madeFrom = c.address->first;
+    room.made = now_;
     room.seed = make.seed;
     room.makerToken = secrets_.token();
     room.maker = c.id;
@@ -218,29 +254,38 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     const auto at = rooms_.find(joining.code);
     if (at == rooms_.end()) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::NoSuchRoom);
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(joining.code));
     }
     Room& room = at->second;
-    if (room.end) return gone(c, RoomGone::Why::Ended);
+    if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
         if (!room.guestToken.empty()) {
             // A guest away past a few seconds is taken for one that is not coming back with
             // its token (another browser, the seat kept nowhere): its seat goes to whoever
             // comes with the room's code, and the old token holds nothing any more.
-            if (room.guest != 0 || now_ - room.guestAway < limits_.freeSeatSeconds) return gone(c, RoomGone::Why::Full);
+            if (room.guest != 0 || now_ - room.guestAway < limits_.freeSeatSeconds) return refuse(c, RoomGone::Why::Full, room.code);
             note("room " + room.code + ": the guest's empty seat goes to " + c.address->first);
         }
         room.guestToken = secrets_.token();
         room.guest = c.id;
         c.role = Role::Guest;
     } else {
-        if (room.watchers.size() >= limits_.watchersPerRoom) return gone(c, RoomGone::Why::Full);
+        if (room.watchers.size() >= limits_.watchersPerRoom) return refuse(c, RoomGone::Why::Full, room.code);
+        const auto fromHere = std::count_if(room.watchers.begin(), room.watchers.end(), [&](ConnectionId id) {
+            return connections_.at(id).address == c.address;
+        });
+        if (static_cast<std::size_t>(fromHere) >= limits_.watchersPerAddress) {
+            return refuse(c, RoomGone::Why::Full, room.code);
+        }
         room.watchers.push_back(c.id);
         c.role = Role::Watcher;
     }
     c.state = Connection::State::Seated;
     c.room = &room;
     const bool guest = c.role == Role::Guest;
+    note("room " + room.code + ": " +
+         (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
+         " from " + c.address->first + " (" + printable(joining.program) + ")");
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
                                        room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
@@ -252,7 +297,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const auto at = rooms_.find(back.code);
     if (at == rooms_.end()) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::NoSuchRoom);
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
     }
     Room& room = at->second;
     // Both compared, whichever matches, so that the time tells nothing.
@@ -260,7 +305,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
     if (!maker && !guest) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::BadSeat);
+        return refuse(c, RoomGone::Why::BadSeat, room.code);
     }
     ConnectionId& seat = maker ? room.maker : room.guest;
     if (seat != 0) {
@@ -274,6 +319,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.state = Connection::State::Seated;
     c.role = maker ? Role::Maker : Role::Guest;
     c.room = &room;
+    note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
                                        room.nextKey, room.polls, servesPage_}));
     if (guest) {
@@ -313,7 +359,25 @@ void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_vi
             keys += run.key.empty() ? 0 : 1;
         }
         if (added > net::kMostPolls - room.polls) return violation(c, "more polls than a game holds");
+        const double lived = now_ - room.made + limits_.pollsAheadSeconds;
+        if (static_cast<double>(room.polls + added) > limits_.pollsPerSecond * lived) {
+            return violation(c, "polls ahead of the time the room has lived");
+        }
         if (room.stream.keys.size() + keys > limits_.streamKeys) return violation(c, "more keys than a room keeps");
+        // What the stream takes: a run each key (two, as a vector grows), and a key's bytes
+        // past what a string holds in itself.
+        std::size_t cost = 0;
+        for (const RecordedKey& run : polls->polls) {
+            if (!run.key.empty()) cost += 2 * sizeof(RecordedKey) + (run.key.size() > 15 ? run.key.size() : 0);
+        }
+        Address& from = addresses_.at(room.madeFrom);
+        if (streamBytes_ + cost > limits_.streamBytes || from.streamBytes + cost > limits_.streamBytesPerAddress) {
+            note(room.madeFrom + ": room " + room.code + " past the memory kept for games");
+            return violation(c, "more of the game than the relay keeps");
+        }
+        streamBytes_ += cost;
+        from.streamBytes += cost;
+        room.streamBytes += cost;
         for (const RecordedKey& run : polls->polls) room.stream.add(run);
         room.polls += added;
         return toViewers(room, bytesOf(bytes), true);
@@ -400,6 +464,11 @@ void Rooms::gone(Connection& c, RoomGone::Why why, Closing how, const std::strin
     closeConnection(c, how, words.empty() ? online::whyInWords(why) : words);
 }
 
+void Rooms::refuse(Connection& c, RoomGone::Why why, const std::string& code) {
+    note(c.address->first + ": refused" + (code.empty() ? "" : " room " + code) + ": " + online::whyInWords(why));
+    gone(c, why);
+}
+
 void Rooms::violation(Connection& c, const std::string& why) {
     note(c.address->first + ": closed: " + why);
     closeConnection(c, Closing::Violation, why);
@@ -411,17 +480,21 @@ void Rooms::closeConnection(Connection& c, Closing how, const std::string& why) 
     c.state = Connection::State::Leaving;
     c.held.clear();
     outlet_.close(c.id, how, why);
-    if (seated) leaveSeat(c);
+    if (seated) leaveSeat(c, why);
 }
 
-void Rooms::leaveSeat(Connection& c) {
+void Rooms::leaveSeat(Connection& c, const std::string& why) {
     Room* room = c.room;
     c.room = nullptr;
     if (room == nullptr) return;
+    static const char* const kRoles[] = {"", "the maker", "the guest", "a watcher"};
+    note("room " + room->code + ": " + kRoles[static_cast<int>(c.role)] + " left (" + why + ")");
     switch (c.role) {
         case Role::Maker:
             room->maker = 0;
             room->makerAway = now_;
+            // Nobody came: nobody waits for it to come back.
+            if (room->guestToken.empty() && room->watchers.empty()) return endRoom(*room, RoomGone::Why::Abandoned);
             toViewers(*room, presenceMessage(false), false);
             break;
         case Role::Guest:
@@ -438,7 +511,7 @@ void Rooms::leave(Connection& c) {
     Room& room = *c.room;
     // Only a watcher goes, or the game is over already: nothing ends with it.
     if (c.role == Role::Watcher || room.end) return closeConnection(c, Closing::Normal, "left the room");
-    note("room " + room.code + ": the " + (c.role == Role::Maker ? "maker" : "guest") + " left");
+    note("room " + room.code + ": the " + (c.role == Role::Maker ? "maker" : "guest") + " left (on purpose)");
     // The game is over for the others at once: they are told why, and the room ends.
     (c.role == Role::Maker ? room.maker : room.guest) = 0;
     c.state = Connection::State::Leaving;
@@ -472,8 +545,15 @@ void Rooms::endRoom(Room& room, RoomGone::Why why) {
         outlet_.close(id, Closing::Normal, online::whyInWords(why));
     }
     note("room " + room.code + " over: " + online::whyInWords(why));
+    streamBytes_ -= room.streamBytes;
+    if (const auto from = addresses_.find(room.madeFrom); from != addresses_.end()) {
+        --from->second.rooms;
+        from->second.streamBytes -= room.streamBytes;
+    }
+    const std::string madeFrom = room.madeFrom;
     const std::string code = room.code;
     rooms_.erase(code);
+    forgetIfUnused(madeFrom);
 }
 
 std::size_t Rooms::guesses(Address& address) {
@@ -502,13 +582,9 @@ void Rooms::closed(ConnectionId id, Seconds now) {
     Connection& c = at->second;
     if (c.state == Connection::State::Seated) {
         c.state = Connection::State::Leaving;
-        leaveSeat(c);
+        leaveSeat(c, "its connection closed");
     }
-    auto& [name, address] = *c.address;
-    if (--address.connections == 0 && guesses(address) == 0) {
-        const std::string key = name;
-        addresses_.erase(key);
-    }
+    release(*c.address);
     connections_.erase(at);
 }
 
@@ -542,7 +618,7 @@ void Rooms::tick(Seconds now) {
     }
     for (auto at = rooms_.begin(); at != rooms_.end();) review((at++)->second);  // erases only its room
     for (auto at = addresses_.begin(); at != addresses_.end();) {
-        if (at->second.connections == 0 && guesses(at->second) == 0) {
+        if (at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
             at = addresses_.erase(at);
         } else {
             ++at;
@@ -560,6 +636,11 @@ void Rooms::closeAll() {
         outlet_.close(id, Closing::GoingAway, online::whyInWords(RoomGone::Why::Closing));
     }
     rooms_.clear();
+    streamBytes_ = 0;
+    for (auto& [name, address] : addresses_) {
+        address.rooms = 0;
+        address.streamBytes = 0;
+    }
 }
 
 bool Rooms::consistent() const {
@@ -569,8 +650,14 @@ bool Rooms::consistent() const {
                at->second.role == role;
     };
     std::size_t seats = 0;
+    std::size_t streamBytes = 0;
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> madeFrom;  // rooms, bytes
     for (const auto& [code, room] : rooms_) {
         if (code != room.code || room.polls != room.stream.polls()) return false;
+        streamBytes += room.streamBytes;
+        auto& [rooms, bytes] = madeFrom[room.madeFrom];
+        ++rooms;
+        bytes += room.streamBytes;
         if (room.maker != 0 && !seatedIn(room.maker, room, Role::Maker)) return false;
         if (room.guest != 0 && (room.guestToken.empty() || !seatedIn(room.guest, room, Role::Guest))) return false;
         if (room.watchers.size() > limits_.watchersPerRoom) return false;
@@ -588,12 +675,29 @@ bool Rooms::consistent() const {
         seated += c.state == Connection::State::Seated;
     }
     if (seated != seats || connections_.size() > limits_.connections) return false;
+    if (streamBytes != streamBytes_ || streamBytes_ > limits_.streamBytes) return false;
     for (const auto& entry : addresses_) {
         const auto at = perAddress.find(&entry);
         const std::size_t counted = at == perAddress.end() ? 0 : at->second;
-        if (counted != entry.second.connections || counted > limits_.connectionsPerAddress) return false;
+        if (counted != entry.second.connections || (entry.second.capped && counted > limits_.connectionsPerAddress)) {
+            return false;
+        }
+        const auto made = madeFrom.find(entry.first);
+        const auto [rooms, bytes] = made == madeFrom.end() ? std::pair<std::size_t, std::size_t>{} : made->second;
+        if (rooms != entry.second.rooms || bytes != entry.second.streamBytes || rooms > limits_.roomsPerAddress ||
+            bytes > limits_.streamBytesPerAddress) {
+            return false;
+        }
+        madeFrom.erase(entry.first);
     }
-    return true;
+    return madeFrom.empty();
+}
+
+void Rooms::forgetIfUnused(const std::string& name) {
+    const auto at = addresses_.find(name);
+    if (at != addresses_.end() && at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
+        addresses_.erase(at);
+    }
 }
 
 void Rooms::note(const std::string& line) const {

@@ -60,7 +60,12 @@ public:
 
     // A new connection from `address` (one per machine's address, or per IPv6 network).
     // Anything but Admitted: the caller closes it at once, and it is not known here.
-    Admission open(ConnectionId connection, const std::string& address, Seconds now);
+    // Not `capped`: the address's cap does not apply (a trusted proxy's, whose connections
+    // are each moved to their client's address once their request names it).
+    Admission open(ConnectionId connection, const std::string& address, Seconds now, bool capped = true);
+    // A connection that has not asked for a room yet counts from now on as one from
+    // `address`. AddressFull: that address has its fill, and the caller closes it.
+    Admission readdress(ConnectionId connection, const std::string& address, Seconds now);
     // A plain web request on a connection that is no WebSocket (yet): while its answer
     // goes out (a large file to a slow reader takes a while) the connection has no
     // deadline here; once it is out, it may stay open for another request as long as a
@@ -77,12 +82,16 @@ public:
     void tick(Seconds now);
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
+    // The relay drains: a maker is refused from now on; the rooms there are play on.
+    void makeNoRooms() { makingNoRooms_ = true; }
 
     // The relay serves the game's page at its own address: the seated are told, for the
     // links they give.
     void setServesPage(bool serves) { servesPage_ = serves; }
 
     std::size_t roomCount() const { return rooms_.size(); }
+    // What all kept streams take, as counted against the budget.
+    std::size_t streamBytes() const { return streamBytes_; }
     std::size_t connectionCount() const { return connections_.size(); }
     // Every seat and every room agree with each other: for tests and the fuzzer.
     bool consistent() const;
@@ -90,11 +99,18 @@ public:
 private:
     struct Address {
         std::size_t connections = 0;
+        std::size_t rooms = 0;         // made from here and not over
+        std::size_t streamBytes = 0;   // what their kept streams take
         std::size_t guesses = 0;  // wrong ones, less those forgotten
         Seconds forgetting = 0;   // since when the next is being forgotten
+        bool capped = true;       // held to connectionsPerAddress
     };
+    using AddressEntry = std::pair<const std::string, Address>;  // a node of addresses_
     struct Room {
         std::string code;
+        std::string madeFrom;  // the maker's address, which its room counts against
+        Seconds made = 0;
+        std::size_t streamBytes = 0;  // what the kept stream takes, as counted
         std::uint64_t seed = 0;
         std::string makerToken;
         std::string guestToken;  // empty until the guest's seat is given out
@@ -123,7 +139,7 @@ private:
     struct Connection {
         enum class State { Opening, Held, Seated, Leaving };
         ConnectionId id = 0;
-        std::pair<const std::string, Address>* address = nullptr;  // a node of addresses_
+        AddressEntry* address = nullptr;
         State state = State::Opening;
         online::Role role = online::Role::Guest;
         Room* room = nullptr;
@@ -153,17 +169,23 @@ private:
     void forward(ConnectionId to, const Bytes& message);
     // Says why (RoomGone), then closes.
     void gone(Connection& c, online::RoomGone::Why why, Closing how = Closing::Normal, const std::string& words = {});
+    // Says why (RoomGone) and logs it: no seat for this connection in room `code`.
+    void refuse(Connection& c, online::RoomGone::Why why, const std::string& code);
     void violation(Connection& c, const std::string& why);
     void closeConnection(Connection& c, Closing how, const std::string& why);
     // Out of its seat: the other player hears of it, and the room may end.
-    void leaveSeat(Connection& c);
+    void leaveSeat(Connection& c, const std::string& why);
     // The player says it leaves: the room ends for the others.
     void leave(Connection& c);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
+    // A connection from it fewer; forgotten when nothing is left of it.
+    void release(AddressEntry& address);
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
     void note(const std::string& line) const;
+    // Forgets an address that nothing counts against any more.
+    void forgetIfUnused(const std::string& address);
 
     Limits limits_;
     Outlet& outlet_;
@@ -171,6 +193,8 @@ private:
     Log log_;
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
+    bool makingNoRooms_ = false;
+    std::size_t streamBytes_ = 0;
     bool servesPage_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;

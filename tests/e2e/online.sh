@@ -73,6 +73,18 @@ make_room() {
 # answers URL: the HTTP status of a plain request for URL
 answers() { curl -s -o /dev/null -w '%{http_code}' --max-time 10 "$1"; }
 
+# scene_in WINDOW SCENE: a screenshot of the window shows SCENE (check_picture.py) within 10 s.
+scene_in() {
+  local i
+  GAME_WIN="$1"
+  for ((i = 0; i < 40; i++)); do
+    screenshot_window "$E2E_TMP/scene.png" && "$here/check_picture.py" "$2" "$E2E_TMP/scene.png" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  "$here/check_picture.py" "$2" "$E2E_TMP/scene.png" >&2
+  return 1
+}
+
 xvfb_start || exit 1
 trap 'stop_all; xvfb_cleanup' EXIT
 
@@ -85,12 +97,18 @@ status=$?
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "joining a room that does not exist said more than a line: $out"
 echo "  a room that does not exist: $out"
 { kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+# The relay remembered stays when the one given is refused.
+mkdir -p "$E2E_TMP/lone/tarven"
+remembered='server = "ws://relay.example:7437"'
+printf '%s\n' "$remembered" >"$E2E_TMP/lone/tarven/settings.toml"
 out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
   "$bin" --online --server "$SERVER" 2>&1)"
 status=$?
 [ "$status" = 1 ] || fail "a relay nobody runs: status $status ($out)"
 [ "$out" = "tarven: cannot reach the relay at $SERVER/play: connection refused" ] || fail "a relay nobody runs: $out"
-echo "  a relay nobody runs: $out"
+[ "$(cat "$E2E_TMP/lone/tarven/settings.toml")" = "$remembered" ] ||
+  fail "a refused relay changed the settings: $(cat "$E2E_TMP/lone/tarven/settings.toml")"
+echo "  a relay nobody runs: $out; the settings keep $remembered"
 
 echo "a room played to the banner, a second guest refused, a watcher following from the middle"
 start_relay
@@ -196,10 +214,16 @@ wait_title "$GUEST_PID" "playing with" >/dev/null || fail "guest title"
 GAME_WIN="$MAKER_WIN"
 left_at=$SECONDS
 game_close_window || fail "could not close the maker's window"
+# Told well inside the minute a seat is kept for a player who may come back.
+for ((i = 0; i < 100; i++)); do
+  grep -q "^tarven: the other player left$" "$GUEST_LOG" && break
+  sleep 0.1
+done
+grep -q "^tarven: the other player left$" "$GUEST_LOG" || fail "the guest was not told the other player left: $(cat "$GUEST_LOG")"
+told=$((SECONDS - left_at))
 wait_exit "$MAKER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the maker that left: status $GAME_STATUS"
 wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest of a maker that left: status $GAME_STATUS"
-grep -q "^tarven: the other player left$" "$GUEST_LOG" || fail "the guest was not told the other player left: $(cat "$GUEST_LOG")"
-echo "  the maker closed its window: the guest said \"the other player left\" and ended, status 0, $((SECONDS - left_at)) s later"
+echo "  the maker closed its window: within ${told} s the guest said \"the other player left\", then ended with status 0"
 { kill -TERM "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 
 echo "a page set apart from the relay: the link is the page's, naming the relay"
@@ -224,9 +248,17 @@ E2E_DATA="$E2E_TMP/guest-data2" start_machine GUEST --online "$ROOM" --server "$
 guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "guest title"
 E2E_DATA="$E2E_TMP/watcher-data2" start_machine WATCHER --watch "$ROOM" --server "$SERVER"
 wait_title "$WATCHER_PID" "in room $ROOM" >/dev/null || fail "watcher title"
-keys_to "$MAKER_WIN" x x
-keys_to "$guest_win" 2 2
-sleep 1
+# F1 at the guest shows its keys over the game, which goes on: the guest's keys and the
+# maker's take both cursors to OK meanwhile. Escape closes it and ends no game.
+keys_to "$guest_win" F1
+scene_in "$guest_win" keys-over || fail "F1 at the guest showed no keys over the shop"
+keys_to "$guest_win" 2 2 2 2 2 2
+keys_to "$MAKER_WIN" x x x x x x
+scene_in "$MAKER_WIN" shop-ready || fail "the guest's keys under F1's keys did not reach the game"
+keys_to "$guest_win" Escape
+scene_in "$guest_win" shop-ready || fail "Escape did not close the guest's keys"
+kill -0 "$GUEST_PID" 2>/dev/null || fail "Escape over the guest's keys ended its game"
+echo "  F1 at the guest: its keys over the game, which went on under them; Escape closed them"
 { kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"
