@@ -21,6 +21,7 @@
 #include "platform/SteadyClock.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
+#include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
@@ -66,6 +67,9 @@ struct Network {
     // program started again after a crash. A link to a room takes it up again by itself
     // meanwhile.
     std::optional<std::filesystem::path> seat;
+    // How the other player comes into a room this program made: said over the picture
+    // while it waits for one.
+    std::string invitation;
 };
 
 // The seat this program keeps in a room while its game lasts, in a file of the user's
@@ -102,17 +106,21 @@ bool seatGone(const std::string& error) {
 }
 
 // Tells the maker, on stdout, how the other player comes in: the link of a page that
-// serves the game, or else the code and the command.
-void tellRoom(const tarven::online::RoomHostLink& host, const std::string& url, const std::string& page) {
+// serves the game, or else the code and the command. That invitation, for the window too.
+std::string tellRoom(const tarven::online::RoomHostLink& host, const std::string& url, const std::string& page) {
     const std::string& code = host.seat().code;
+    std::string invitation;
     if (const std::optional<std::string> link = tarven::online::roomLink(url, code, host.servesPage(), page)) {
+        invitation = *link;
         std::printf("room %s %s\n", code.c_str(), link->c_str());
     } else {
+        invitation = "tarven --online " + code + " --server " + tarven::online::serverOf(url);
         std::printf("room %s\nno web page is known for this relay (it serves none, and no page is set): the other "
-                    "player joins with\n  tarven --online %s --server %s\n",
-                    code.c_str(), code.c_str(), tarven::online::serverOf(url).c_str());
+                    "player joins with\n  %s\n",
+                    code.c_str(), invitation.c_str());
     }
     std::fflush(stdout);
+    return invitation;
 }
 
 // A seat kept in the room asked for, taken back; false when there was none to take, or it
@@ -130,7 +138,7 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
             std::unique_ptr<tarven::online::RoomHostLink> host = tarven::online::RoomHostLink::rejoin(opener, kept, error);
             if (host) {
                 network.seed = host->seed();  // the room's game
-                tellRoom(*host, url, page);
+                network.invitation = tellRoom(*host, url, page);
             }
             network.host = std::move(host);
         } else {
@@ -158,7 +166,7 @@ void connectRoom(const tarven::RoomAsked& room, const std::string& url, const st
         std::unique_ptr<tarven::online::RoomHostLink> host =
             tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
         if (!host) return;
-        tellRoom(*host, url, page);
+        network.invitation = tellRoom(*host, url, page);
         keepRoomSeat(roomSeatFile(Role::Maker, url, host->seat().code), host->seat().token, network);
         network.host = std::move(host);
         return;
@@ -236,13 +244,15 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status) {
-    tarven::RecordingPolls polls(replay);
-    tarven::GameToPlay game;
-    game.seed = replay.seed;
-    game.replay = &polls;
-    game.escapeEndsReplay = true;
-    status.followReplay(replay.polls());
-    return tarven::playGame(window, game, observer).status;
+    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    window.setReplayScrubber(&control);
+    struct Done {
+        tarven::SdlPlatform& window;
+        ~Done() { window.setReplayScrubber(nullptr); }
+    } done{window};
+    return control.play(true, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
@@ -262,7 +272,11 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
-    const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
+    const auto connection = [&status, &network](const tarven::net::Status& s) {
+        // While nobody has come, the link the other player comes by, beside the code.
+        const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
+        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+    };
     if (network.host || network.guest) {
         int ended = 0;
         if (network.host) {

@@ -61,14 +61,13 @@ struct StrengthText {
     const char* name;
     std::vector<const char*> about;
 };
-const std::array<StrengthText, 3>& strengthTexts() {
-    static const std::array<StrengthText, 3> texts{{
-        {Strength::Easy, "Easy", {"    shoots near any unit, wide of it"}},
-        {Strength::Normal, "Normal", {"    aims at the best shot, a little off"}},
-        {Strength::Hard,
-         "Hard",
-         {"    aims true, places out of reach, and", "    never spends the price of its last",
-          "    unit: it can be outlasted, but never", "    wiped out for good"}},
+const std::array<StrengthText, kStrengthCount>& strengthTexts() {
+    static const std::array<StrengthText, kStrengthCount> texts{{
+        {Strength::Easy, "1 Easy", {"    any units, any target, wide of it"}},
+        {Strength::Casual, "2 Casual", {"    small units, the best shot, off"}},
+        {Strength::Normal, "3 Normal", {"    heavy shell, hides its units a bit"}},
+        {Strength::Tough, "4 Tough", {"    hides its units well, aims closer"}},
+        {Strength::Hard, "5 Hard", {"    aims closest, yet still misses"}},
     }};
     return texts;
 }

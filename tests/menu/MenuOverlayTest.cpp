@@ -206,12 +206,14 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
         {{K::Down, K::Enter, K::Close}, R::Close, std::nullopt},                   // from a page within
         {{K::Up, K::Enter}, R::Quit, std::nullopt},                                // round to Quit
         {{K::Down, K::Enter, K::Enter}, R::EndGame, ComputerChoice{ComputerSides::None, Strength::Normal}},
+        {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Down, K::Down, K::Enter}, R::EndGame,
+         ComputerChoice{ComputerSides::Green, Strength::Hard}},  // the fifth: old "hard"
         {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Enter}, R::EndGame,
-         ComputerChoice{ComputerSides::Green, Strength::Hard}},
+         ComputerChoice{ComputerSides::Green, Strength::Normal}},  // the third: old "normal"
         {{K::Down, K::Enter, K::Down, K::Down, K::Enter, K::Enter}, R::EndGame,
          ComputerChoice{ComputerSides::Yellow, Strength::Easy}},
-        {{K::Down, K::Enter, K::Up, K::Up, K::Enter, K::Down, K::Enter}, R::EndGame,  // above Back
-         ComputerChoice{ComputerSides::Both, Strength::Normal}},
+        {{K::Down, K::Enter, K::Up, K::Up, K::Enter, K::Up, K::Up, K::Enter}, R::EndGame,  // above Back
+         ComputerChoice{ComputerSides::Both, Strength::Hard}},
         {{K::Down, K::Enter, K::Up, K::Enter, K::Enter}, R::Close, std::nullopt},  // Back, Resume
         {{K::Down, K::Enter, K::Down, K::Enter, K::Up, K::Enter, K::Up, K::Enter, K::Enter}, R::Close,
          std::nullopt},  // Back from the strengths to the players, Back again, Resume
@@ -262,7 +264,7 @@ TEST(Menu, OffersPlayOnlineWhereAskedAndChoosesARoomToMake) {
     EXPECT_EQ(choice->watch, std::nullopt);
 }
 
-TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
+TEST(Menu, OpensAtItsTopAndNamesEachStrengthByItsNumber) {
     MenuOverlay menu(nullptr);
     menu.opened();
     menu.press(OverlayKey::Down);
@@ -270,8 +272,9 @@ TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
     menu.press(OverlayKey::Down);
     menu.press(OverlayKey::Enter);
     const std::string strengths = joined(menu.text(kMachine));
-    EXPECT_NE(strengths.find("never spends the price of its last"), std::string::npos) << strengths;
-    EXPECT_NE(strengths.find("outlasted, but never"), std::string::npos) << strengths;
+    for (const char* name : {"1 Easy", "2 Casual", "3 Normal", "4 Tough", "5 Hard", "yet still misses"}) {
+        EXPECT_NE(strengths.find(name), std::string::npos) << name << " in " << strengths;
+    }
     menu.opened();
     EXPECT_EQ(pickedRow(menu), "  Resume");
 }
