@@ -203,7 +203,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         } else {
             std::optional<std::uint64_t> keys;
             if (seat_.role == Role::Maker) keys = keysHad_;
-            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys}));
+            // A maker says its seed: a relay that restarted takes the room back from it.
+            const std::optional<std::uint64_t> seed = seat_.role == Role::Maker ? std::optional(seed_) : std::nullopt;
+            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys, seed}));
         }
     }
 }

@@ -47,6 +47,9 @@ struct Rejoin {
     std::string token;
     std::uint64_t holds = 0;
     std::optional<std::uint64_t> keys;
+    // A maker's game's seed: a relay that restarted, and knows the room no more, takes it
+    // back from the maker that runs its game.
+    std::optional<std::uint64_t> seed;
     bool operator==(const Rejoin&) const = default;
 };
 // relay -> machine: the seat is this machine's. The token brings it back (a watcher's is
