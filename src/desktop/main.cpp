@@ -21,6 +21,7 @@
 #include "platform/SteadyClock.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
+#include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
@@ -65,6 +66,9 @@ struct Network {
     // Where the guest keeps its seat while the game lasts. A relay's room keeps its seat
     // in its link instead, which takes it up again by itself.
     std::optional<std::filesystem::path> seat;
+    // How the other player comes into a room this program made: said over the picture
+    // while it waits for one.
+    std::string invitation;
 };
 
 // A room on the relay: made, and told on stdout for the other player (its code and the
@@ -76,7 +80,8 @@ void connectRoom(const tarven::RoomAsked& room, const std::string& url, Network&
             tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
         if (!host) return;
         const std::string& code = host->seat().code;
-        std::printf("room %s %s\n", code.c_str(), tarven::online::roomLink(url, code).c_str());
+        network.invitation = tarven::online::roomLink(url, code);
+        std::printf("room %s %s\n", code.c_str(), network.invitation.c_str());
         std::fflush(stdout);
         network.host = std::move(host);
         return;
@@ -152,13 +157,15 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status) {
-    tarven::RecordingPolls polls(replay);
-    tarven::GameToPlay game;
-    game.seed = replay.seed;
-    game.replay = &polls;
-    game.escapeEndsReplay = true;
-    status.followReplay(replay.polls());
-    return tarven::playGame(window, game, observer).status;
+    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    window.setReplayScrubber(&control);
+    struct Done {
+        tarven::SdlPlatform& window;
+        ~Done() { window.setReplayScrubber(nullptr); }
+    } done{window};
+    return control.play(true, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
@@ -178,7 +185,13 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
-    const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
+    // A watcher's keys go nowhere: it watches, as a recording is watched.
+    if (!(network.guest && network.guest->watching())) game.players = &window;
+    const auto connection = [&status, &network](const tarven::net::Status& s) {
+        // While nobody has come, the link the other player comes by, beside the code.
+        const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
+        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+    };
     if (network.host || network.guest) {
         int ended = 0;
         if (network.host) {
@@ -220,6 +233,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     kept.playing = file.get();
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
+    game.players = &window;
     status.setPlayers(choice.players);
     game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;

@@ -61,14 +61,13 @@ struct StrengthText {
     const char* name;
     std::vector<const char*> about;
 };
-const std::array<StrengthText, 3>& strengthTexts() {
-    static const std::array<StrengthText, 3> texts{{
-        {Strength::Easy, "Easy", {"    shoots near any unit, wide of it"}},
-        {Strength::Normal, "Normal", {"    aims at the best shot, a little off"}},
-        {Strength::Hard,
-         "Hard",
-         {"    aims true, places out of reach, and", "    never spends the price of its last",
-          "    unit: it can be outlasted, but never", "    wiped out for good"}},
+const std::array<StrengthText, kStrengthCount>& strengthTexts() {
+    static const std::array<StrengthText, kStrengthCount> texts{{
+        {Strength::Easy, "1 Easy", {"    any units, any target, wide of it"}},
+        {Strength::Casual, "2 Casual", {"    small units, the best shot, off"}},
+        {Strength::Normal, "3 Normal", {"    heavy shell, hides its units a bit"}},
+        {Strength::Tough, "4 Tough", {"    hides its units well, aims closer"}},
+        {Strength::Hard, "5 Hard", {"    aims closest, yet still misses"}},
     }};
     return texts;
 }
@@ -110,7 +109,7 @@ std::vector<std::string> keyRows(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::vector<std::string> yellow, green, neither;
     // In the order of the actions, wherever a rebinding put them in the bindings.
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -138,7 +137,7 @@ std::vector<std::string> keyRows(Phase phase, std::optional<Side> only) {
 std::string keysInWords(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::string yellow, green, neither;
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -166,7 +165,7 @@ namespace {
 // The key that does `action` in `phase` for either side, by its name; a pad's button is
 // no key.
 std::string keyFor(Phase phase, Action action) {
-    for (const Binding& b : activeBindings().all()) {
+    for (const Binding& b : playerBindings().all()) {
         if (b.phase == phase && b.command.action == action && !b.command.side && !isPadKey(b.key)) return keyName(b.key);
     }
     return "";

@@ -62,6 +62,9 @@ make_room() {
   ROOM="${BASH_REMATCH[1]}"
   [ "${BASH_REMATCH[2]}" = "http://${SERVER#ws://}/?room=$ROOM" ] || fail "the room's link: ${BASH_REMATCH[2]}"
   MAKER_WIN="$(wait_title "$MAKER_PID" "waiting for a player in room $ROOM")" || fail "maker title: waiting"
+  # The window names the link too, over the picture and in the title.
+  line="$(xdotool getwindowname "$MAKER_WIN")"
+  [ "$line" = "Tarven: waiting for a player in room $ROOM: ${BASH_REMATCH[2]}" ] || fail "the maker's title: $line"
 }
 
 # scene_in WINDOW SCENE: a screenshot of the window shows SCENE (check_picture.py) within 10 s.
@@ -158,10 +161,16 @@ echo "  all three: $maker_line"
 echo "the relay killed mid-game: every program says so and ends with status 1"
 start_relay
 E2E_DATA="$E2E_TMP/maker-data2" make_room --server "$SERVER"
+echo "  the maker's window: '$(xdotool getwindowname "$MAKER_WIN")'"
+# A watcher who comes while the maker still waits watches; nobody plays with it.
+E2E_DATA="$E2E_TMP/watcher-data2" start_machine WATCHER --watch "$ROOM" --server "$SERVER"
+watcher_win="$(wait_title "$WATCHER_PID" "in room $ROOM")" || fail "watcher title"
+line="$(xdotool getwindowname "$watcher_win")"
+[ "$line" = "Tarven: watching the game in room $ROOM" ] || fail "the watcher's title while the maker waits: $line"
+[[ "$(xdotool getwindowname "$MAKER_WIN")" =~ waiting ]] || fail "the maker stopped waiting for the watcher"
+echo "  a watcher before the guest: '$line'"
 E2E_DATA="$E2E_TMP/guest-data2" start_machine GUEST --online "$ROOM" --server "$SERVER"
 guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "guest title"
-E2E_DATA="$E2E_TMP/watcher-data2" start_machine WATCHER --watch "$ROOM" --server "$SERVER"
-wait_title "$WATCHER_PID" "in room $ROOM" >/dev/null || fail "watcher title"
 # F1 at the guest shows its keys over the game, which goes on: the guest's keys and the
 # maker's take both cursors to OK meanwhile. Escape closes it and ends no game.
 keys_to "$guest_win" F1

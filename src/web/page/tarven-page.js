@@ -219,7 +219,7 @@
   function onlineStatus(line) {
     statusLine.textContent = line;
     onlinePanel.hidden = false;
-    onlinePanel.classList.toggle('playing', line.startsWith('playing'));
+    onlinePanel.classList.toggle('playing', line.startsWith('playing') || line.startsWith('watching'));
   }
   // The seat is kept when it could not be taken back for want of the relay: a reload
   // tries again.
