@@ -272,6 +272,8 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
+    // A watcher's keys go nowhere: it watches, as a recording is watched.
+    if (!(network.guest && network.guest->watching())) game.players = &window;
     const auto connection = [&status, &network](const tarven::net::Status& s) {
         // While nobody has come, the link the other player comes by, beside the code.
         const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
@@ -322,6 +324,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     kept.playing = file.get();
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
+    game.players = &window;
     status.setPlayers(choice.players);
     game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;

@@ -14,7 +14,7 @@ namespace {
 // settings bound another.
 std::optional<std::string> bannerKey() {
     const Command wanted{std::nullopt, Action::Continue};
-    for (const Binding& binding : activeBindings().all()) {
+    for (const Binding& binding : playerBindings().all()) {
         if (binding.phase != Phase::Banner || binding.command != wanted || binding.key.size() != 1) continue;
         const char key = binding.key[0];
         if (key == ' ') return "Space";

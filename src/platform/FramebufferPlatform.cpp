@@ -44,7 +44,8 @@ std::string FramebufferPlatform::pollKey() {
     endPass();
     everPolled_ = true;
     polledSincePaletteChange_ = true;
-    return keys_.pop();
+    std::string key = keys_.pop();
+    return keyMeaning_ && !key.empty() ? keyMeaning_(key) : key;
 }
 
 void FramebufferPlatform::playTone(float frequencyHz, float ticks) {

@@ -75,6 +75,9 @@ public:
     // Something besides a key that ends the wait for the next frame between passes, asked
     // every few milliseconds of it: for a wrapper whose game has input other than keys.
     void wakeWhen(std::function<bool()> ready) { wakeWhen_ = std::move(ready); }
+    // What each key read is to the game, for a machine whose players bound their own keys:
+    // their key in, the game's out ("" for none). Without one a key is read as pressed.
+    void readKeysAs(std::function<std::string(const std::string&)> meaning) { keyMeaning_ = std::move(meaning); }
 
 protected:
     // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
@@ -125,6 +128,7 @@ private:
     double lastInput_ = 0.0;  // when the input was last handled, unpaced
     std::function<void()> frameShown_;
     std::function<bool()> wakeWhen_;
+    std::function<std::string(const std::string&)> keyMeaning_;
 };
 
 }  // namespace tarven

@@ -86,6 +86,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     GameToPlay game;
     game.seed = link->seed();
     game.recording = &recording;
+    game.players = &platform;
     return ended(*link, playGame(host, game, observer), status);
 }
 
@@ -111,6 +112,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     game.seed = link->seed();
     game.replay = &guest;
     game.recording = &recording;
+    if (asked.role != online::Role::Watcher) game.players = &platform;
     return ended(*link, playGame(guest, game, observer), status);
 }
 

@@ -142,6 +142,7 @@ int main() {
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
                 game.computer = tarven::seatsFor(next.players);
+                game.players = &platform;
                 status.setPlayers(next.players);
             }
             // The menu follows the game, to list the keys of the phase on screen.
