@@ -383,7 +383,7 @@ TEST_F(RoomsTest, AGuestsSeatEmptyPastAFewSecondsGoesToTheNextThatJoins) {
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{true})}));
 
     const ConnectionId old = connect();
-    say(old, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 0, std::nullopt}));
+    say(old, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 0, std::nullopt, std::nullopt}));
     EXPECT_EQ(told(old), (std::vector<online::WireMessage>{room(RoomGone{Why::BadSeat})}));
     EXPECT_FALSE(closed(next));
 }
