@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/SdlPlatform.h"
+#include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
@@ -344,6 +345,9 @@ int main(int argc, char** argv) {
     if (options.replay) {
         replay = tarven::readReplay(*options.replay);
         if (!replay) return tarven::kUsageErrorStatus;
+        if (options.gif) {
+            return tarven::replayToGif(*replay, {*options.gif, options.gifScale.value_or(2), options.gifFrom, options.gifTo});
+        }
         if (options.headless) return tarven::replayHeadless(*replay);
     }
 

@@ -49,7 +49,7 @@ struct Rejoin {
     std::optional<std::uint64_t> keys;
     // A maker's game's seed: a relay that restarted, and knows the room no more, takes it
     // back from the maker that runs its game.
-    std::optional<std::uint64_t> seed;
+    std::optional<std::uint64_t> seed = std::nullopt;  // initialised: older forms may leave it out
     bool operator==(const Rejoin&) const = default;
 };
 // relay -> machine: the seat is this machine's. The token brings it back (a watcher's is

@@ -48,7 +48,7 @@ struct RoomSecrets {
     std::function<std::string()> token;
     // Where given, it signs the seats' tokens instead: a relay that restarted with the same
     // key, or another of its fleet, knows them, and a maker can bring its room back.
-    std::shared_ptr<const SeatSigner> signer;
+    std::shared_ptr<const SeatSigner> signer = nullptr;
 };
 // With a key: its seats signed under it.
 RoomSecrets secureSecrets(const std::string& key = {});
