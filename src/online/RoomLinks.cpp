@@ -47,7 +47,7 @@ std::unique_ptr<RoomHostLink> RoomHostLink::make(ChannelOpener opener, const std
 std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                    RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Maker) {
         error = "that seat is not the room's maker's";
         return nullptr;
@@ -91,7 +91,7 @@ std::unique_ptr<RoomGuestLink> RoomGuestLink::join(ChannelOpener opener, const s
 std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                      RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Guest) {
         error = "that seat is not the room's guest's";
         return nullptr;

@@ -205,6 +205,14 @@ void declare(CLI::App& app, ServerOptions& options) {
                  options.fleetId = symbol;
                  return std::string();
              });
+    d.valued("--key", "FILE",
+             "The file of the key that signs seats (made, for this user alone, when there is none): a relay started "
+             "again with it, or a fleet that shares it, gives players their seats back",
+             "", [&options](const std::string& value) {
+                 if (value.empty()) return std::string("is no file name");
+                 options.keyFile = value;
+                 return std::string();
+             });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");
     d.count("--rooms-per-address", limits.roomsPerAddress, 1, kMostCount,
             "Rooms made from one address (an IPv6 /64) and not over, at most");

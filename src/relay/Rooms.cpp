@@ -72,7 +72,9 @@ std::uint16_t protocolOf(const online::RoomMessage& message) {
 
 }  // namespace
 
-RoomSecrets secureSecrets() { return {newRoomCode, newSeatToken}; }
+RoomSecrets secureSecrets(const std::string& key) {
+    return {newRoomCode, newSeatToken, key.empty() ? nullptr : std::make_shared<const SeatSigner>(key)};
+}
 
 bool Rooms::Allowance::take(double amount, double rate, double burst, Seconds now) {
     left = std::min(burst, left + (now - at) * rate);
@@ -191,6 +193,11 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
     }
     if (protocolOf(message) != online::kRoomProtocol) return refuse(c, RoomGone::Why::Version, "");
     if (guess) {
+        // A player coming back with its seat's token is never held back: nobody guesses
+        // 128 bits, and its address's guesses may be a stranger's behind the same NAT.
+        if (const auto* back = std::get_if<online::Rejoin>(&message); back && holdsSeat(*back)) {
+            return answer(c, message);
+        }
         // A code or a token, which may be a guess: an address that guessed wrong too often
         // waits for its answer, or has none.
         const std::size_t wrong = guesses(c.address->second);
@@ -202,6 +209,9 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
             c.state = Connection::State::Held;
             c.held = std::string(bytes);
             c.heldUntil = now_ + limits_.guessDelaySeconds;
+            // Counted now, so that guesses held side by side count as they come.
+            countGuess(c);
+            c.guessCounted = true;
             return;
         }
     }
@@ -240,7 +250,7 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
     room.madeFrom = c.address->first;
     room.made = now_;
     room.seed = make.seed;
-    room.makerToken = secrets_.token();
+    room.makerToken = seatToken(room, Role::Maker);
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
@@ -259,7 +269,7 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
         if (!room.guestToken.empty()) return refuse(c, RoomGone::Why::Full, room.code);
-        room.guestToken = secrets_.token();
+        room.guestToken = seatToken(room, Role::Guest);
         room.guest = c.id;
         c.role = Role::Guest;
     } else {
@@ -286,13 +296,28 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
 }
 
+// A brought-back room's guest seat, until its holder comes back with its token: like no
+// token, it is never matched.
+constexpr std::string_view kGuestUnknown = "?";
+
+std::string Rooms::seatToken(Room& room, Role role) {
+    if (!secrets_.signer) return secrets_.token();
+    const std::uint8_t giving = role == Role::Guest ? room.guestGivings++ : 0;
+    return secrets_.signer->token(room.code, {role, giving});
+}
+
 void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const auto at = rooms_.find(back.code);
-    if (at == rooms_.end()) {
-        wrongGuess(c);
-        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
-    }
+    if (at == rooms_.end()) return unknownRoom(c, back);
+    c.awaitingSince.reset();
     Room& room = at->second;
+    if (room.guestToken == kGuestUnknown && secrets_.signer) {
+        const std::optional<SignedSeat> seat = secrets_.signer->check(room.code, back.token);
+        if (seat && seat->role == Role::Guest) {
+            room.guestToken = back.token;
+            room.guestGivings = static_cast<std::uint8_t>(seat->giving + 1);
+        }
+    }
     // Both compared, whichever matches, so that the time tells nothing.
     const bool maker = sameSecret(back.token, room.makerToken);
     const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
@@ -334,6 +359,55 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     room.keysAwayFrom.reset();
     send(c, presenceMessage(room.guest != 0));
     toViewers(room, presenceMessage(true), false);
+}
+
+void Rooms::unknownRoom(Connection& c, const online::Rejoin& back) {
+    const std::optional<SignedSeat> seat = secrets_.signer ? secrets_.signer->check(back.code, back.token) : std::nullopt;
+    if (seat && seat->role == Role::Maker && back.seed && !closing_ && !makingNoRooms_) return restore(c, back);
+    if (seat && seat->role == Role::Guest && !closing_) {
+        if (!c.awaitingSince) {
+            c.awaitingSince = now_;
+            note("room " + printable(back.code) + ": its guest waits for its maker to bring it back");
+        }
+        if (now_ - *c.awaitingSince < limits_.graceSeconds) {
+            c.state = Connection::State::Held;
+            c.held = online::encode(online::WireMessage(online::RoomMessage(back)));
+            c.heldUntil = now_ + std::min(1.0, limits_.graceSeconds);
+            return;
+        }
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
+    }
+    wrongGuess(c);
+    refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
+}
+
+// The maker of a room from before the relay restarted: the room is made again with its
+// code, its seed and nothing of its stream, which the maker sends again, as one that holds
+// more than its room does.
+void Rooms::restore(Connection& c, const online::Rejoin& back) {
+    Address& from = c.address->second;
+    if (rooms_.size() >= limits_.rooms || from.rooms >= limits_.roomsPerAddress) {
+        note(c.address->first + ": refused room " + back.code + " back, too many are open");
+        return gone(c, RoomGone::Why::Refused);
+    }
+    ++from.rooms;
+    Room& room = rooms_[back.code];
+    room.code = back.code;
+    room.madeFrom = c.address->first;
+    room.made = now_;
+    room.seed = *back.seed;
+    room.makerToken = back.token;
+    // The guest's seat as given before: its holder comes back with its token, checked by
+    // the key, and no new guest takes it meanwhile.
+    room.guestToken = std::string(kGuestUnknown);
+    room.guestAway = now_;
+    room.maker = c.id;
+    c.state = Connection::State::Seated;
+    c.role = Role::Maker;
+    c.room = &room;
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, 0, 0}));
+    send(c, presenceMessage(false));
+    note("room " + room.code + " brought back by its maker from " + c.address->first);
 }
 
 void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_view bytes) {
@@ -546,7 +620,24 @@ std::size_t Rooms::guesses(Address& address) {
     return address.guesses;
 }
 
+bool Rooms::holdsSeat(const online::Rejoin& back) const {
+    const auto at = rooms_.find(back.code);
+    if (at == rooms_.end()) return false;
+    const Room& room = at->second;
+    const bool maker = sameSecret(back.token, room.makerToken);
+    const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    return maker || guest;
+}
+
 void Rooms::wrongGuess(Connection& c) {
+    if (c.guessCounted) {
+        c.guessCounted = false;  // counted when it was held
+        return;
+    }
+    countGuess(c);
+}
+
+void Rooms::countGuess(Connection& c) {
     Address& address = c.address->second;
     if (guesses(address) == 0) address.forgetting = now_;
     ++address.guesses;
@@ -584,6 +675,12 @@ void Rooms::tick(Seconds now) {
                     const std::string held = std::move(c.held);
                     c.held = {};
                     answer(c, std::get<online::RoomMessage>(*online::decodeWire(held)));
+                    if (c.guessCounted) {
+                        // It was right after all.
+                        c.guessCounted = false;
+                        Address& address = c.address->second;
+                        if (guesses(address) > 0) --address.guesses;
+                    }
                 }
                 break;
             case State::Seated:

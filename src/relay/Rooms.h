@@ -12,6 +12,7 @@
 #include "stream/RoomMessages.h"
 #include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
+#include "relay/SeatSigner.h"
 
 namespace tarven::relay {
 
@@ -45,8 +46,12 @@ public:
 struct RoomSecrets {
     std::function<std::string()> code;
     std::function<std::string()> token;
+    // Where given, it signs the seats' tokens instead: a relay that restarted with the same
+    // key, or another of its fleet, knows them, and a maker can bring its room back.
+    std::shared_ptr<const SeatSigner> signer = nullptr;
 };
-RoomSecrets secureSecrets();
+// With a key: its seats signed under it.
+RoomSecrets secureSecrets(const std::string& key = {});
 
 enum class Admission { Admitted, AddressFull, RelayFull };
 
@@ -110,6 +115,7 @@ private:
         std::uint64_t seed = 0;
         std::string makerToken;
         std::string guestToken;  // empty until the guest's seat is given out
+        std::uint8_t guestGivings = 0;  // how often the guest's seat was given out, for its signature
         ConnectionId maker = 0;
         ConnectionId guest = 0;
         std::vector<ConnectionId> watchers;
@@ -145,7 +151,11 @@ private:
         Allowance messages;
         Allowance bytes;
         std::string held;  // the opening message of a slowed address, answered at `heldUntil`
+        bool guessCounted = false;  // held: counted as a wrong guess until it proves right
         Seconds heldUntil = 0;
+        // A guest whose seat is signed, in a room this relay knows not (yet): held, and asked
+        // again, until the room's maker brings it back or the grace is over.
+        std::optional<Seconds> awaitingSince;
     };
 
     // False, and the connection refused, when it sends faster than it may.
@@ -155,6 +165,10 @@ private:
     void makeRoom(Connection& c, const online::MakeRoom& make);
     void join(Connection& c, const online::JoinRoom& join);
     void rejoin(Connection& c, const online::Rejoin& rejoin);
+    // A seat this relay never gave, signed by its key: a room from before a restart.
+    void unknownRoom(Connection& c, const online::Rejoin& rejoin);
+    void restore(Connection& c, const online::Rejoin& rejoin);
+    std::string seatToken(Room& room, online::Role role);
     void fromMaker(Connection& c, const net::Message& message, std::string_view bytes);
     void fromGuest(Connection& c, const net::Message& message, std::string_view bytes);
     void catchUp(Connection& c, const Room& room, std::uint64_t from);
@@ -177,6 +191,9 @@ private:
     void release(AddressEntry& address);
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
+    void countGuess(Connection& c);
+    // The token holds a seat in the room the rejoin names.
+    bool holdsSeat(const online::Rejoin& back) const;
     void note(const std::string& line) const;
     // Forgets an address that nothing counts against any more.
     void forgetIfUnused(const std::string& address);

@@ -35,6 +35,12 @@ std::string newRoomCode() {
     return code;
 }
 
+std::string newSecretKey() {
+    std::string key(32, '\0');
+    secureBytes(reinterpret_cast<unsigned char*>(key.data()), key.size());
+    return key;
+}
+
 std::string newSeatToken() {
     unsigned char bytes[16];
     secureBytes(bytes, sizeof bytes);

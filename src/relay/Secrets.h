@@ -7,5 +7,7 @@ namespace tarven::relay {
 std::string newRoomCode();
 // A seat's token: 128 bits from the same source, in hex.
 std::string newSeatToken();
+// A key for signing seats: 32 bytes from the same source.
+std::string newSecretKey();
 
 }  // namespace tarven::relay

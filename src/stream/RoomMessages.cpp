@@ -47,6 +47,8 @@ std::string encode(const RoomMessage& message) {
                 .text(m.token.substr(0, net::kTokenLength))
                 .varint(m.holds)
                 .varint(m.keys ? *m.keys + 1 : 0)  // 0: none said
+                .u8(m.seed ? 1 : 0)
+                .fixed(m.seed.value_or(0), 8)
                 .done();
         }
         std::string operator()(const Seated& m) {
@@ -98,11 +100,14 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
         case kRejoin: {
             Rejoin m;
             std::uint64_t keys = 0;
+            std::uint8_t hasSeed = 0;
+            std::uint64_t seed = 0;
             if (!in.fixed(m.protocol) || !in.text(m.code, kCodeLength) || !in.text(m.token, net::kTokenLength) ||
-                !in.varint(m.holds) || !in.varint(keys)) {
+                !in.varint(m.holds) || !in.varint(keys) || !in.u8(hasSeed) || hasSeed > 1 || !in.fixed(seed)) {
                 return std::nullopt;
             }
             if (keys > 0) m.keys = keys - 1;
+            if (hasSeed == 1) m.seed = seed;
             return whole(in, m);
         }
         case kSeated: {
@@ -126,6 +131,12 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
         case kAlive: return whole(in, Alive{});
         default: return std::nullopt;
     }
+}
+
+std::string printableText(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, 200)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
 }
 
 std::string whyInWords(RoomGone::Why why) {

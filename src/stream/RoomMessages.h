@@ -47,6 +47,9 @@ struct Rejoin {
     std::string token;
     std::uint64_t holds = 0;
     std::optional<std::uint64_t> keys;
+    // A maker's game's seed: a relay that restarted, and knows the room no more, takes it
+    // back from the maker that runs its game.
+    std::optional<std::uint64_t> seed = std::nullopt;  // initialised: older forms may leave it out
     bool operator==(const Rejoin&) const = default;
 };
 // relay -> machine: the seat is this machine's. The token brings it back (a watcher's is
@@ -102,5 +105,9 @@ std::optional<WireMessage> decodeWire(std::string_view bytes);
 
 // What a machine tells its player of a room gone.
 std::string whyInWords(RoomGone::Why why);
+
+// Words from elsewhere (a relay's close reason) as a machine may show them: printable
+// ASCII on one line, at most 200 characters, so that none reaches a terminal as a control.
+std::string printableText(std::string_view text);
 
 }  // namespace tarven::online
