@@ -109,7 +109,7 @@ std::vector<std::string> keyRows(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::vector<std::string> yellow, green, neither;
     // In the order of the actions, wherever a rebinding put them in the bindings.
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -137,7 +137,7 @@ std::vector<std::string> keyRows(Phase phase, std::optional<Side> only) {
 std::string keysInWords(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::string yellow, green, neither;
-    std::vector<Binding> bindings = activeBindings().all();
+    std::vector<Binding> bindings = playerBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
@@ -165,7 +165,7 @@ namespace {
 // The key that does `action` in `phase` for either side, by its name; a pad's button is
 // no key.
 std::string keyFor(Phase phase, Action action) {
-    for (const Binding& b : activeBindings().all()) {
+    for (const Binding& b : playerBindings().all()) {
         if (b.phase == phase && b.command.action == action && !b.command.side && !isPadKey(b.key)) return keyName(b.key);
     }
     return "";

@@ -13,7 +13,7 @@
 namespace tarven {
 
 // The keys of both sides for one phase (or of `only` that side), as the overlay lists
-// them: from the active bindings, so that a rebinding in the settings shows. Rows of 40
+// them: from the player's bindings, so that a rebinding in the settings shows. Rows of 40
 // columns.
 std::vector<std::string> keyRows(Phase phase, std::optional<Side> only = std::nullopt);
 

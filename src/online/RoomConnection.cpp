@@ -3,30 +3,21 @@
 #include <algorithm>
 
 #include "platform/SteadyClock.h"
+#include "stream/RoomCode.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::online {
 
 namespace {
 
-// The part of `polls` from the poll `from` on (a watcher that joined again is sent the
-// stream from the start); nothing when all of it is before.
-std::optional<net::Polls> partFrom(const net::Polls& polls, std::uint64_t from) {
-    if (polls.from >= from) return polls;
-    net::Polls rest{from, {}};
-    std::uint64_t at = polls.from;
-    for (const RecordedKey& run : polls.polls) {
-        const std::uint64_t end = at + tarven::pollsIn(run);
-        if (end > from) {
-            // The run's key is its last poll, which is past `from`: only its empty polls are cut.
-            const std::uint64_t cut = from > at ? from - at : 0;
-            rest.polls.push_back({run.emptyPollsBefore - std::min(cut, run.emptyPollsBefore), run.key});
-        }
-        at = end;
-    }
-    std::erase_if(rest.polls, [](const RecordedKey& run) { return run.key.empty() && run.emptyPollsBefore == 0; });
-    if (rest.polls.empty()) return std::nullopt;
-    return rest;
-}
+// The messages of network play waiting for the game at most: minutes of a game's pace.
+constexpr std::size_t kMostWaiting = 10000;
+// A stream a relay keeps at most, and the keys a guest sends a second at most, with those
+// a relay may send again at once: the relay's own limits, with room to spare.
+constexpr double kMostSeatedSeconds = 6 * 3600.0;
+constexpr double kMostKeysPerSecond = 100.0;
+constexpr double kKeysAtOnce = 300.0;
+constexpr double kPollsAheadSeconds = 10.0;
 
 // The relay's address, with the room it asks for named in it: a proxy in front of a fleet
 // of relays sends it by the code to the relay that has the room. A new room goes anywhere.
@@ -59,6 +50,9 @@ void RoomConnection::connect(const RoomMessage& first) {
 
 bool RoomConnection::open(const RoomMessage& first, std::string& error) {
     if (const auto* make = std::get_if<MakeRoom>(&first)) seed_ = make->seed;
+    // The room asked for is the one the seat must be in.
+    if (const auto* join = std::get_if<JoinRoom>(&first)) seat_.code = join->code;
+    if (const auto* back = std::get_if<Rejoin>(&first)) seat_.code = back->code;
     connect(first);
     const double until = steadySeconds() + times_.answerSeconds;
     std::deque<net::Message> none;
@@ -108,19 +102,45 @@ bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::
     return false;
 }
 
+void RoomConnection::distrust(const std::string& why) {
+    if (gone_) return;
+    gone_ = why + ": left the room";
+    if (channel_) channel_->close();
+}
+
+bool RoomConnection::believable(const Seated& seat) const {
+    if (parseRoomCode(seat.code) != seat.code || (!seat_.code.empty() && seat.code != seat_.code)) return false;
+    if (seat.token.size() > 64 || printableText(seat.token) != seat.token) return false;
+    const double since = everSeated_ ? steadySeconds() - firstSeatedAt_ : 0.0;
+    const double pollsMost = times_.mostPollsPerSecond * (kMostSeatedSeconds + since);
+    return static_cast<double>(seat.polls) <= pollsMost && static_cast<double>(seat.keys) <= pollsMost;
+}
+
+bool RoomConnection::believable() const {
+    const double since = steadySeconds() - firstSeatedAt_;
+    if (seat_.role == Role::Maker) {
+        return static_cast<double>(keysHad_) <= static_cast<double>(firstKeys_) + kKeysAtOnce + kMostKeysPerSecond * since;
+    }
+    return static_cast<double>(holds_) <=
+           static_cast<double>(firstPolls_) + times_.mostPollsPerSecond * (since + kPollsAheadSeconds);
+}
+
 void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& incoming) {
     heardAt_ = steadySeconds();
+    if (gone_) return;
     std::optional<WireMessage> message = decodeWire(bytes);
     if (!message) {
         ++dropped_;
         return;
     }
+    if (incoming.size() >= kMostWaiting) return distrust("the relay sent more than the game takes in");
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
             // What this machine holds already is not handed on twice.
-            std::optional<net::Polls> rest = partFrom(*polls, holds_);
+            std::optional<net::Polls> rest = net::partFrom(*polls, holds_);
             if (!rest) return;
             if (rest->from == holds_) holds_ += net::pollsIn(*rest);
+            if (!believable()) return distrust("the relay sent more of the game than has been played");
             incoming.push_back(std::move(*rest));
             return;
         }
@@ -128,18 +148,22 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
             // Sent again after this machine came back: taken already.
             if (key->number < keysHad_) return;
             keysHad_ = key->number + 1;
+            if (!believable()) return distrust("the relay sent more keys than a player presses");
         }
         incoming.push_back(std::move(*game));
         return;
     }
     const RoomMessage& room = std::get<RoomMessage>(*message);
     if (const auto* seat = std::get_if<Seated>(&room)) {
+        if (!believable(*seat)) return distrust("the relay gave a seat that cannot be");
         seated(*seat);
     } else if (const auto* presence = std::get_if<Presence>(&room)) {
         if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
         otherPresent_ = presence->present;
     } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
-        gone_ = whyInWords(roomGone->why);
+        otherLeft_ = roomGone->why == RoomGone::Why::Left;
+        // A watcher watches both players: either may be the one who left.
+        gone_ = otherLeft_ && seat_.role == Role::Watcher ? "a player left" : whyInWords(roomGone->why);
         if (channel_) channel_->close();
     } else if (!std::holds_alternative<Alive>(room)) {
         ++dropped_;  // what only a machine says to the relay
@@ -148,6 +172,11 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
 
 void RoomConnection::seated(const Seated& seat) {
     if (everSeated_) returned_ = seat.polls;
+    if (!everSeated_) {
+        firstSeatedAt_ = steadySeconds();
+        firstPolls_ = seat.polls;
+        firstKeys_ = seat.keys;
+    }
     everSeated_ = seatedNow_ = true;
     seat_.code = seat.code;
     seat_.token = seat.token;
@@ -155,6 +184,7 @@ void RoomConnection::seated(const Seated& seat) {
     seed_ = seat.seed;
     keys_ = seat.keys;
     seatedPolls_ = seat.polls;
+    servesPage_ = seat.page;
     // A watcher watches both players' game.
     peerName_ = (seat.role == Role::Watcher ? "the game in room " : "the other player in room ") + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
@@ -204,7 +234,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         } else {
             std::optional<std::uint64_t> keys;
             if (seat_.role == Role::Maker) keys = keysHad_;
-            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys}));
+            // A maker says its seed: a relay that restarted takes the room back from it.
+            const std::optional<std::uint64_t> seed = seat_.role == Role::Maker ? std::optional(seed_) : std::nullopt;
+            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys, seed}));
         }
     }
 }
@@ -229,6 +261,9 @@ void RoomConnection::flush() {
 
 void RoomConnection::close() {
     if (!channel_) return;
+    // Closed on purpose: the others hear the game is over, rather than waiting for a
+    // player who is not coming back.
+    if (linkUp() && !gone_) sendWire(RoomMessage(Leave{}));
     channel_->close();
     const double until = steadySeconds() + 1.0;
     while (channel_->state() != Channel::State::Closed && steadySeconds() < until) channel_->service(10);

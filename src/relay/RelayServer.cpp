@@ -23,6 +23,8 @@
 #include "relay/ClientAddress.h"
 #include "relay/Latency.h"
 #include "relay/Rooms.h"
+#include "relay/SeatKeyFile.h"
+#include "relay/Secrets.h"
 #include "relay/WebFiles.h"
 
 namespace tarven::relay {
@@ -51,8 +53,11 @@ constexpr double kStuckFileSeconds = 60;
 constexpr std::string_view kHealthPath = "/health";
 
 // The system's codes, each beginning with the relay's name in its fleet.
-RoomSecrets fleetSecrets(char fleetId) {
-    RoomSecrets secrets = secureSecrets();
+// The system's codes and tokens, the tokens signed under the relay's key (a new one at each
+// start where no file keeps it), each code beginning with the relay's name in its fleet.
+RoomSecrets relaySecrets(const ServerOptions& options) {
+    const char fleetId = options.fleetId;
+    RoomSecrets secrets = secureSecrets(options.keyFile.empty() ? newSecretKey() : seatKeyFrom(options.keyFile));
     if (fleetId == 0) return secrets;
     secrets.code = [fleetId, code = secrets.code] {
         std::string named = code();
@@ -459,8 +464,9 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, fleetSecrets(options.fleetId), [this](const std::string& line) { log(line); }) {
+      rooms(options.limits, *this, relaySecrets(options), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
+    rooms.setServesPage(web.has_value());
     beast::error_code error;
     signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {

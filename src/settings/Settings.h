@@ -29,6 +29,7 @@ struct Settings {
     DesktopSetup desktop;            // how the window opens and the game sounds
     ComputerChoice computer;         // the sides the computer plays, and how well
     std::string server;              // the relay of online games, "ws://host:port"; empty: none
+    std::string page;                // a page that serves the game, for a room's link; empty: the relay's
     std::vector<KeyRebinding> keys;  // in the file's order, each name once
 
     bool operator==(const Settings&) const = default;
@@ -58,7 +59,7 @@ LoadedSettings parseSettings(std::string_view text, std::string_view fileName);
 // one that cannot be read gives the defaults and a warning.
 LoadedSettings loadSettings(const std::filesystem::path& file);
 
-// Puts the settings' key rebindings into the active bindings, each refused where it cannot
+// Puts the settings' key rebindings into the player's bindings (playerBindings), each refused where it cannot
 // be (the default stays). Every warning about the file, the loading's and the refused
 // rebindings', ready to print, in the order of the file's lines.
 std::vector<std::string> applyKeyRebindings(const LoadedSettings& loaded, std::string_view fileName);

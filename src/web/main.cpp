@@ -12,7 +12,7 @@
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
@@ -142,6 +142,7 @@ int main() {
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
                 game.computer = tarven::seatsFor(next.players);
+                game.players = &platform;
                 status.setPlayers(next.players);
             }
             // The menu follows the game, to list the keys of the phase on screen.

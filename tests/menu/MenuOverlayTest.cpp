@@ -10,7 +10,7 @@
 #include "TempFolder.h"
 #include "input/Bindings.h"
 #include "recording/RecordingFiles.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 namespace {
@@ -63,11 +63,11 @@ TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway
 }
 
 TEST(KeysAtAGlance, FollowARebinding) {
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("shop.yellow.up", "i"), std::nullopt);
-    ASSERT_EQ(activeBindings().rebind("shop.quit", "tab"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("shop.yellow.up", "i"), std::nullopt);
+    ASSERT_EQ(playerBindings().rebind("shop.quit", "tab"), std::nullopt);
     const std::vector<std::string> rows = keyRows(Phase::Shop);
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_EQ(rows[0], "  up       I          up       8");
     EXPECT_EQ(rows.back(), "  either: quit     Tab");
     EXPECT_EQ(keyRows(Phase::Shop)[0], "  up       W          up       8");
@@ -76,10 +76,10 @@ TEST(KeysAtAGlance, FollowARebinding) {
 TEST(KeysAtAGlance, InWordsForThePageNameEachSideAndItsKeys) {
     EXPECT_EQ(keysInWords(Phase::Shop), "Shop. Yellow: up W, down X, buy A. Green: up 8, down 2, buy 4. Either side: quit Esc.");
     EXPECT_EQ(keysInWords(Phase::Banner), "Banner. Either side: end game Space.");
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("placement.green.drop", "0"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("placement.green.drop", "0"), std::nullopt);
     const std::string placement = keysInWords(Phase::Placement);
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_EQ(placement,
               "Placement. Yellow: up W, down X, left A, right D, drop S. Green: up 8, down 2, left 4, right 6, drop 0.");
 }
@@ -164,10 +164,10 @@ TEST(WhatTheScreenShows, TheBannerInEnglishWithItsKeyAndThePlacementsTrap) {
     EXPECT_TRUE(says(Phase::Shop, "light bar: your money"));
     EXPECT_TRUE(says(Phase::Aiming, "grey meter: misses"));
 
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("banner.continue", "enter"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("banner.continue", "enter"), std::nullopt);
     const bool followsTheBinding = says(Phase::Banner, "Enter ends the game");
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_TRUE(followsTheBinding);
 }
 
