@@ -66,6 +66,7 @@ bool RoomHostLink::connected() const { return connection_->connected(); }
 bool RoomHostLink::lost() const { return false; }  // the link connects again by itself
 double RoomHostLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomHostLink::gone() const { return connection_->gone(); }
+bool RoomHostLink::relayUnreachable() const { return connection_->relayUnreachable(); }
 const std::string& RoomHostLink::peerName() const { return connection_->peerName(); }
 void RoomHostLink::countDropped() { connection_->countDropped(); }
 void RoomHostLink::send(const net::Message& message) { connection_->send(message); }
@@ -105,6 +106,7 @@ bool RoomGuestLink::connected() const { return connection_->connected(); }
 bool RoomGuestLink::lost() const { return false; }  // the link connects again by itself
 double RoomGuestLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomGuestLink::gone() const { return connection_->gone(); }
+bool RoomGuestLink::relayUnreachable() const { return connection_->relayUnreachable(); }
 const std::string& RoomGuestLink::peerName() const { return connection_->peerName(); }
 void RoomGuestLink::countDropped() { connection_->countDropped(); }
 void RoomGuestLink::send(const net::Message& message) { connection_->send(message); }

@@ -63,6 +63,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;
@@ -99,6 +100,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;
