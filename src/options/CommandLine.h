@@ -28,6 +28,12 @@ struct Options {
     std::optional<std::string> recordTo;  // --record FILE
     std::optional<std::string> replay;    // --play FILE
     bool headless = false;                // --headless, with --play
+    // --gif OUT.gif, with --play and --headless: that part of the game as an animated
+    // picture, from --from to --to (seconds of the game's time), --gif-scale times 320 x 240.
+    std::optional<std::string> gif;
+    std::optional<int> gifFrom;
+    std::optional<int> gifTo;
+    std::optional<int> gifScale;
     std::optional<int> hostPort;          // --host [PORT]
     std::optional<std::string> join;      // --join HOST[:PORT]
     std::optional<RoomAsked> room;        // --online [CODE], --watch CODE
