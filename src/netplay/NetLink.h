@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetMessages.h"
-#include "recording/RecordingFormat.h"
+#include "stream/NetMessages.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven::net {
 

@@ -8,6 +8,7 @@
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::net {
 
@@ -27,8 +28,6 @@ constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
 // game runs as fast as it can, without tones.
 constexpr std::uint64_t kFarBehindPolls = 125;
-// Runs a message holds at most: far inside its largest size with keys of any length.
-constexpr std::size_t kRunsPerMessage = 500;
 // Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
 constexpr std::size_t kKeysKept = 64;
 
@@ -63,33 +62,6 @@ Status guestIn(const GuestLink& session) {
 }
 
 }  // namespace
-
-std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from) {
-    std::vector<RecordedKey> runs;
-    std::uint64_t at = 0;  // the first poll of the run
-    for (const RecordedKey& run : stream.keys) {
-        const std::uint64_t keyAt = at + run.emptyPollsBefore;
-        if (keyAt >= from) runs.push_back({keyAt - std::max(at, from), run.key});
-        at = keyAt + 1;
-    }
-    const std::uint64_t end = at + stream.emptyPollsAfter;
-    if (end > std::max(at, from)) runs.push_back({end - std::max(at, from), ""});
-    return runs;
-}
-
-std::vector<Polls> pollsFrom(const Recording& stream, std::uint64_t from) {
-    const std::vector<RecordedKey> runs = runsFrom(stream, from);
-    std::vector<Polls> messages;
-    for (std::size_t first = 0; first < runs.size(); first += kRunsPerMessage) {
-        Polls polls{from, {}};
-        for (std::size_t i = first; i < std::min(runs.size(), first + kRunsPerMessage); ++i) {
-            polls.polls.push_back(runs[i]);
-            from += pollsIn(runs[i]);
-        }
-        messages.push_back(std::move(polls));
-    }
-    return messages;
-}
 
 bool hostMayPress(const std::string& key) {
     const KeyOwners owners = ownersOf(key);

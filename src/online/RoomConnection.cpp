@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "online/RoomCode.h"
 #include "platform/SteadyClock.h"
+#include "stream/RoomCode.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::online {
 
@@ -17,26 +18,6 @@ constexpr double kMostSeatedSeconds = 6 * 3600.0;
 constexpr double kMostKeysPerSecond = 100.0;
 constexpr double kKeysAtOnce = 300.0;
 constexpr double kPollsAheadSeconds = 10.0;
-
-// The part of `polls` from the poll `from` on (a watcher that joined again is sent the
-// stream from the start); nothing when all of it is before.
-std::optional<net::Polls> partFrom(const net::Polls& polls, std::uint64_t from) {
-    if (polls.from >= from) return polls;
-    net::Polls rest{from, {}};
-    std::uint64_t at = polls.from;
-    for (const RecordedKey& run : polls.polls) {
-        const std::uint64_t end = at + tarven::pollsIn(run);
-        if (end > from) {
-            // The run's key is its last poll, which is past `from`: only its empty polls are cut.
-            const std::uint64_t cut = from > at ? from - at : 0;
-            rest.polls.push_back({run.emptyPollsBefore - std::min(cut, run.emptyPollsBefore), run.key});
-        }
-        at = end;
-    }
-    std::erase_if(rest.polls, [](const RecordedKey& run) { return run.key.empty() && run.emptyPollsBefore == 0; });
-    if (rest.polls.empty()) return std::nullopt;
-    return rest;
-}
 
 // The relay's address, with the room it asks for named in it: a proxy in front of a fleet
 // of relays sends it by the code to the relay that has the room. A new room goes anywhere.
@@ -156,7 +137,7 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
             // What this machine holds already is not handed on twice.
-            std::optional<net::Polls> rest = partFrom(*polls, holds_);
+            std::optional<net::Polls> rest = net::partFrom(*polls, holds_);
             if (!rest) return;
             if (rest->from == holds_) holds_ += net::pollsIn(*rest);
             if (!believable()) return distrust("the relay sent more of the game than has been played");

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "online/Channel.h"
 #include "online/RoomLinks.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 

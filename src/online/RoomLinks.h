@@ -6,7 +6,7 @@
 
 #include "netplay/NetLink.h"
 #include "online/Channel.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/SteadyClock.h"
 
 namespace tarven::online {

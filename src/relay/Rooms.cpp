@@ -6,8 +6,8 @@
 #include <limits>
 #include <variant>
 
-#include "netplay/NetPlatforms.h"
-#include "netplay/WireFormat.h"
+#include "stream/StreamCuts.h"
+#include "stream/WireFormat.h"
 #include "relay/Secrets.h"
 
 namespace tarven::relay {

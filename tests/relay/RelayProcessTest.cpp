@@ -12,7 +12,7 @@
 #include "LiveRoom.h"
 #include "RelayClient.h"
 #include "RelayProcess.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "TempFolder.h"
 
 namespace tarven::relay::test {
