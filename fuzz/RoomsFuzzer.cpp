@@ -145,7 +145,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                  in.number(),
                                                  (kind & 0x10) ? std::optional<std::uint64_t>(in.number()) : std::nullopt, std::nullopt};
                         break;
-                    default: break;
+                    default:
+                        if (kind & 0x20) message = online::Leave{};
+                        break;
                 }
                 if (id) rooms.receive(id, online::encode(message), now);
                 break;

@@ -33,6 +33,8 @@ public:
     // The game cannot go on over this link, ever (the room it was played in is gone): why,
     // in a line for the player.
     virtual std::optional<std::string> gone() const { return std::nullopt; }
+    // It is gone because the other player left on purpose: this game ends as a finished one.
+    virtual bool otherLeft() const { return false; }
     // Who the other machine is, for the player: an address, or a room.
     virtual const std::string& peerName() const = 0;
     // A message that was read and found to make no sense where it came.

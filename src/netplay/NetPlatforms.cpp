@@ -39,11 +39,12 @@ void tellNotes(Link& session) {
 }
 
 // Ends the program on this machine with one line; the other machine hears of it at once.
+// A game the other player left on purpose ends as a finished one.
 [[noreturn]] void stopGame(Link& session, const StatusLine& status, const std::string& why) {
     std::fprintf(stderr, "tarven: %s\n", why.c_str());
     status({why, true});
     session.close();
-    throw ProgramExit{1};
+    throw ProgramExit{session.otherLeft() ? 0 : 1};
 }
 
 std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
@@ -164,6 +165,8 @@ std::string HostPlatform::resumedPoll() {
         sentPolls_ = read_.polls();
         if (frames_) frames_->setPaced(true);
         lastSend_ = lastCheck_ = clock_();
+        // Taken up: the game goes on with the guest (or waits for it, as the link says next).
+        status_(playingWith(session_));
     }
     return key;
 }

@@ -180,7 +180,9 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
         if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
         otherPresent_ = presence->present;
     } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
-        gone_ = whyInWords(roomGone->why);
+        otherLeft_ = roomGone->why == RoomGone::Why::Left;
+        // A watcher watches both players: either may be the one who left.
+        gone_ = otherLeft_ && seat_.role == Role::Watcher ? "a player left" : whyInWords(roomGone->why);
         if (channel_) channel_->close();
     } else if (!std::holds_alternative<Alive>(room)) {
         ++dropped_;  // what only a machine says to the relay
@@ -201,6 +203,7 @@ void RoomConnection::seated(const Seated& seat) {
     seed_ = seat.seed;
     keys_ = seat.keys;
     seatedPolls_ = seat.polls;
+    servesPage_ = seat.page;
     // A watcher watches both players' game.
     peerName_ = (seat.role == Role::Watcher ? "the game in room " : "the other player in room ") + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
@@ -277,6 +280,9 @@ void RoomConnection::flush() {
 
 void RoomConnection::close() {
     if (!channel_) return;
+    // Closed on purpose: the others hear the game is over, rather than waiting for a
+    // player who is not coming back.
+    if (linkUp() && !gone_) sendWire(RoomMessage(Leave{}));
     channel_->close();
     const double until = steadySeconds() + 1.0;
     while (channel_->state() != Channel::State::Closed && steadySeconds() < until) channel_->service(10);

@@ -33,12 +33,17 @@ public:
     void service(int milliseconds, std::deque<net::Message>& incoming);
     void send(const net::Message& message);
     void flush();
+    // Leaves the room (its game is over for the others too), and closes the connection.
     void close();
 
     // Seated, on a live link, with the other player in the room.
     bool connected() const { return linkUp() && otherPresent_; }
     double quietSeconds() const;
     const std::optional<std::string>& gone() const { return gone_; }
+    // The room is gone because the other player left it on purpose.
+    bool otherLeft() const { return otherLeft_; }
+    // The relay serves the game's page at its own address.
+    bool servesPage() const { return servesPage_; }
     // Once, after the seat was given back over a new connection: the polls the relay keeps.
     std::optional<std::uint64_t> takeReturn() { return std::exchange(returned_, std::nullopt); }
     // The polls of the room's stream the relay kept when it last gave the seat.
@@ -82,6 +87,8 @@ private:
     std::uint64_t firstKeys_ = 0;
     double firstSeatedAt_ = 0.0;
     std::optional<std::string> gone_;
+    bool otherLeft_ = false;
+    bool servesPage_ = false;
     std::deque<net::Message> early_;  // network play's messages that came before the game looked
     double heardAt_ = 0.0;
     double aliveSentAt_ = 0.0;

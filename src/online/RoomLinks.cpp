@@ -24,12 +24,41 @@ std::optional<std::string> playUrl(const std::string& server) {
     return std::nullopt;
 }
 
-std::string roomLink(const std::string& url, const std::string& code) {
+bool isPageAddress(const std::string& page) {
+    const std::size_t hostAt = page.starts_with("https://") ? 8 : page.starts_with("http://") ? 7 : 0;
+    return hostAt != 0 && page.size() > hostAt && page.find_first_of(" \t\r\n#\"'<>") == std::string::npos &&
+           page[hostAt] != '/';
+}
+
+namespace {
+
+// "host:port" of an address "scheme://host:port/…".
+std::string hostOf(const std::string& address) {
+    const std::size_t hostAt = address.find("://");
+    if (hostAt == std::string::npos) return {};
+    const std::size_t from = hostAt + 3;
+    return address.substr(from, address.find_first_of("/?", from) - from);
+}
+
+}  // namespace
+
+std::string serverOf(const std::string& url) {
+    if (url.ends_with(kPlayPath)) return url.substr(0, url.size() - kPlayPath.size());
+    return url;
+}
+
+std::optional<std::string> roomLink(const std::string& url, const std::string& code, bool relayServesPage,
+                                    const std::string& page) {
     const bool secure = url.starts_with("wss://");
-    const std::size_t hostAt = secure ? 6 : 5;
-    const std::size_t pathAt = url.find('/', hostAt);
-    const std::string host = url.substr(hostAt, pathAt == std::string::npos ? std::string::npos : pathAt - hostAt);
-    return std::string(secure ? "https://" : "http://") + host + "/?room=" + code;
+    if (!page.empty()) {
+        // The page's own relay is at its address, as the page finds it.
+        const bool pageSecure = page.starts_with("https://");
+        const bool ownRelay = pageSecure == secure && hostOf(page) == hostOf(url);
+        return page + (page.find('?') == std::string::npos ? "?" : "&") + "room=" + code +
+               (ownRelay ? "" : "&server=" + serverOf(url));
+    }
+    if (!relayServesPage) return std::nullopt;
+    return std::string(secure ? "https://" : "http://") + hostOf(url) + "/?room=" + code;
 }
 
 // --- the maker ---
@@ -66,6 +95,8 @@ bool RoomHostLink::connected() const { return connection_->connected(); }
 bool RoomHostLink::lost() const { return false; }  // the link connects again by itself
 double RoomHostLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomHostLink::gone() const { return connection_->gone(); }
+bool RoomHostLink::otherLeft() const { return connection_->otherLeft(); }
+bool RoomHostLink::servesPage() const { return connection_->servesPage(); }
 const std::string& RoomHostLink::peerName() const { return connection_->peerName(); }
 void RoomHostLink::countDropped() { connection_->countDropped(); }
 void RoomHostLink::send(const net::Message& message) { connection_->send(message); }
@@ -105,6 +136,8 @@ bool RoomGuestLink::connected() const { return connection_->connected(); }
 bool RoomGuestLink::lost() const { return false; }  // the link connects again by itself
 double RoomGuestLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomGuestLink::gone() const { return connection_->gone(); }
+bool RoomGuestLink::otherLeft() const { return connection_->otherLeft(); }
+bool RoomGuestLink::servesPage() const { return connection_->servesPage(); }
 const std::string& RoomGuestLink::peerName() const { return connection_->peerName(); }
 void RoomGuestLink::countDropped() { connection_->countDropped(); }
 void RoomGuestLink::send(const net::Message& message) { connection_->send(message); }

@@ -466,6 +466,7 @@ RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
       rooms(options.limits, *this, relaySecrets(options), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
+    rooms.setServesPage(web.has_value());
     beast::error_code error;
     signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {

@@ -31,8 +31,8 @@ const Bytes& presenceMessage(bool present) {
     return present ? there : away;
 }
 const Bytes& goneMessage(RoomGone::Why why) {
-    static const std::array<Bytes, 9> gone = [] {
-        std::array<Bytes, 9> all;
+    static const std::array<Bytes, 10> gone = [] {
+        std::array<Bytes, 10> all;
         for (std::size_t i = 1; i < all.size(); ++i) all[i] = roomMessage(RoomGone{static_cast<RoomGone::Why>(i)});
         return all;
     }();
@@ -62,6 +62,10 @@ std::string seconds(double s) {
     if (text.back() == '.') text.pop_back();
     return text + " s";
 }
+
+// A brought-back room's guest seat, until its holder comes back with its token: like no
+// token, it is never matched.
+constexpr std::string_view kGuestUnknown = "?";
 
 std::uint16_t protocolOf(const online::RoomMessage& message) {
     if (const auto* m = std::get_if<online::MakeRoom>(&message)) return m->protocol;
@@ -161,6 +165,7 @@ void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool b
             return violation(c, "a message before the relay answered the first");
         case Connection::State::Seated:
             if (alive) return send(c, aliveMessage());
+            if (room && std::holds_alternative<online::Leave>(*room)) return leave(c);
             if (room) return violation(c, "a room message from a connection that has its seat");
             if (c.role == Role::Maker) return fromMaker(c, std::get<net::Message>(*wire), bytes);
             if (c.role == Role::Guest) return fromGuest(c, std::get<net::Message>(*wire), bytes);
@@ -255,7 +260,7 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0}));
+    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0, servesPage_}));
     note("room " + code + " made by " + c.address->first + " (" + printable(make.program) + ")");
 }
 
@@ -268,7 +273,16 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     Room& room = at->second;
     if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
-        if (!room.guestToken.empty()) return refuse(c, RoomGone::Why::Full, room.code);
+        if (!room.guestToken.empty()) {
+            // A guest away past a few seconds is taken for one that is not coming back with
+            // its token (another browser, the seat kept nowhere): its seat goes to whoever
+            // comes with the room's code, and the old token holds nothing any more.
+            // A brought-back room's guest is not known yet: its seat waits for it.
+            if (room.guest != 0 || room.guestToken == kGuestUnknown || now_ - room.guestAway < limits_.freeSeatSeconds) {
+                return refuse(c, RoomGone::Why::Full, room.code);
+            }
+            note("room " + room.code + ": the guest's empty seat goes to " + c.address->first);
+        }
         room.guestToken = seatToken(room, Role::Guest);
         room.guest = c.id;
         c.role = Role::Guest;
@@ -290,15 +304,11 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
          (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
          " from " + c.address->first + " (" + printable(joining.program) + ")");
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
-                                       room.seed, guest ? room.nextKey : 0, room.polls}));
+                                       room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
     send(c, presenceMessage(room.maker != 0));
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
 }
-
-// A brought-back room's guest seat, until its holder comes back with its token: like no
-// token, it is never matched.
-constexpr std::string_view kGuestUnknown = "?";
 
 std::string Rooms::seatToken(Room& room, Role role) {
     if (!secrets_.signer) return secrets_.token();
@@ -339,7 +349,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.room = &room;
     note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
-                                       room.nextKey, room.polls}));
+                                       room.nextKey, room.polls, servesPage_}));
     if (guest) {
         catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
         send(c, presenceMessage(room.maker != 0));
@@ -405,7 +415,7 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, 0, 0}));
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, 0, 0, servesPage_}));
     send(c, presenceMessage(false));
     note("room " + room.code + " brought back by its maker from " + c.address->first);
 }
@@ -572,6 +582,19 @@ void Rooms::leaveSeat(Connection& c, const std::string& why) {
         case Role::Watcher: std::erase(room->watchers, c.id); break;
     }
     review(*room);
+}
+
+void Rooms::leave(Connection& c) {
+    Room& room = *c.room;
+    // Only a watcher goes, or the game is over already: nothing ends with it.
+    if (c.role == Role::Watcher || room.end) return closeConnection(c, Closing::Normal, "left the room");
+    note("room " + room.code + ": the " + (c.role == Role::Maker ? "maker" : "guest") + " left (on purpose)");
+    // The game is over for the others at once: they are told why, and the room ends.
+    (c.role == Role::Maker ? room.maker : room.guest) = 0;
+    c.state = Connection::State::Leaving;
+    c.room = nullptr;
+    outlet_.close(c.id, Closing::Normal, "left the room");
+    endRoom(room, RoomGone::Why::Left);
 }
 
 void Rooms::review(Room& room) {

@@ -90,6 +90,10 @@ public:
     // The relay drains: a maker is refused from now on; the rooms there are play on.
     void makeNoRooms() { makingNoRooms_ = true; }
 
+    // The relay serves the game's page at its own address: the seated are told, for the
+    // links they give.
+    void setServesPage(bool serves) { servesPage_ = serves; }
+
     std::size_t roomCount() const { return rooms_.size(); }
     // What all kept streams take, as counted against the budget.
     std::size_t streamBytes() const { return streamBytes_; }
@@ -185,6 +189,8 @@ private:
     void closeConnection(Connection& c, Closing how, const std::string& why);
     // Out of its seat: the other player hears of it, and the room may end.
     void leaveSeat(Connection& c, const std::string& why);
+    // The player says it leaves: the room ends for the others.
+    void leave(Connection& c);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
     // A connection from it fewer; forgotten when nothing is left of it.
@@ -206,6 +212,7 @@ private:
     bool closing_ = false;
     bool makingNoRooms_ = false;
     std::size_t streamBytes_ = 0;
+    bool servesPage_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;

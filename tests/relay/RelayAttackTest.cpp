@@ -259,7 +259,7 @@ TEST(RelayAttack, GuessesCountAsTheyComeAndARightTokenIsNeverRefused) {
              EXPECT_EQ(refused, 14);
              guest.reset();
              auto back = connected(port, kStranger);
-             back->send(room(online::Rejoin{kProtocol, made.seat.code, seat.token, 0, std::nullopt}));
+             back->send(room(online::Rejoin{kProtocol, made.seat.code, seat.token, 0, std::nullopt, std::nullopt}));
              EXPECT_EQ(seatOf(back->receiveNotAlive(1)).value_or(online::Seated{}).role, Role::Guest)
                  << "a right token comes back at once, whatever its address guessed";
          }},

@@ -18,6 +18,41 @@
 namespace tarven::relay::test {
 namespace {
 
+// A player who leaves says so and closes at once, as the programs do: the others are told
+// at once, and the relay still stops cleanly when told to.
+TEST(RelayProcess, APlayerWhoLeavesIsToldToTheOthersAtOnce) {
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    auto maker = connected(relay.port());
+    auto guest = connected(relay.port());
+    ASSERT_TRUE(maker && guest);
+    maker->send(room(online::MakeRoom{kProtocol, "test", 4242}));
+    const online::Seated made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+    guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
+    EXPECT_EQ(seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Guest);
+    EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+    EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
+    maker->send(room(online::Leave{}));
+    maker->close();
+    EXPECT_EQ(guest->receiveNotAlive(5), room(RoomGone{Why::Left}));
+    EXPECT_TRUE(guest->closedWithin(5));
+
+    // After the game's end a player's Leave ends nothing: the room lasts until both went.
+    auto second = connected(relay.port());
+    auto other = connected(relay.port());
+    second->send(room(online::MakeRoom{kProtocol, "test", 4242}));
+    const online::Seated again = seatOf(second->receiveNotAlive(5)).value_or(online::Seated{});
+    other->send(room(online::JoinRoom{kProtocol, "test", again.code, Role::Guest}));
+    EXPECT_EQ(seatOf(other->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Guest);
+    second->send(game(net::End{0}));
+    second->send(room(online::Leave{}));
+    second->close();
+    other->send(room(online::Leave{}));
+    other->close();
+    EXPECT_TRUE(second->closedWithin(5) && other->closedWithin(5));
+    EXPECT_EQ(relay.terminate(), 0) << relay.log();
+}
+
 TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     RelayProcess relay;
     ASSERT_NE(relay.port(), 0);

@@ -360,6 +360,71 @@ TEST_F(RoomsTest, APlayerBackWithItsTokenTakesItsSeatAndCatchesUpFromWhatItHolds
     EXPECT_EQ(outlet.heard[guest].how, Closing::Normal);
 }
 
+// A guest that never comes back with its token (another browser, a seat kept nowhere):
+// past a few seconds its seat goes to whoever joins with the room's code, as the first
+// join did, and the old token holds nothing any more.
+TEST_F(RoomsTest, AGuestsSeatEmptyPastAFewSecondsGoesToTheNextThatJoins) {
+    Room r = playing();
+    say(r.guest, game(net::Key{0, "4"}));
+    told(r.maker);
+    drop(r.guest);
+    told(r.maker);
+    const ConnectionId early = connect();
+    say(early, room(online::JoinRoom{online::kRoomProtocol, "test", r.made.code, Role::Guest}));
+    EXPECT_EQ(told(early), (std::vector<online::WireMessage>{room(RoomGone{Why::Full})}));
+
+    alive(static_cast<int>(limits.freeSeatSeconds), {r.maker});
+    told(r.maker);
+    const ConnectionId next = connect();
+    const online::Seated seated = join(next, r.made.code);
+    EXPECT_EQ(seated.role, Role::Guest);
+    EXPECT_NE(seated.token, r.seated.token);
+    EXPECT_EQ(seated.keys, 1u) << "the new guest's keys go on from the room's count";
+    EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{true})}));
+
+    const ConnectionId old = connect();
+    say(old, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(told(old), (std::vector<online::WireMessage>{room(RoomGone{Why::BadSeat})}));
+    EXPECT_FALSE(closed(next));
+}
+
+// A player who leaves says so: the others' game is over at once, the room with it. A
+// watcher who leaves, or a player after the game's end, ends nothing.
+TEST_F(RoomsTest, APlayerWhoLeavesEndsTheRoomForTheOthersAtOnce) {
+    for (const Role leaver : {Role::Maker, Role::Guest}) {
+        Room r = playing();
+        const ConnectionId watcher = connect();
+        const ConnectionId watcher2 = connect();
+        join(watcher, r.made.code, Role::Watcher);
+        join(watcher2, r.made.code, Role::Watcher);
+        told(r.maker);
+        told(r.guest);
+        say(watcher2, room(online::Leave{}));
+        EXPECT_TRUE(closed(watcher2));
+        EXPECT_FALSE(closed(r.maker) || closed(r.guest) || closed(watcher));
+
+        const ConnectionId gone = leaver == Role::Maker ? r.maker : r.guest;
+        const ConnectionId other = leaver == Role::Maker ? r.guest : r.maker;
+        say(gone, room(online::Leave{}));
+        EXPECT_TRUE(closed(gone));
+        EXPECT_EQ(outlet.heard[gone].how, Closing::Normal);
+        for (const ConnectionId id : {other, watcher}) {
+            const auto heard = told(id);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), room(RoomGone{Why::Left}));
+            EXPECT_TRUE(closed(id));
+        }
+        EXPECT_EQ(rooms().roomCount(), 0u);
+    }
+    Room r = playing();
+    say(r.maker, game(net::End{10}));
+    told(r.guest);
+    say(r.maker, room(online::Leave{}));
+    EXPECT_EQ(told(r.guest), (std::vector<online::WireMessage>{room(online::Presence{false})}))
+        << "the game had ended: nobody left it";
+    EXPECT_FALSE(closed(r.guest));
+}
+
 TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
     Room r = playing();
     const ConnectionId watcher = connect();

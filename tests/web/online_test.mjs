@@ -81,6 +81,15 @@ async function openPage(browser, url) {
   return page;
 }
 
+// The status of a plain request for `address`: an invitation is a page that serves the game.
+async function answers(address) {
+  try {
+    return (await fetch(address)).status;
+  } catch (error) {
+    return error.message;
+  }
+}
+
 // What the page shows of its online game, as a player reads it.
 const online = (page) => page.evaluate(() => {
   const text = (id) => document.getElementById(id).textContent.replace(/\s+/g, ' ').trim();
@@ -218,6 +227,8 @@ async function roomOfThree(browser, relay) {
   } else {
     console.log(`  room ${code}: the page shows ${made.link}, its address is ${made.address}, "${made.title}" over the picture too`);
   }
+  const status = await answers(made.link);
+  if (status !== 200) fail(`the invitation ${made.link} answers ${status}`);
   await browser.defaultBrowserContext().overridePermissions(relay.http,
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   await maker.bringToFront();
@@ -391,6 +402,50 @@ async function reloads(browser, relay) {
   await guest.close();
 }
 
+async function newTabs(browser, relay) {
+  console.log('a closed tab: the same link in a new tab takes the seat back; a player who leaves is told at once');
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const { code, link } = await madeRoom(maker, 'a room for new tabs');
+  let guest = await openPage(browser, link);
+  await until(guest, (s) => /Green/.test(s.seat));
+  await keys(guest, ['Digit4']);
+  await barsOnAll([maker, guest], [51, 41], "the guest's buy");
+  const pages = { maker, guest };
+  for (const [who, other, colour] of [['guest', 'maker', 'Green'], ['maker', 'guest', 'Yellow']]) {
+    await pages[who].close();
+    const waits = await until(pages[other], (s) => /^waiting for the other player/.test(s.status), 15000);
+    if (!/^waiting for the other player/.test(waits.status)) fail(`the ${who}'s tab closed: the ${other}'s page says ${JSON.stringify(waits)}`);
+    pages[who] = await openPage(browser, link);
+    const back = await until(pages[who], (s) => /^playing with/.test(s.status), 20000);
+    if (back.seat !== `Room ${code}. You play ${colour}.` || !/^playing with/.test(back.status)) {
+      fail(`the ${who}'s link in a new tab: ${JSON.stringify(back)}`);
+    } else {
+      console.log(`  the ${who}'s tab closed, its link in a new tab: "${back.seat}", "${back.status}"`);
+    }
+    await until(pages[other], (s) => /^playing with/.test(s.status));
+  }
+  if (await barsOnAll([pages.maker, pages.guest], [51, 41], 'after both new tabs')) {
+    await keys(pages.maker, ['KeyA']);
+    if (await barsOnAll([pages.maker, pages.guest], [41, 41], "the maker's buy in its new tab")) {
+      console.log('  the game went on as it stood: the guest\'s buy kept, the maker\'s new one on both');
+    }
+  }
+  guest = pages.guest;
+  // The maker leaves on purpose, for a new game of its own: the guest is told at once.
+  const leftAt = Date.now();
+  await pages.maker.bringToFront();
+  await pages.maker.evaluate(() => { document.getElementById('game-menu').hidden = false; });
+  await pages.maker.click('#new-game');
+  const told = await until(guest, (s) => /other player left/.test(s.notice), 10000);
+  if (!/^The game is over: the other player left\. Press a key or click for a new game\.$/.test(told.notice)) {
+    fail(`the maker left: the guest's page says "${told.notice}"`);
+  } else {
+    console.log(`  the maker chose a new game: the guest's page said "${told.notice}" ${Date.now() - leftAt} ms later`);
+  }
+  await pages.maker.close();
+  await guest.close();
+}
+
 // The desktop program under a private X server (tests/e2e/xvfb-lib.sh), driven by lines.
 function startDesktop(program, args) {
   const script = `. "${path.join(top, 'tests', 'e2e', 'xvfb-lib.sh')}"
@@ -468,7 +523,11 @@ async function relaysThatStop(browser, program, relay) {
     await sleep(500);
     await keys(maker, ['F1', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
     const made = await madeRoom(maker, "F1's Play online");
-    if (made.link !== `${other.http}/?room=${made.code}`) fail(`a room on the relay the address names has the link ${made.link}`);
+    // The invitation is this page's address, which serves the game, naming the relay.
+    const invitation = `${relay.http}/?room=${made.code}&server=${other.ws}`;
+    if (made.link !== invitation) fail(`a room on the relay the address names has the link ${made.link}, not ${invitation}`);
+    else if (signal === 'SIGTERM') console.log(`  the invitation names the relay: ${made.link}, ${await answers(made.link)}`);
+    if (await answers(made.link) !== 200) fail(`the invitation ${made.link} answers ${await answers(made.link)}`);
     const guest = await openPage(browser, `${relay.http}/?room=${made.code}&server=${other.ws}`);
     await until(guest, (s) => /Green/.test(s.seat));
     await keys(maker, ['KeyA']);
@@ -489,6 +548,7 @@ try {
   await roomOfThree(browser, relay);
   await roomsThatCannotBeHad(browser, relay);
   await reloads(browser, relay);
+  await newTabs(browser, relay);
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
 } finally {
