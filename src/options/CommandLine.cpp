@@ -181,7 +181,7 @@ void declare(CLI::App& app, Options& options) {
                options.page = value;
                return {};
            });
-    valued(app, "--play", "FILE|LINK", "Replay the recorded game in FILE, or in a game's link; Escape ends it",
+    valued(app, "--play", "FILE", "Replay the recorded game in FILE, or in a game's link; Escape ends it",
            [&options](const std::string& value) -> std::string {
                if (value.empty()) return "is not a file name";
                if (options.recordTo) throw BadArgument{"--record and --play cannot be used together"};
