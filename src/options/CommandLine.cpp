@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "netplay/NetMessages.h"
-#include "online/RoomCode.h"
+#include "stream/NetMessages.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION

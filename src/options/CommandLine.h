@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "settings/SettingsOverrides.h"
 
 namespace tarven {

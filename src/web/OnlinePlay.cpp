@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "netplay/NetPlatforms.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 #include "web/WebChannel.h"
 #include "web/WebPlatform.h"

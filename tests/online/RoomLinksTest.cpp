@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "netplay/NetPlatforms.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 namespace {
