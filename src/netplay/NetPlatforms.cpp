@@ -48,8 +48,10 @@ void tellNotes(Link& session) {
 
 std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
 
-Status waitingLine(double quietSeconds) {
-    return {"waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)", true};
+Status waitingLine(const Link& link, double quietSeconds) {
+    const std::string seconds = " (" + std::to_string(static_cast<int>(quietSeconds)) + " s)";
+    if (link.relayUnreachable()) return {"cannot reach the relay, trying again" + seconds, true};
+    return {"waiting for the other player" + seconds, true};
 }
 
 Status playingWith(const Link& session) { return {"playing with " + session.peerName(), false}; }
@@ -203,7 +205,7 @@ void HostPlatform::standStill() {
         if (quiet >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
         if (static_cast<int>(quiet) != shown) {
             shown = static_cast<int>(quiet);
-            status_(waitingLine(quiet));
+            status_(waitingLine(session_, quiet));
         }
         // A pass on the screen keeps the window alive; the players' keys mean nothing while
         // the game stands still.
@@ -356,7 +358,7 @@ void GuestPlatform::watchLink() {
     if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
     if (static_cast<int>(seconds) != waitingShown_) {
         waitingShown_ = static_cast<int>(seconds);
-        status_(waitingLine(seconds));
+        status_(waitingLine(session_, seconds));
     }
     if (session_.lost()) session_.reconnect(arrived_);
 }

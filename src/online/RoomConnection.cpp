@@ -161,6 +161,12 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
         if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
         otherPresent_ = presence->present;
     } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
+        if (everSeated_ && retried(roomGone->why)) {
+            // Closed here, dropped once it is (the messages before it are still read).
+            unreachable_ = true;
+            if (channel_) channel_->close();
+            return;
+        }
         otherLeft_ = roomGone->why == RoomGone::Why::Left;
         // A watcher watches both players: either may be the one who left.
         gone_ = otherLeft_ && seat_.role == Role::Watcher ? "a player left" : whyInWords(roomGone->why);
@@ -170,7 +176,15 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     }
 }
 
+bool RoomConnection::retried(RoomGone::Why why) const {
+    // The relay restarts: its rooms come back with their makers.
+    if (why == RoomGone::Why::Closing) return true;
+    // A watcher back before the maker has brought the room back to a relay that restarted.
+    return why == RoomGone::Why::NoSuchRoom && seat_.role == Role::Watcher && !seatedNow_;
+}
+
 void RoomConnection::seated(const Seated& seat) {
+    unreachable_ = false;
     if (everSeated_) returned_ = seat.polls;
     if (!everSeated_) {
         firstSeatedAt_ = steadySeconds();
@@ -210,11 +224,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, incoming);
         if (gone_) return;
         if (channel_->state() == Channel::State::Closed) {
-            // Nobody listens where the relay was: it is not coming back, and its rooms with it.
-            if (channel_->refused()) {
-                gone_ = "the relay at " + seat_.url + " is gone";
-                return;
-            }
+            // Refused, reset, or answered by a proxy in front while the relay starts again:
+            // one more try. Only the relay's own word, or the grace, ends the game.
+            if (!seatedNow_) unreachable_ = true;
             dropLink();
         } else if (steadySeconds() - heardAt_ >= times_.deadLinkSeconds) {
             dropLink();

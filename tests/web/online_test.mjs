@@ -14,6 +14,7 @@
 // build/relay); TARVEN_DESKTOP the desktop program (else build/test/tarven).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -515,9 +516,11 @@ async function desktopJoins(browser, relay) {
 }
 
 async function relaysThatStop(browser, program, relay) {
-  console.log('a relay named in the address, made to stop mid-game: the pages say so');
-  for (const [signal, words] of [['SIGTERM', /the relay is shutting down/i], ['SIGKILL', /the relay at ws:\/\/127\.0\.0\.1:\d+\/play is gone/i]]) {
-    const other = await startRelay(program);
+  console.log('a relay named in the address, stopped mid-game and started again with its key: the pages keep their seats');
+  const key = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-relay-key-')), 'seat.key');
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    let other = await startRelay(program, ['--key', key]);
+    const port = new URL(other.http).port;
     // Made from F1's menu: Play online is its fourth item.
     const maker = await openPage(browser, `${relay.http}/?server=${other.ws}`);
     await sleep(500);
@@ -533,11 +536,22 @@ async function relaysThatStop(browser, program, relay) {
     await keys(maker, ['KeyA']);
     await barsOnAll([maker, guest], [41, 51], `a game on the relay to ${signal}`);
     await other.stop(signal);
-    const told = await Promise.all([maker, guest].map((page) => until(page, (s) => words.test(s.notice), 20000)));
-    if (told.some((s) => !words.test(s.notice))) fail(`the relay ended by ${signal}: the pages say "${told.map((s) => s.notice).join('" and "')}"`);
-    else console.log(`  ${signal}: both pages say "${told[0].notice}"`);
+    const trying = /cannot reach the relay, trying again/;
+    const told = await Promise.all([maker, guest].map((page) => until(page, (s) => trying.test(s.title), 20000)));
+    if (told.some((s) => !trying.test(s.title) || s.notice)) {
+      fail(`the relay stopped by ${signal}: the pages say "${told.map((s) => s.title + s.notice).join('" and "')}"`);
+    } else {
+      console.log(`  ${signal}: both pages say "${told[0].title}"`);
+    }
+    other = await startRelay(program, ['--key', key, '--port', port]);
+    await until(guest, (s) => /playing with/.test(s.title), 20000);
+    await keys(guest, ['Digit4']);
+    if (await barsOnAll([maker, guest], [41, 41], `the game after the relay's ${signal}, started again`, 20000)) {
+      console.log("  started again: the room came back with its maker, and the guest's buy reached both pages");
+    }
     await maker.close();
     await guest.close();
+    await other.stop();
   }
 }
 
