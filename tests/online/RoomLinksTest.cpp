@@ -9,6 +9,7 @@
 
 #include "netplay/NetPlatforms.h"
 #include "stream/RoomMessages.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::online {
 namespace {
