@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "online/RoomLinks.h"
+#include "settings/Settings.h"
 #include "stream/NetMessages.h"
 #include "stream/RoomCode.h"
-#include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -153,10 +154,16 @@ void declare(CLI::App& app, Options& options) {
                return {};
            });
 
-    valued(app, "--volume", "N", "Sound volume, from 0 (silent) to 100 (full)",
-           [&options](const std::string& value) -> std::string {
+    // The range is the settings file's own.
+    const WholeRange volumes = wholeRangeOf("volume");
+    const std::string volumeRange = std::to_string(volumes.least) + " to " + std::to_string(volumes.most);
+    valued(app, "--volume", "N", "Sound volume, from " + std::to_string(volumes.least) + " (silent) to " +
+                                     std::to_string(volumes.most) + " (full)",
+           [&options, volumes, volumeRange](const std::string& value) -> std::string {
                const std::optional<int> volume = digits(value);
-               if (!volume || *volume > 100) return "is not a whole number from 0 to 100";
+               if (!volume || *volume < volumes.least || *volume > volumes.most) {
+                   return "is not a whole number from " + volumeRange;
+               }
                options.overrides.volume = volume;
                return {};
            });
