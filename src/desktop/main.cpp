@@ -11,6 +11,7 @@
 #include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
+#include "menu/LeaveQuestion.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
@@ -282,12 +283,18 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     };
     if (network.host || network.guest) {
         int ended = 0;
+        // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
+        // keys end nothing.
+        tarven::LeaveQuestion::Ask ask = [&status](const std::string& question) { status.ask(question); };
+        if (!options.room || (network.guest && network.guest->watching())) ask = nullptr;
+        tarven::LeaveQuestion leaving(window, ask);
+        const tarven::ProgramObserver::Listening asks(observer, leaving);
         if (network.host) {
-            tarven::net::HostPlatform host(window, *network.host, connection, &window);
+            tarven::net::HostPlatform host(leaving, *network.host, connection, &window);
             const tarven::ProgramObserver::Listening digests(observer, host);
             ended = tarven::playGame(host, game, observer).status;
         } else {
-            tarven::net::GuestPlatform guest(window, *network.guest, connection, &window);
+            tarven::net::GuestPlatform guest(leaving, *network.guest, connection, &window);
             const tarven::ProgramObserver::Listening checks(observer, guest);
             game.replay = &guest;
             ended = tarven::playGame(guest, game, observer).status;

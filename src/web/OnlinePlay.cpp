@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "menu/LeaveQuestion.h"
 #include "netplay/NetPlatforms.h"
 #include "online/RoomCode.h"
 #include "online/RoomLinks.h"
@@ -47,10 +48,28 @@ public:
         EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
+    // A question asked over the picture: for the machine's LeaveQuestion.
+    LeaveQuestion::Ask asker() {
+        return [this](const std::string& question) { status_.ask(question); };
+    }
 
 private:
     GameStatus& status_;
     std::string last_;
+};
+
+// While it lives, a new game the page asks for asks the player first whether to leave this one.
+class AsksBeforeLeaving {
+public:
+    AsksBeforeLeaving(WebPage& page, LeaveQuestion& leaving) : page_(page) {
+        page_.setLeaveAsker([&leaving](std::function<void()> leave) { leaving.askToLeave(std::move(leave)); });
+    }
+    ~AsksBeforeLeaving() { page_.setLeaveAsker({}); }
+    AsksBeforeLeaving(const AsksBeforeLeaving&) = delete;
+    AsksBeforeLeaving& operator=(const AsksBeforeLeaving&) = delete;
+
+private:
+    WebPage& page_;
 };
 
 template <class Link>
@@ -81,7 +100,10 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
-    net::HostPlatform host(platform, *link, std::ref(status), &platform);
+    LeaveQuestion leaving(platform, status.asker());
+    const ProgramObserver::Listening asks(observer, leaving);
+    const AsksBeforeLeaving before(page, leaving);
+    net::HostPlatform host(leaving, *link, std::ref(status), &platform);
     const ProgramObserver::Listening digests(observer, host);
     GameToPlay game;
     game.seed = link->seed();
@@ -106,7 +128,11 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
-    net::GuestPlatform guest(platform, *link, std::ref(status), &platform);
+    // A watcher's keys end nothing: it is asked nothing.
+    LeaveQuestion leaving(platform, asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker());
+    const ProgramObserver::Listening asks(observer, leaving);
+    const AsksBeforeLeaving before(page, leaving);
+    net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
     const ProgramObserver::Listening checks(observer, guest);
     GameToPlay game;
     game.seed = link->seed();

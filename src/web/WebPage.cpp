@@ -361,26 +361,37 @@ WebPage::NextGame WebPage::takeNextGame() {
     return next;
 }
 
+void WebPage::whenLeft(std::function<void()> then) {
+    if (leaveAsker_) return leaveAsker_(std::move(then));
+    then();
+}
+
 void WebPage::askForGame(ComputerChoice players) {
-    players_ = players;
-    recording_.reset();
-    online_.reset();
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, players] {
+        players_ = players;
+        recording_.reset();
+        online_.reset();
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::askToWatch(std::string recording) {
-    recording_ = std::move(recording);
-    online_.reset();
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, recording = std::move(recording)] {
+        recording_ = recording;
+        online_.reset();
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::askForOnline(OnlineGame game) {
-    recording_.reset();
-    online_ = std::move(game);
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, game = std::move(game)] {
+        recording_.reset();
+        online_ = game;
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::playOnline() { EM_ASM({ TarvenPage.playOnline(); }); }

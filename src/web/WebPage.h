@@ -112,6 +112,10 @@ public:
     void askForGame(ComputerChoice players);
     void askToWatch(std::string recording);
     void askForOnline(OnlineGame game);
+    // While an online game is on, what asks the player first whether to leave it for the
+    // game asked for (and then starts it); none: the game asked for ends the one on at once.
+    using LeaveAsker = std::function<void(std::function<void()> leave)>;
+    void setLeaveAsker(LeaveAsker asker) { leaveAsker_ = std::move(asker); }
     // Makes a room as the page's menu does, on the relay the page names.
     void playOnline();
     bool gameAsked() const { return gameAsked_; }
@@ -164,6 +168,8 @@ private:
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
     void setVolume(int volume, bool mute);
+    // Does what a new game asked for does, once the player said to leave the one on.
+    void whenLeft(std::function<void()> then);
 
     PageClock clock_;
     KeySink sink_;
@@ -176,6 +182,7 @@ private:
     bool hidden_ = false;      // the page is not in front
     bool runsHidden_ = false;  // and the game goes on all the same
     bool endAsked_ = false;  // the menu ended the game
+    LeaveAsker leaveAsker_;
 
     OverlayMenu* menu_ = nullptr;
     bool overlayOpen_ = false;

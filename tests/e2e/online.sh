@@ -200,6 +200,11 @@ done
 keys_to "$guest_win" 4
 keys_to "$MAKER_WIN" a
 sleep 1
+# Escape in the shop ends the room's game: asked first, in the picture and the title.
+keys_to "$MAKER_WIN" Escape
+wait_title "$MAKER_PID" "^Tarven: Leave the game\? Esc again: leave, any other key: stay" >/dev/null ||
+  fail "Escape in the shop did not ask first: $(xdotool getwindowname "$MAKER_WIN")"
+kill -0 "$GUEST_PID" 2>/dev/null || fail "the first Escape ended the guest's game"
 keys_to "$MAKER_WIN" Escape
 wait_exit "$MAKER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the maker taken back: status $GAME_STATUS at Escape"
 wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest taken back: status $GAME_STATUS at the maker's Escape"
@@ -209,7 +214,7 @@ guest_line="$(replay_line "$(ls -t "$E2E_TMP"/guest-data3/tarven/recordings/*.ta
 for seat in "$E2E_TMP"/maker-data3/tarven/room-maker-seat "$E2E_TMP"/guest-data3/tarven/room-guest-seat; do
   [ ! -e "$seat" ] || fail "the seat outlived the game: $seat"
 done
-echo "  Escape at the maker ended it on both; both keep the whole game: $maker_line"
+echo "  Escape at the maker asked first, Escape again ended it on both; both keep the whole game: $maker_line"
 
 echo "a maker who leaves: its guest is told at once, and its game ends as a finished one"
 make_room --server "$SERVER"
