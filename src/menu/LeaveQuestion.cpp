@@ -1,7 +1,5 @@
 #include "menu/LeaveQuestion.h"
 
-#include <utility>
-
 #include "input/KeyTable.h"
 
 namespace tarven {
@@ -14,28 +12,9 @@ const std::string& LeaveQuestion::question() {
     return words;
 }
 
-const std::string& LeaveQuestion::newGameQuestion() {
-    static const std::string words = "Leave the game for a new one? Enter: leave, any other key: stay";
-    return words;
-}
-
-void LeaveQuestion::askToLeave(std::function<void()> leave) {
-    if (!ask_) return leave();
-    leave_ = std::move(leave);
-    setAsked(newGameQuestion());
-}
-
 std::string LeaveQuestion::pollKey() {
     std::string key = ForwardingPlatform::pollKey();
-    if (key.empty()) return key;
-    if (leave_) {
-        const std::function<void()> leave = std::exchange(leave_, nullptr);
-        setAsked({});
-        if (key != "\r") return key;
-        leave();
-        return {};
-    }
-    if (!inShop_ || !ask_) return key;
+    if (key.empty() || !inShop_ || !ask_) return key;
     if (key != escapeKey()) {
         setAsked({});
         return key;
@@ -50,7 +29,7 @@ std::string LeaveQuestion::pollKey() {
 
 void LeaveQuestion::entered(const ProgramPhase& phase) {
     inShop_ = phase.phase == Phase::Shop;
-    if (!inShop_ && !leave_) setAsked({});
+    if (!inShop_) setAsked({});
 }
 
 void LeaveQuestion::setAsked(const std::string& question) {

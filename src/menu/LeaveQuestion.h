@@ -12,8 +12,7 @@ namespace tarven {
 // machine asks first, over the picture as the menu does, while the game goes on (it is
 // never held: the other machine would wait on this one). Escape again leaves; any other
 // key takes the question back, and is the game's as ever. Anywhere but the shop Escape is
-// the game's as it stands. A new game asked for elsewhere (a page's menu) is asked the same
-// way: Enter leaves for it.
+// the game's as it stands.
 //
 // It sits between the machine and the network's wrapper, and follows the program to know
 // the phase on screen.
@@ -28,13 +27,8 @@ public:
     std::string pollKey() override;
     void entered(const ProgramPhase& phase) override;
 
-    // Asks whether to leave the game for what `leave` does; it does it at once when nothing
-    // is asked.
-    void askToLeave(std::function<void()> leave);
-
     bool asking() const { return !asked_.empty(); }
     static const std::string& question();
-    static const std::string& newGameQuestion();
 
 private:
     void setAsked(const std::string& question);
@@ -42,7 +36,6 @@ private:
     Ask ask_;
     bool inShop_ = false;
     std::string asked_;
-    std::function<void()> leave_;  // what leaving for a new game does, while that is asked
 };
 
 }  // namespace tarven

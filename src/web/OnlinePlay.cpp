@@ -58,13 +58,11 @@ private:
     std::string last_;
 };
 
-// While it lives, a new game the page asks for asks the player first whether to leave this one.
+// While it lives, a game the page asks for asks the player first whether to leave this one.
 class AsksBeforeLeaving {
 public:
-    AsksBeforeLeaving(WebPage& page, LeaveQuestion& leaving) : page_(page) {
-        page_.setLeaveAsker([&leaving](std::function<void()> leave) { leaving.askToLeave(std::move(leave)); });
-    }
-    ~AsksBeforeLeaving() { page_.setLeaveAsker({}); }
+    AsksBeforeLeaving(WebPage& page, WebPage::Question show) : page_(page) { page_.askBeforeLeaving(std::move(show)); }
+    ~AsksBeforeLeaving() { page_.askBeforeLeaving({}); }
     AsksBeforeLeaving(const AsksBeforeLeaving&) = delete;
     AsksBeforeLeaving& operator=(const AsksBeforeLeaving&) = delete;
 
@@ -102,7 +100,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     WebPlatform platform(page);
     LeaveQuestion leaving(platform, status.asker());
     const ProgramObserver::Listening asks(observer, leaving);
-    const AsksBeforeLeaving before(page, leaving);
+    const AsksBeforeLeaving before(page, status.asker());
     net::HostPlatform host(leaving, *link, std::ref(status), &platform);
     const ProgramObserver::Listening digests(observer, host);
     GameToPlay game;
@@ -129,9 +127,10 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     tellSeated(link->seat());
     WebPlatform platform(page);
     // A watcher's keys end nothing: it is asked nothing.
-    LeaveQuestion leaving(platform, asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker());
+    const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
+    LeaveQuestion leaving(platform, ask);
     const ProgramObserver::Listening asks(observer, leaving);
-    const AsksBeforeLeaving before(page, leaving);
+    const AsksBeforeLeaving before(page, ask);
     net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
     const ProgramObserver::Listening checks(observer, guest);
     GameToPlay game;

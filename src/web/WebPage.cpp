@@ -361,9 +361,21 @@ WebPage::NextGame WebPage::takeNextGame() {
     return next;
 }
 
+const std::string& WebPage::leaveQuestion() {
+    static const std::string words = "Leave the game for a new one? Enter: leave, any other key: stay";
+    return words;
+}
+
+void WebPage::askBeforeLeaving(Question show) {
+    if (leaving_ && leaveQuestion_) leaveQuestion_({});
+    leaving_ = nullptr;
+    leaveQuestion_ = std::move(show);
+}
+
 void WebPage::whenLeft(std::function<void()> then) {
-    if (leaveAsker_) return leaveAsker_(std::move(then));
-    then();
+    if (!leaveQuestion_) return then();
+    leaving_ = std::move(then);
+    leaveQuestion_(leaveQuestion());
 }
 
 void WebPage::askForGame(ComputerChoice players) {
@@ -420,6 +432,16 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
         overlayKey(key);
         return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
+    }
+    if (leaving_ && !repeat) {
+        // The answer to the question over the picture: Enter leaves, any other key stays
+        // and is the game's as ever.
+        const std::function<void()> leave = std::exchange(leaving_, nullptr);
+        leaveQuestion_({});
+        if (key.code == "Enter" || key.code == "NumpadEnter") {
+            leave();
+            return true;
+        }
     }
     const std::string pc = pcKey(key);
     if (pc == std::string(1, kEscapeCharacter) && pageIsFullscreen()) {

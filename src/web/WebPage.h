@@ -112,10 +112,12 @@ public:
     void askForGame(ComputerChoice players);
     void askToWatch(std::string recording);
     void askForOnline(OnlineGame game);
-    // While an online game is on, what asks the player first whether to leave it for the
-    // game asked for (and then starts it); none: the game asked for ends the one on at once.
-    using LeaveAsker = std::function<void(std::function<void()> leave)>;
-    void setLeaveAsker(LeaveAsker asker) { leaveAsker_ = std::move(asker); }
+    // While an online game is on (a player's), a game asked for is asked first, over the
+    // picture through `show` (an empty line takes it back): Enter leaves the game on for it,
+    // any other key stays. None: the game asked for ends the one on at once.
+    using Question = std::function<void(const std::string&)>;
+    void askBeforeLeaving(Question show);
+    static const std::string& leaveQuestion();
     // Makes a room as the page's menu does, on the relay the page names.
     void playOnline();
     bool gameAsked() const { return gameAsked_; }
@@ -182,7 +184,8 @@ private:
     bool hidden_ = false;      // the page is not in front
     bool runsHidden_ = false;  // and the game goes on all the same
     bool endAsked_ = false;  // the menu ended the game
-    LeaveAsker leaveAsker_;
+    Question leaveQuestion_;
+    std::function<void()> leaving_;  // what the game asked for does, while that is asked
 
     OverlayMenu* menu_ = nullptr;
     bool overlayOpen_ = false;

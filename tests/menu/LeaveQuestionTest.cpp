@@ -64,27 +64,5 @@ TEST(LeaveQuestion, TheQuestionGoesWithTheShop) {
     EXPECT_EQ(asked, (std::vector<std::string>{LeaveQuestion::question(), ""}));
 }
 
-// A new game chosen on a page during an online game leaves it: asked first, Enter leaves.
-TEST(LeaveQuestion, ANewGameAskedForElsewhereIsAskedFirst) {
-    for (const bool leaves : {true, false}) {
-        test::HeadlessPlatform machine;
-        machine.typeKeys({leaves ? "\r" : "w"});
-        std::vector<std::string> asked;
-        LeaveQuestion leaving(machine, [&asked](const std::string& question) { asked.push_back(question); });
-        leaving.entered(ProgramPhase{Phase::Aiming, Side::Green, 3});
-        bool left = false;
-        leaving.askToLeave([&left] { left = true; });
-        EXPECT_FALSE(left);
-        EXPECT_EQ(leaving.pollKey(), leaves ? "" : "w");
-        EXPECT_EQ(left, leaves);
-        EXPECT_EQ(asked, (std::vector<std::string>{LeaveQuestion::newGameQuestion(), ""}));
-    }
-    test::HeadlessPlatform machine;
-    LeaveQuestion watching(machine, {});
-    bool left = false;
-    watching.askToLeave([&left] { left = true; });
-    EXPECT_TRUE(left) << "a watcher is asked nothing";
-}
-
 }  // namespace
 }  // namespace tarven
