@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "relay/Rooms.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "recording/RecordingFiles.h"
 #include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
+#include "sharing/GameLink.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
 #include "websocket/WebSocketChannel.h"
@@ -338,6 +339,27 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     return tarven::playGame(window, game, observer).status;
 }
 
+// The recorded game in a file, or in a game's link; nothing, after one line, when there is none.
+std::optional<tarven::Recording> readAsked(const std::string& fileOrLink) {
+    if (!tarven::isGameLink(fileOrLink)) return tarven::readReplay(fileOrLink);
+    tarven::LinkedGame linked = tarven::gameOfLink(fileOrLink);
+    if (!linked.recording) std::fprintf(stderr, "tarven: %s\n", linked.error.c_str());
+    return std::move(linked.recording);
+}
+
+// --share FILE: the link on stdout, to the page given or the relay's.
+int share(const std::string& path, const std::optional<std::string>& page, const std::string& server) {
+    const std::optional<tarven::Recording> recording = tarven::readReplay(path);
+    if (!recording) return tarven::kUsageErrorStatus;
+    const std::optional<std::string> relay = tarven::online::playUrl(server);
+    if (!page && !relay) {
+        std::fputs("tarven: --share needs the page's address: --page URL, or a relay with --server ws://HOST:PORT\n", stderr);
+        return tarven::kUsageErrorStatus;
+    }
+    std::printf("%s\n", tarven::gameLink(page ? *page : tarven::pageOfRelay(*relay), *recording).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -350,7 +372,7 @@ int main(int argc, char** argv) {
 
     std::optional<tarven::Recording> replay;
     if (options.replay) {
-        replay = tarven::readReplay(*options.replay);
+        replay = readAsked(*options.replay);
         if (!replay) return tarven::kUsageErrorStatus;
         if (options.gif) {
             return tarven::replayToGif(*replay, {*options.gif, options.gifScale.value_or(2), options.gifFrom, options.gifTo});
@@ -363,6 +385,7 @@ int main(int argc, char** argv) {
     for (const std::string& warning : tarven::applyKeyRebindings(loaded, file ? file->string() : std::string())) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
+    if (options.share) return share(*options.share, options.page, options.server.value_or(loaded.settings.server));
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
     Network network;

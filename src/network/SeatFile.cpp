@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "recording/RecordingFiles.h"
 
 namespace tarven::net {

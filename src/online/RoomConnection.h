@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "online/Channel.h"
 #include "online/RoomLinks.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 
@@ -40,6 +40,9 @@ public:
     bool connected() const { return linkUp() && otherPresent_; }
     double quietSeconds() const;
     const std::optional<std::string>& gone() const { return gone_; }
+    // The relay is out of reach for now (it restarts, a proxy in front answers for it, the
+    // network is down): it is tried again every second until the grace is over.
+    bool relayUnreachable() const { return unreachable_ && !linkUp(); }
     // The room is gone because the other player left it on purpose.
     bool otherLeft() const { return otherLeft_; }
     // The relay serves the game's page at its own address.
@@ -61,6 +64,8 @@ private:
     void take(const std::string& bytes, std::deque<net::Message>& incoming);
     void seated(const Seated& seat);
     void dropLink();
+    // Whether this word of the relay's is one more try rather than the end of the room.
+    bool retried(RoomGone::Why why) const;
     void sendWire(const WireMessage& message);
     // The relay said what no honest relay says: the room is left, with `why` for a line.
     void distrust(const std::string& why);
@@ -79,6 +84,7 @@ private:
     std::uint64_t keysHad_ = 0;  // at a maker: the number of the guest's next key
     bool seatedNow_ = false;   // on the connection open now
     bool otherPresent_ = false;
+    bool unreachable_ = false;
     bool everSeated_ = false;
     std::optional<std::uint64_t> returned_;
     std::uint64_t seatedPolls_ = 0;

@@ -6,7 +6,7 @@
 
 #include "netplay/NetLink.h"
 #include "online/Channel.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/SteadyClock.h"
 
 namespace tarven::online {
@@ -72,6 +72,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.
     bool servesPage() const;
@@ -111,6 +112,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.
     bool servesPage() const;

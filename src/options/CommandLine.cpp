@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "netplay/NetMessages.h"
-#include "online/RoomCode.h"
+#include "stream/NetMessages.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION
@@ -169,7 +169,19 @@ void declare(CLI::App& app, Options& options) {
                options.recordTo = value;
                return {};
            });
-    valued(app, "--play", "FILE", "Replay the recorded game in FILE; Escape ends it",
+    valued(app, "--share", "FILE", "Print a link to the page that plays the recorded game in FILE (the game is in the link)",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty()) return "is not a file name";
+               options.share = value;
+               return {};
+           });
+    valued(app, "--page", "URL", "With --share: the page the link opens (the relay's page of --server when not given)",
+           [&options](const std::string& value) -> std::string {
+               if (!value.starts_with("http://") && !value.starts_with("https://")) return "is not a page's address, such as https://HOST/";
+               options.page = value;
+               return {};
+           });
+    valued(app, "--play", "FILE", "Replay the recorded game in FILE, or in a game's link; Escape ends it",
            [&options](const std::string& value) -> std::string {
                if (value.empty()) return "is not a file name";
                if (options.recordTo) throw BadArgument{"--record and --play cannot be used together"};
@@ -359,6 +371,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (stop) return *stop;
     if (options.headless && !options.replay) return unusable("--headless needs --play FILE");
     if (options.gif && !options.headless) return unusable("--gif needs --play FILE --headless");
+    if (options.page && !options.share) return unusable("--page needs --share FILE");
+    if (options.share && (options.replay || options.recordTo || networkOption(options))) {
+        return unusable("--share cannot be used with another game");
+    }
     if ((options.gifFrom || options.gifTo || options.gifScale) && !options.gif) {
         return unusable(std::string(options.gifScale ? "--gif-scale" : options.gifFrom ? "--from" : "--to") +
                         " needs --gif OUT.gif");

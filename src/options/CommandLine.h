@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "settings/SettingsOverrides.h"
 
 namespace tarven {
@@ -34,6 +34,8 @@ struct Options {
     std::optional<int> gifFrom;
     std::optional<int> gifTo;
     std::optional<int> gifScale;
+    std::optional<std::string> share;  // --share FILE: print the game's link
+    std::optional<std::string> page;   // --page URL: the page the link opens
     std::optional<int> hostPort;          // --host [PORT]
     std::optional<std::string> join;      // --join HOST[:PORT]
     std::optional<RoomAsked> room;        // --online [CODE], --watch CODE

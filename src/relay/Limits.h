@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::relay {
 

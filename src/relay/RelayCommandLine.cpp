@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "relay/ClientAddress.h"
 #include "relay/Limits.h"
 

@@ -6,8 +6,8 @@
 #include <limits>
 #include <variant>
 
-#include "netplay/NetPlatforms.h"
-#include "netplay/WireFormat.h"
+#include "stream/StreamCuts.h"
+#include "stream/WireFormat.h"
 #include "relay/Secrets.h"
 
 namespace tarven::relay {
@@ -411,11 +411,13 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     // the key, and no new guest takes it meanwhile.
     room.guestToken = std::string(kGuestUnknown);
     room.guestAway = now_;
+    // The guest's keys go on from the first the maker has not had.
+    room.nextKey = back.keys.value_or(0);
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, 0, 0, servesPage_}));
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, room.nextKey, 0, servesPage_}));
     send(c, presenceMessage(false));
     note("room " + room.code + " brought back by its maker from " + c.address->first);
 }

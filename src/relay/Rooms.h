@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "online/RoomMessages.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RoomMessages.h"
+#include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
 #include "relay/SeatSigner.h"
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 
 namespace tarven::relay {
 

@@ -7,7 +7,7 @@
 
 #include "menu/LeaveQuestion.h"
 #include "netplay/NetPlatforms.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 #include "web/WebChannel.h"
 #include "web/WebPlatform.h"

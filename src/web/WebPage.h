@@ -7,7 +7,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "menu/GameStatus.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/Overlay.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"

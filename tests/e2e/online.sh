@@ -35,11 +35,12 @@ stop_all() {
 }
 [ -x "$relay_bin" ] || fail "no relay at $relay_bin"
 
-# start_relay [ARGS...]: a relay on a port of its own choosing; sets RELAY_PID, RELAY_LOG, SERVER.
+# start_relay [ARGS...]: a relay on a port of its own choosing (or the --port in ARGS) that
+# signs seats with the test's key; sets RELAY_PID, RELAY_LOG, SERVER.
 start_relay() {
   local i line
   RELAY_LOG="$E2E_TMP/relay-$(date +%s%N).log"
-  "$relay_bin" --bind 127.0.0.1 --port 0 "$@" >"$RELAY_LOG" 2>&1 </dev/null &
+  "$relay_bin" --bind 127.0.0.1 --port 0 --key "$E2E_TMP/relay.key" "$@" >"$RELAY_LOG" 2>&1 </dev/null &
   RELAY_PID=$!
   for ((i = 0; i < 100; i++)); do
     line="$(grep -m 1 -o 'listening on [0-9.]*:[0-9]*' "$RELAY_LOG")" && break
@@ -274,14 +275,25 @@ keys_to "$guest_win" Escape
 scene_in "$guest_win" shop-ready || fail "Escape did not close the guest's keys"
 kill -0 "$GUEST_PID" 2>/dev/null || fail "Escape over the guest's keys ended its game"
 echo "  F1 at the guest: its keys over the game, which went on under them; Escape closed them"
+# The relay killed: every program keeps its seat and tries again, and says so; the relay
+# started again on its port with its key takes the room back from its maker, and the game
+# goes on to its end, the same on all three.
 { kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+port="${SERVER##*:}"
+for pid in "$MAKER_PID" "$GUEST_PID" "$WATCHER_PID"; do
+  wait_title "$pid" "cannot reach the relay, trying again" >/dev/null || fail "a program did not say it tries the relay again"
+done
+echo "  the relay killed: all three say 'cannot reach the relay, trying again'"
+start_relay --port "$port"
+wait_title "$MAKER_PID" "playing with" >/dev/null || fail "the maker did not take its room back"
+wait_title "$GUEST_PID" "playing with" >/dev/null || fail "the guest did not take its seat back"
+wait_title "$WATCHER_PID" "watching" >/dev/null || fail "the watcher did not watch again"
+grep -q "brought back by its maker" "$RELAY_LOG" || fail "the relay started again did not take the room back"
+keys_to "$MAKER_WIN" Escape
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"
-  log_var="${who}_LOG"
   wait_exit "${!pid_var}" 20
-  [ "$GAME_STATUS" = 1 ] || fail "$who did not end with status 1 when the relay died: $GAME_STATUS"
-  grep -q "^tarven: the relay at $SERVER/play is gone$" "${!log_var}" || fail "$who did not say the relay is gone"
+  [ "$GAME_STATUS" = 0 ] || fail "$who did not end the game with status 0 after the relay came back: $GAME_STATUS"
 done
-RELAY_PID=""
-echo "  all three: tarven: the relay at $SERVER/play is gone"
+echo "  started again: the maker took its room back, the guest and the watcher their seats; Escape ended the game on all three"
 echo "online: all passed"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 namespace {

@@ -12,7 +12,7 @@
 #include "LiveRoom.h"
 #include "RelayClient.h"
 #include "RelayProcess.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "TempFolder.h"
 
 namespace tarven::relay::test {
@@ -409,6 +409,8 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
     write(temp.path() / "secret.txt", "secret");
     std::filesystem::create_symlink(temp.path() / "secret.txt", web / "outside.txt");
     std::filesystem::create_symlink(web / "sub" / "style.css", web / "inside.css");
+    std::filesystem::create_symlink(web / ".hidden", web / "hidden.txt");
+    std::filesystem::create_symlink(web / ".git" / "config", web / "config.txt");
 
     RelayProcess relay({"--web", web.string()});
     ASSERT_NE(relay.port(), 0);
@@ -449,7 +451,9 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
         }
     }
     EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip"}})->headers["content-encoding"], "gzip");
-    EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip;q=0, identity"}})->headers.count("content-encoding"), 0u);
+    for (const char* none : {"gzip;q=0, identity", "gzip;q=nan", "gzip;q=-1", "gzip;q=0.000", "gzip;q=1e9"}) {
+        EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", none}})->headers.count("content-encoding"), 0u) << none;
+    }
     auto head = httpRequest(port, "/", {}, "HEAD");
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
@@ -457,7 +461,7 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
     EXPECT_TRUE(head->body.empty());
 
     for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/../../secret.txt", "/outside.txt",
-                                "/.hidden", "/.git/config", "/%2Fetc%2Fpasswd", "//etc/passwd", "/nothing.js",
+                                "/.hidden", "/.git/config", "/hidden.txt", "/config.txt", "/%2Fetc%2Fpasswd", "//etc/passwd", "/nothing.js",
                                 "/index.html%00", "/%zz"}) {
         const auto answer = httpRequest(port, outside);
         ASSERT_TRUE(answer) << outside;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetPlatforms.h"
+#include "stream/StreamCuts.h"
 #include "relay/Rooms.h"
 
 namespace tarven::relay {

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <variant>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::online {
 
 // What a machine and a relay say about rooms. Over the relay's WebSocket each binary
 // message is one message of network play (the host's polls, checks and end, the guest's
-// keys, a desync: see netplay/NetMessages.h), which the relay forwards within the room,
+// keys, a desync: see stream/NetMessages.h), which the relay forwards within the room,
 // or one of these, which the relay answers. A room message's first byte, its kind, is
 // never one of network play's.
 constexpr std::uint16_t kRoomProtocol = 2;

@@ -1,7 +1,7 @@
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
-#include "netplay/WireFormat.h"
-#include "online/RoomCode.h"
+#include "stream/WireFormat.h"
+#include "stream/RoomCode.h"
 
 namespace tarven::online {
 
