@@ -289,7 +289,7 @@ wait_title "$MAKER_PID" "playing with" >/dev/null || fail "the maker did not tak
 wait_title "$GUEST_PID" "playing with" >/dev/null || fail "the guest did not take its seat back"
 wait_title "$WATCHER_PID" "watching" >/dev/null || fail "the watcher did not watch again"
 grep -q "brought back by its maker" "$RELAY_LOG" || fail "the relay started again did not take the room back"
-keys_to "$MAKER_WIN" Escape
+keys_to "$MAKER_WIN" Escape Escape  # asked first, then left
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"
   wait_exit "${!pid_var}" 20
