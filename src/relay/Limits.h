@@ -25,6 +25,9 @@ struct Limits {
     double messageBurst = 200;
     double bytesPerSecond = 64 * 1024;
     double byteBurst = 256 * 1024;
+    // Web requests from one address: a page's load asks for a handful of files.
+    double requestsPerSecond = 20;
+    double requestBurst = 120;
     // From the connection to its first message (the room it asks for).
     double handshakeSeconds = 5;
     // Nothing heard for this long: the connection is closed. Clients say Alive every second.
