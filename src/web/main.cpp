@@ -11,6 +11,7 @@
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
+#include "replay/ReplayControl.h"
 #include "recording/RecordingFiles.h"
 #include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
@@ -108,6 +109,8 @@ int main() {
                 page.cannotWatch(*reader.error());
             }
         }
+        // A game watched can be shared while it plays.
+        if (recording) page.shareable(tarven::recordingInOneBlock(*recording));
         RecordingText played;
         const std::string began = localMinute();
         tarven::GameEnd end;
@@ -126,17 +129,15 @@ int main() {
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            std::optional<tarven::RecordingPolls> source;
             tarven::GameToPlay game;
             // What the player must know of it, in the page's title and over the picture.
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
+            std::optional<tarven::ReplayControl> replay;
             if (recording) {
-                // Played again at its own pace; Escape ends it.
-                source.emplace(*recording);
-                game.seed = recording->seed;
-                game.replay = &*source;
-                game.escapeEndsReplay = true;
-                status.followReplay(recording->polls());
+                // Played again at its own pace, scrubbed by its keys and timeline; Escape ends it.
+                replay.emplace(*recording, tarven::markReplay(*recording), platform);
+                replay->onWords([&status](const std::string& words) { status.showReplay(words); });
+                status.showReplay(replay->words());
             } else {
                 // Recorded as it goes, the computer playing the sides chosen.
                 game.seed = tarven::pageSeed();
@@ -149,7 +150,16 @@ int main() {
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
             const tarven::ProgramObserver::Listening statusListens(observer, status);
-            end = tarven::playGame(platform, game, observer);
+            if (replay) {
+                page.setReplayScrubber(&*replay);
+                struct Done {
+                    tarven::WebPage& page;
+                    ~Done() { page.setReplayScrubber(nullptr); }
+                } done{page};
+                end = replay->play(true, observer);
+            } else {
+                end = tarven::playGame(platform, game, observer);
+            }
         }
         page.showStatus({});  // the game is over: nothing of it to tell
         if (!played.text.empty()) kept.keep(played.text, end.polls, began);
@@ -165,6 +175,12 @@ int main() {
             }
         }
         page.gameEnded(played.text);
+        if (!played.text.empty()) {
+            tarven::RecordingReader reader;
+            reader.feed(played.text);
+            reader.close();
+            page.shareable(tarven::recordingInOneBlock(reader.recording()));
+        }
         if (!page.gameAsked()) page.offerNewGame(why);
     }
 }
