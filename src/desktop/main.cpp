@@ -240,6 +240,9 @@ void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
     window.showNotice(words.notice);
 }
 
+// What a network game has to say besides its status: one line each on stderr.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
+
 // How long the window stays after a network game had to stop, to say why over the picture.
 constexpr double kStoppedGameSeconds = 5.0;
 
@@ -285,10 +288,12 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
         int ended = 0;
         if (network.host) {
             tarven::net::HostPlatform host(window, *network.host, connection, &window);
+            host.logTo(logLine);
             const tarven::ProgramObserver::Listening digests(observer, host);
             ended = tarven::playGame(host, game, observer).status;
         } else {
             tarven::net::GuestPlatform guest(window, *network.guest, connection, &window);
+            guest.logTo(logLine);
             const tarven::ProgramObserver::Listening checks(observer, guest);
             game.replay = &guest;
             ended = tarven::playGame(guest, game, observer).status;

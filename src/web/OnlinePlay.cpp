@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -14,6 +15,9 @@
 namespace tarven {
 
 namespace {
+
+// What a game online has to say besides its status, on the browser's console.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
 
 const char* roleName(online::Role role) {
     switch (role) {
@@ -82,6 +86,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     tellSeated(link->seat());
     WebPlatform platform(page);
     net::HostPlatform host(platform, *link, std::ref(status), &platform);
+    host.logTo(logLine);
     const ProgramObserver::Listening digests(observer, host);
     GameToPlay game;
     game.seed = link->seed();
@@ -107,6 +112,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     tellSeated(link->seat());
     WebPlatform platform(page);
     net::GuestPlatform guest(platform, *link, std::ref(status), &platform);
+    guest.logTo(logLine);
     const ProgramObserver::Listening checks(observer, guest);
     GameToPlay game;
     game.seed = link->seed();
