@@ -53,6 +53,8 @@ struct Limits {
     double pollsAheadSeconds = 10;
     // The guest's keys kept for a maker that is away, to be handed over when it is back.
     std::size_t keysHeld = 64;
+    // And all those that came while it was away, up to this many: minutes of a person's keys.
+    std::size_t keysHeldAway = 1024;
     // Wrong room codes and seat tokens from one address: answered at once up to the free
     // ones; past them each answer waits; past the refused ones the address is refused. One
     // wrong guess is forgotten after each `guessForgetSeconds`.

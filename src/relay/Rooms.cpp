@@ -491,14 +491,24 @@ void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_vi
             return violation(c, "key " + std::to_string(key->number) + " where the room expects " +
                                     std::to_string(room.nextKey));
         }
+        // While the maker is away every key since it left is kept for its return, up to a
+        // bound; otherwise the last few, for a connection that died with them.
+        if (room.maker == 0 && room.keysAwayFrom && room.recentKeys.size() >= limits_.keysHeldAway) {
+            return violation(c, "more keys than the room keeps while its maker is away");
+        }
         ++room.nextKey;
         const Bytes forwarded = bytesOf(bytes);
         room.recentKeys.emplace_back(key->number, forwarded);
-        if (room.recentKeys.size() > limits_.keysHeld) room.recentKeys.pop_front();
         if (room.maker != 0) {
             forward(room.maker, forwarded);
         } else if (!room.keysAwayFrom) {
             room.keysAwayFrom = key->number;
+        }
+        while (room.recentKeys.size() > limits_.keysHeld) {
+            const bool forTheMaker =
+                room.maker == 0 && room.keysAwayFrom && room.recentKeys.front().first >= *room.keysAwayFrom;
+            if (forTheMaker) break;
+            room.recentKeys.pop_front();
         }
         return;
     }

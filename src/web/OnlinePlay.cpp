@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -15,6 +16,9 @@
 namespace tarven {
 
 namespace {
+
+// What a game online has to say besides its status, on the browser's console.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
 
 const char* roleName(online::Role role) {
     switch (role) {
@@ -102,6 +106,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, status.asker());
     net::HostPlatform host(leaving, *link, std::ref(status), &platform);
+    host.logTo(logLine);
     const ProgramObserver::Listening digests(observer, host);
     GameToPlay game;
     game.seed = link->seed();
@@ -132,6 +137,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, ask);
     net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
+    guest.logTo(logLine);
     const ProgramObserver::Listening checks(observer, guest);
     GameToPlay game;
     game.seed = link->seed();

@@ -360,6 +360,30 @@ TEST(RelayAttack, TheSmallerOnes) {
              EXPECT_NE(socket->receive(5, beside.made.code).find(beside.made.code), std::string::npos)
                  << "the pipelined join was answered";
          }},
+        {"a guest's keys while its maker is away", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             MadeRoom made = makeRoom(port, "127.0.0.3");
+             auto guest = seated(port, "127.0.0.3", made.seat.code, Role::Guest);
+             made.maker->close();
+             for (std::uint64_t k = 0; k < 100; ++k) guest->send(game(net::Key{k, "4"}));
+             guest->send(room(online::Alive{}));
+             guest->receiveNotAlive(1);  // the maker's absence
+             beside.tend();
+             auto back = connected(port, "127.0.0.3");
+             back->send(room(online::Rejoin{kProtocol, made.seat.code, made.seat.token, 0, std::uint64_t{0}}));
+             // Those kept for it first, then any still on their way, all in order.
+             std::uint64_t next = 0;
+             while (next < 100) {
+                 const auto heard = back->receiveNotAlive(5);
+                 if (!heard) break;
+                 const auto* message = std::get_if<net::Message>(&*heard);
+                 const auto* key = message ? std::get_if<net::Key>(message) : nullptr;
+                 if (key) {
+                     EXPECT_EQ(key->number, next++);
+                 }
+             }
+             EXPECT_EQ(next, 100u) << "the keys the maker got back";
+         }},
         {"one address takes every watcher's seat", {},
          [](std::uint16_t port, LiveRoom& beside) {
              std::vector<std::unique_ptr<RelayClient>> watchers;
