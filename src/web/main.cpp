@@ -152,10 +152,15 @@ int main() {
             const tarven::ProgramObserver::Listening statusListens(observer, status);
             if (replay) {
                 page.setReplayScrubber(&*replay);
+                menu.setReplay(true);
                 struct Done {
                     tarven::WebPage& page;
-                    ~Done() { page.setReplayScrubber(nullptr); }
-                } done{page};
+                    tarven::MenuOverlay& menu;
+                    ~Done() {
+                        page.setReplayScrubber(nullptr);
+                        menu.setReplay(false);
+                    }
+                } done{page, menu};
                 end = replay->play(true, observer);
             } else {
                 end = tarven::playGame(platform, game, observer);
