@@ -51,6 +51,8 @@ echo "== a replay scrubbed in a real browser, and a game shared by a link"
 node tests/web/replay_test.mjs build/web
 step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
+step "the page against a hostile relay"
+node tests/web/hostile_relay_test.mjs build/web
 step "the page through nginx, over https:// and wss://"
 node tests/web/proxy_test.mjs build/web
 

@@ -10,6 +10,8 @@ namespace tarven::online {
 // What a channel keeps unread, or unsent, at most: a relay that sends faster than this
 // machine takes it in, or that stops reading, has its link closed rather than grow it.
 constexpr std::size_t kMostChannelBytes = 8u << 20;
+// And messages unread at most, whatever their size: far more than a game's minute.
+constexpr std::size_t kMostChannelMessages = 20000;
 // The longest message a channel takes: a room's messages are a few kilobytes, and a kept
 // game's catch-up comes in chunks of them.
 constexpr std::size_t kLargestChannelMessage = 1u << 20;
@@ -35,6 +37,9 @@ public:
     // Closed because nobody listens there at all (the relay is not running), as opposed to
     // a link that failed on the way: a machine stops trying at once.
     virtual bool refused() const { return false; }
+    // Closed by this end because the other sent more than a channel keeps, or stopped
+    // reading: a relay no machine can trust.
+    virtual bool overflowed() const { return false; }
 };
 
 // Opens a new connection to `url` ("ws://host:port/play", "wss://…").

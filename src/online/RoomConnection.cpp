@@ -232,6 +232,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         channel_->service(milliseconds);
         while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, incoming);
         if (gone_) return;
+        if (channel_->state() == Channel::State::Closed && channel_->overflowed()) {
+            return distrust(channel_->closedWhy());
+        }
         if (channel_->state() == Channel::State::Closed) {
             // Refused, reset, or answered by a proxy in front while the relay starts again:
             // one more try. Only the relay's own word, or the grace, ends the game.

@@ -86,6 +86,7 @@ public:
 
     std::string closedWhy() const override { return why_; }
     bool refused() const override { return refused_; }
+    bool overflowed() const override { return overflowed_; }
 
 private:
     void sendNow(std::string& bytes) {
@@ -93,6 +94,7 @@ private:
         if (emscripten_websocket_get_buffered_amount(socket_, &unsent) == EMSCRIPTEN_RESULT_SUCCESS &&
             unsent > online::kMostChannelBytes) {
             emscripten_websocket_close(socket_, 1000, nullptr);
+            overflowed_ = true;
             return closeWith("the relay stopped reading what this machine sends");
         }
         if (emscripten_websocket_send_binary(socket_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) !=
@@ -128,8 +130,10 @@ private:
         // The relay speaks in binary messages only: a text message is none of its, and the
         // reader finds it malformed.
         channel.incomingBytes_ += event->numBytes;
-        if (event->numBytes > online::kLargestChannelMessage || channel.incomingBytes_ > online::kMostChannelBytes) {
+        if (event->numBytes > online::kLargestChannelMessage || channel.incomingBytes_ > online::kMostChannelBytes ||
+            channel.incoming_.size() >= online::kMostChannelMessages) {
             emscripten_websocket_close(channel.socket_, 1009, nullptr);
+            channel.overflowed_ = true;
             channel.closeWith("the relay sent more than this machine takes in");
             return EM_TRUE;
         }
@@ -167,6 +171,7 @@ private:
     bool opened_ = false;
     bool errored_ = false;
     bool refused_ = false;
+    bool overflowed_ = false;
     std::string why_;
     std::deque<std::string> incoming_;
     std::size_t incomingBytes_ = 0;

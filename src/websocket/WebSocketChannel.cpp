@@ -89,6 +89,7 @@ public:
 
     std::string closedWhy() const override { return why_; }
     bool refused() const override { return refused_; }
+    bool overflowed() const override { return overflowed_; }
 
 protected:
     // Runs the handlers until `done` or the time is up.
@@ -115,6 +116,7 @@ protected:
     bool closing_ = false;  // this end asked for the close
     bool news_ = false;
     bool refused_ = false;
+    bool overflowed_ = false;
     std::string why_;
 };
 
@@ -222,7 +224,7 @@ private:
             if (state_ == State::Closed) return;
             if (ec) return ended(ec);
             incomingBytes_ += buffer_.size();
-            if (incomingBytes_ > online::kMostChannelBytes) {
+            if (incomingBytes_ > online::kMostChannelBytes || incoming_.size() >= online::kMostChannelMessages) {
                 return overflow("the relay sent more than this machine takes in");
             }
             incoming_.push_back(beast::buffers_to_string(buffer_.data()));
@@ -267,6 +269,7 @@ private:
     void overflow(const std::string& why) override {
         if (state_ == State::Closed) return;
         why_ = why;
+        overflowed_ = true;
         finish();
     }
 
