@@ -262,6 +262,7 @@ void WebPage::wake() {
 
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
+    recent_.keep(screen, std::llround(now() * 100.0));
     if (scrubber_ != nullptr) showOverlay();  // the timeline, where it moved
     if (!hint_.empty() && now() >= hintEnds_) {
         hint_.clear();

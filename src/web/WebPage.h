@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "computer/ComputerChoice.h"
+#include "gif/RecentScreens.h"
 #include "menu/GameStatus.h"
 #include "stream/RoomMessages.h"
 #include "platform/Overlay.h"
@@ -90,6 +91,8 @@ public:
     // Keeps the picture for the canvas to take at its next frame: for the graphics card
     // as it is, or drawn at 4:3 with sharp pixels where it changed.
     void present(const Screen& screen);
+    // The screens of the last ten seconds, for the page's animated picture of them.
+    const RecentScreens& recentScreens() const { return recent_; }
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
 
@@ -215,6 +218,7 @@ private:
 
     // The last picture the game showed, and the canvas's copy of it, scaled.
     std::optional<Screen> shown_;
+    RecentScreens recent_;
     PixelRect area_{};
     SharpScaler scaler_{SharpScaler::Channels::Abgr};
     std::vector<std::uint32_t> canvasPixels_;
