@@ -23,6 +23,9 @@
   const sharePanel = document.getElementById('share');
   const shareLink = document.getElementById('share-link');
   const copyShare = document.getElementById('copy-share');
+  const gifButton = document.getElementById('save-gif');
+  const gifPanel = document.getElementById('gif');
+  const gifLink = document.getElementById('gif-link');
 
   function say(text) {
     message.textContent = text;
@@ -148,16 +151,44 @@
     Module._tarven_watch();
   }
 
+  // A file's name of the time it is now, as 2027-01-02_21-30-05.tarven.
+  function fileName(extension) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}_` +
+      `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}.${extension}`;
+  }
+
   function gameEnded(recording) {
     if (!recording) return;
     if (saveLink.href) URL.revokeObjectURL(saveLink.href);
     saveLink.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
-    const now = new Date();
-    const two = (n) => String(n).padStart(2, '0');
-    saveLink.download = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}_` +
-      `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}.tarven`;
+    saveLink.download = fileName('tarven');
     saveLink.hidden = false;
   }
+
+  // The last 10 seconds on screen as an animated GIF, offered as a file to save.
+  gifButton.addEventListener('click', async () => {
+    if (!Module.calledRun) return;
+    gifButton.disabled = true;
+    try {
+      const gif = await TarvenGif.make();
+      if (!gif) {
+        menuNote.textContent = 'Nothing has been shown yet to make a picture of.';
+        return;
+      }
+      if (gifLink.href) URL.revokeObjectURL(gifLink.href);
+      gifLink.href = URL.createObjectURL(new Blob([gif.bytes], { type: 'image/gif' }));
+      gifLink.download = fileName('gif');
+      gifLink.textContent = `the picture of the last ${(gif.centiseconds / 100).toFixed(1)} s ` +
+        `(${Math.ceil(gif.bytes.length / 1024)} KB)`;
+      gifPanel.hidden = false;
+    } catch (error) {
+      menuNote.textContent = `The picture could not be made: ${error.message}.`;
+    } finally {
+      gifButton.disabled = false;
+    }
+  });
 
   // Share this game: the one just played, or the one being watched, as a link that plays it.
   let shareText = null;
