@@ -35,14 +35,16 @@
     return;
   }
 
+  const asked = new URLSearchParams(location.search);
   // The picture goes on the canvas through the graphics card, or drawn by the game on a
-  // 2D canvas (tarven-screen.js); a lost graphics context given up puts a new canvas
+  // 2D canvas (tarven-screen.js), as the browser's card makes cheaper or ?renderer=webgl
+  // or ?renderer=canvas chooses; a lost graphics context given up puts a new canvas
   // element in the old one's place.
   const screen = TarvenScreen.open(canvas, (fresh) => {
     canvas = fresh;
     Module.canvas = fresh;
     canvas.addEventListener('pointerdown', () => canvas.focus());
-  });
+  }, asked.get('renderer') || '');
   let changed = false;  // the game showed something new since the last frame
 
   // Frames follow the display: what changed since the last one goes on the canvas.
@@ -158,7 +160,6 @@
   // Online play through a relay: the page's own address serves one at /play, unless
   // ?server=ws://... names another. A seat is kept for the tab (sessionStorage, by room
   // code), so that a reload, or the tab closed and opened again, takes it back.
-  const asked = new URLSearchParams(location.search);
   function relayAddress() {
     return asked.get('server') || `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
   }
