@@ -48,8 +48,9 @@ if [ ! -w "$existing" ] && [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 
-manifest="$build/install_manifest.txt"
-"${as_root[@]}" cmake --install "$build" --prefix "$prefix" >/dev/null
+manifest="$build/install_manifest_game.txt"
+# The game alone: the relay, a server's part, is not built here.
+"${as_root[@]}" cmake --install "$build" --prefix "$prefix" --component game >/dev/null
 mapfile -t installed <"$manifest"
 # A manifest written by root would keep the next install, as you, from writing its own.
 [ ${#as_root[@]} -eq 0 ] || "${as_root[@]}" rm -f "$manifest"

@@ -28,8 +28,10 @@ fi
 echo "Installing the Debian packages it needs: ${missing[*]} ..." >&2
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-if ! { "${runner[@]}" apt-get update -qq &&
-  "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
+# Another install running (a second script, the system's own updates) is waited for, not failed on.
+lock=(-o DPkg::Lock::Timeout=600)
+if ! { "${runner[@]}" apt-get "${lock[@]}" update -qq &&
+  "${runner[@]}" env DEBIAN_FRONTEND=noninteractive apt-get "${lock[@]}" install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "Installing ${missing[*]} failed (apt's output above)" >&2
   exit 1

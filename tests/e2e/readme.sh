@@ -6,21 +6,19 @@
 # line it gives added to ~/.bashrc, each later command in a new shell); each `tarven …`
 # command then again as `./play.sh …`, which must print the same and say nothing before
 # it, everything being built. `./install.sh --prefix DIR` and a wrong option are checked
-# too. Nothing outside the test's temporary folder is installed.
+# too. Nothing outside the test's temporary folder is installed. The clone builds the game
+# itself, as a user's does: a step that builds too little fails here.
 #
-# usage: tests/e2e/readme.sh PATH_TO_TARVEN
-# The program's build folder is reused through TARVEN_BUILD_DIR, so that nothing is built
-# again: it must be a CMake build folder with the `tarven` target.
+# usage: tests/e2e/readme.sh PATH_TO_TARVEN   (the test build's program, whose version the
+# clone's must have)
 set -uo pipefail
 bin="${1:?usage: readme.sh PATH_TO_TARVEN}"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
-build="$(cd "$(dirname "$bin")" && pwd)"
 
 fail() {
   echo "readme: FAIL: $*" >&2
   exit 1
 }
-[ -f "$build/CMakeCache.txt" ] || fail "$build, the folder of $bin, is not a CMake build folder"
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
@@ -38,8 +36,7 @@ fi
 # A new user's environment: its own home, a PATH of the system's folders alone.
 export HOME="$tmp/home"
 export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
-unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_PICTURES_DIR
-export TARVEN_BUILD_DIR="$build"
+unset XDG_DATA_HOME XDG_CONFIG_HOME XDG_PICTURES_DIR TARVEN_BUILD_DIR
 
 # The block after the README's "first steps" mark, a command a line.
 mapfile -t commands < <(awk '/<!-- first steps/ { mark = 1; next }

@@ -27,7 +27,7 @@ import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
 import {
-  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, onFrame, readGamePixels,
+  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame, readGamePixels,
   setHidden, sleep, waitForPicture,
 } from './page-reading.mjs';
 
@@ -532,7 +532,7 @@ async function playerChecks(browser, server, presenter) {
         { timeout: 10000 }).then(() => true, () => false);
       const title = await page.title();
       if (!titled) fail(`the watched game's title is "${title}"`);
-      else if (!noticeShown(await readGamePixels(page))) fail('the watched game shows no notice over the picture');
+      else if (!(await noticeWithin(page, true, 10000))) fail('the watched game shows no notice over the picture');
       else console.log(`  while it plays: "${title}", over the picture too`);
       if (!(await messageShown(page, 60000))) fail('the watched game did not end');
       await sleep(200);

@@ -73,6 +73,18 @@ export function noticeShown(pixels) {
   return white >= 40;
 }
 
+// Until the picture shows a notice over its top row, or no longer does: the canvas takes
+// what the game drew at the display's next frame, not at once.
+export async function noticeWithin(page, shown, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const pixels = await readGamePixels(page);
+    if (noticeShown(pixels) === shown) return pixels;
+    if (Date.now() >= deadline) return null;
+    await sleep(50);
+  }
+}
+
 // Rows of a side's money bar (column 113 for Yellow, 207 for Green) that show its colour.
 export function moneyBarHeight(pixels, side = 'yellow') {
   const column = side === 'yellow' ? 113 : 207;
