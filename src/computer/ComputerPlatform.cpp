@@ -17,6 +17,8 @@ ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSe
         // Each hand its own chance, so that one side's choices do not shift the other's.
         players_.emplace_back(seat.side, seat.strength, pace, seed * 2 + static_cast<std::uint64_t>(seat.side));
     }
+    // A person plays the other side, unless said otherwise.
+    if (players_.size() == 1) players_.front().setStartsBattle(false);
 }
 
 void ComputerPlatform::started(const GameState& state) {
@@ -27,6 +29,12 @@ void ComputerPlatform::started(const GameState& state) {
 void ComputerPlatform::ended() {
     state_ = nullptr;
     phase_.reset();
+}
+
+void ComputerPlatform::otherComputerPlays(Side side) {
+    for (ComputerPlayer& p : players_) {
+        if (p.side() != side) p.setStartsBattle(true);
+    }
 }
 
 const ComputerPlayer* ComputerPlatform::player(Side side) const {

@@ -21,7 +21,8 @@ std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
 // poll the machine inside is polled as ever (the pass, the frame, a person's key), a key
 // of a computer's side that a person pressed is dropped, and otherwise a computer player
 // may hand the game one of its side's keys. A person's other keys (the other side's,
-// Escape, Space) go through untouched and take the poll first.
+// Escape, Space) go through untouched and take the poll first. Against a person the
+// computer never starts the battle: on OK it waits for the person's buy.
 //
 // It sees the state and the phase as one of the program's listeners: it plays only in a
 // program whose observer it was added to before the program started.
@@ -33,6 +34,10 @@ public:
     ComputerPlatform& operator=(const ComputerPlatform&) = delete;
 
     std::string pollKey() override;
+    // A side that this machine leaves to a person is played by another computer (a
+    // ComputerPlatform round or inside this one): the buy on OK that starts the battle is
+    // no longer left to that side.
+    void otherComputerPlays(Side side);
 
     // The computer's player of `side`, or nullptr when a person plays it.
     const ComputerPlayer* player(Side side) const;

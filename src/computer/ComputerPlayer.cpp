@@ -86,8 +86,9 @@ std::optional<Action> ComputerPlayer::shopAction(const GameState& state) {
     if (me.shopRow < target) return Action::Down;
     if (me.shopRow > target) return Action::Up;
     if (target != kReadyRow) return Action::Buy;
-    // On Ready, the buy key starts the battle once the other side is there too.
-    if (state.side(otherSide(side_)).shopRow == kReadyRow) return Action::Buy;
+    // On Ready, the buy key starts the battle once the other side is there too; a person
+    // presses it.
+    if (startsBattle_ && state.side(otherSide(side_)).shopRow == kReadyRow) return Action::Buy;
     return std::nullopt;
 }
 

@@ -32,6 +32,10 @@ public:
     // The key the player presses at this poll, if any.
     std::optional<std::string> keyAt(std::uint64_t poll, const GameState& state, const ProgramPhase& phase);
 
+    // Against a person (false): on OK the computer leaves the buy that starts the battle to
+    // the person, whose cursor may come to OK only on its way to another row.
+    void setStartsBattle(bool starts) { startsBattle_ = starts; }
+
     Side side() const { return side_; }
     Strength strength() const { return strength_; }
     const ComputerStats& stats() const { return stats_; }
@@ -51,6 +55,8 @@ private:
     Pace pace_;
     Dice dice_;
     ComputerStats stats_;
+
+    bool startsBattle_ = true;
 
     std::optional<ProgramPhase> seen_;
     std::uint64_t quietUntil_ = 0;  // thinking: no key before this poll

@@ -237,12 +237,15 @@ int main(int argc, char** argv) {
     }
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
-    if (const std::optional<std::string> error = tarven::rememberServer(loaded.settings, options.server, file)) {
-        std::fprintf(stderr, "%s\n", error->c_str());
-    }
-
     Network network;
     if (const std::optional<int> failed = connectNetwork(options, loaded.settings, network)) return *failed;
+    // Only a relay that made or gave a room is worth remembering: a refused one would
+    // take the place of one that works.
+    if (options.room) {
+        if (const std::optional<std::string> error = tarven::rememberServer(loaded.settings, options.server, file)) {
+            std::fprintf(stderr, "%s\n", error->c_str());
+        }
+    }
 
     const auto [computer, computerWarning] = tarven::computerForRun(loaded.settings, options.overrides);
     if (computerWarning) std::fprintf(stderr, "%s\n", computerWarning->c_str());

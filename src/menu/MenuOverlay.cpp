@@ -36,7 +36,7 @@ std::string actionName(Action action) {
         case Action::Up10: return "up 10";
         case Action::Down10: return "down 10";
         case Action::Quit: return "quit";
-        case Action::Continue: return "go on";
+        case Action::Continue: return "end game";
     }
     return "";
 }

@@ -96,6 +96,7 @@ struct RelayServer::Impl : Outlet {
     void sweep(Seconds now);
     void finished(ConnectionId id);
     Session* find(ConnectionId id);
+    void log(const std::string& line);
 
     void send(ConnectionId to, const Bytes& message) override;
     void forward(ConnectionId to, const Bytes& message) override;
@@ -117,6 +118,11 @@ struct RelayServer::Impl : Outlet {
     Seconds arrived = -1;  // when the message being handled came
     Seconds lastSweep = 0;
     std::size_t refusedUntold = 0;
+    // The log's lines this second, and those left out: a flood of strangers does not
+    // flood the journal.
+    Seconds logSecond = 0;
+    std::size_t loggedThisSecond = 0;
+    std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
     bool stopping = false;
 };
@@ -160,12 +166,29 @@ public:
         } else {
             socket_.close(ignored);
         }
+        if (!aborted_) abortedSince_ = clockNow();
         aborted_ = true;
     }
 
-    // Closes what is stuck: a close the other end does not answer, a write it does not read.
+    // Its slot back, whatever is still going on: the socket is closed, and an operation
+    // that did not end with it (one waiting inside Beast on another) goes with the stream.
+    void forget() {
+        if (done_) return;
+        done_ = true;
+        const auto keep = shared_from_this();  // the stream's handlers may hold the last
+        beast::error_code ignored;
+        socket_.close(ignored);
+        ws_.reset();
+        server_.finished(id_);
+    }
+
+    // Closes what is stuck: a close the other end does not answer, a write it does not read;
+    // and lets go of one closed that still has not ended.
     void sweep(Seconds now) {
-        if (aborted_) return;
+        if (aborted_) {
+            if (now - abortedSince_ > 1) forget();
+            return;
+        }
         const double closeWait = server_.options.limits.handshakeSeconds + 1;
         const double writeWait = ws_ ? kStuckWriteSeconds : kStuckFileSeconds;
         if ((closing_ && now - closingSince_ > closeWait) || (writing_ && now - writeSince_ > writeWait)) {
@@ -305,6 +328,9 @@ private:
         // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
         buffer_.shrink_to_fit();
+        // Once a close is under way its own reads wait for the other end's close frame: a
+        // read of ours beside them would wait inside Beast for ever, and hold the slot.
+        if (closing_) return end();
         read();
     }
 
@@ -381,6 +407,7 @@ private:
     websocket::close_reason reason_;
     Seconds closingSince_ = 0;
     Seconds writeSince_ = 0;
+    Seconds abortedSince_ = 0;
     bool reading_ = false;
     bool writing_ = false;
     bool accepting_ = false;
@@ -393,9 +420,7 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, secureSecrets(), [quiet = options.quiet](const std::string& line) {
-          if (!quiet) std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
-      }) {
+      rooms(options.limits, *this, secureSecrets(), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
     beast::error_code error;
     auto listen = [&](const tcp::endpoint& endpoint) {
@@ -477,7 +502,11 @@ void RelayServer::Impl::tickLater() {
 
 void RelayServer::Impl::sweep(Seconds now) {
     lastSweep = now;
-    for (auto& [id, session] : sessions) session->sweep(now);
+    // A sweep may end sessions, which leave the map.
+    std::vector<std::shared_ptr<Session>> all;
+    all.reserve(sessions.size());
+    for (auto& [id, session] : sessions) all.push_back(session);
+    for (const auto& session : all) session->sweep(now);
 }
 
 void RelayServer::Impl::waitForSignals() {
@@ -494,7 +523,12 @@ void RelayServer::Impl::waitForSignals() {
             shutDown();
         } else {
             // Told twice: at once.
-            for (auto& [id, session] : sessions) session->abort();
+            std::vector<std::shared_ptr<Session>> all;
+            for (auto& [id, session] : sessions) all.push_back(session);
+            for (const auto& session : all) {
+                session->abort();
+                session->forget();
+            }
         }
     });
 }
@@ -514,7 +548,12 @@ void RelayServer::Impl::shutDown() {
     deadline.expires_after(span(std::min(options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
         if (error) return;
-        for (auto& [id, session] : sessions) session->abort();
+        std::vector<std::shared_ptr<Session>> all;
+        for (auto& [id, session] : sessions) all.push_back(session);
+        for (const auto& session : all) {
+            session->abort();
+            session->forget();
+        }
     });
 }
 
@@ -525,6 +564,23 @@ void RelayServer::Impl::finished(ConnectionId id) {
         signals.cancel();
         deadline.cancel();
     }
+}
+
+void RelayServer::Impl::log(const std::string& line) {
+    constexpr std::size_t kMostLinesASecond = 50;
+    if (options.quiet) return;
+    const Seconds now = clockNow();
+    if (now - logSecond >= 1) {
+        if (leftOut != 0) std::fprintf(stderr, "tarven-relay: (%zu more lines left out)\n", leftOut);
+        logSecond = now;
+        loggedThisSecond = 0;
+        leftOut = 0;
+    }
+    if (++loggedThisSecond > kMostLinesASecond) {
+        ++leftOut;
+        return;
+    }
+    std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
 }
 
 Session* RelayServer::Impl::find(ConnectionId id) {

@@ -165,7 +165,7 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
     if (!guess && !std::holds_alternative<online::MakeRoom>(message)) {
         return violation(c, "a connection begins by making, joining or rejoining a room");
     }
-    if (protocolOf(message) != online::kRoomProtocol) return gone(c, RoomGone::Why::Version);
+    if (protocolOf(message) != online::kRoomProtocol) return refuse(c, RoomGone::Why::Version, "");
     if (guess) {
         // A code or a token, which may be a guess: an address that guessed wrong too often
         // waits for its answer, or has none.
@@ -217,23 +217,26 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     const auto at = rooms_.find(joining.code);
     if (at == rooms_.end()) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::NoSuchRoom);
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(joining.code));
     }
     Room& room = at->second;
-    if (room.end) return gone(c, RoomGone::Why::Ended);
+    if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
-        if (!room.guestToken.empty()) return gone(c, RoomGone::Why::Full);
+        if (!room.guestToken.empty()) return refuse(c, RoomGone::Why::Full, room.code);
         room.guestToken = secrets_.token();
         room.guest = c.id;
         c.role = Role::Guest;
     } else {
-        if (room.watchers.size() >= limits_.watchersPerRoom) return gone(c, RoomGone::Why::Full);
+        if (room.watchers.size() >= limits_.watchersPerRoom) return refuse(c, RoomGone::Why::Full, room.code);
         room.watchers.push_back(c.id);
         c.role = Role::Watcher;
     }
     c.state = Connection::State::Seated;
     c.room = &room;
     const bool guest = c.role == Role::Guest;
+    note("room " + room.code + ": " +
+         (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
+         " from " + c.address->first + " (" + printable(joining.program) + ")");
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
                                        room.seed, guest ? room.nextKey : 0, room.polls}));
     catchUp(c, room, 0);
@@ -245,7 +248,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const auto at = rooms_.find(back.code);
     if (at == rooms_.end()) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::NoSuchRoom);
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
     }
     Room& room = at->second;
     // Both compared, whichever matches, so that the time tells nothing.
@@ -253,7 +256,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
     if (!maker && !guest) {
         wrongGuess(c);
-        return gone(c, RoomGone::Why::BadSeat);
+        return refuse(c, RoomGone::Why::BadSeat, room.code);
     }
     ConnectionId& seat = maker ? room.maker : room.guest;
     if (seat != 0) {
@@ -267,6 +270,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.state = Connection::State::Seated;
     c.role = maker ? Role::Maker : Role::Guest;
     c.room = &room;
+    note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
                                        room.nextKey, room.polls}));
     if (guest) {
@@ -393,6 +397,11 @@ void Rooms::gone(Connection& c, RoomGone::Why why, Closing how, const std::strin
     closeConnection(c, how, words.empty() ? online::whyInWords(why) : words);
 }
 
+void Rooms::refuse(Connection& c, RoomGone::Why why, const std::string& code) {
+    note(c.address->first + ": refused" + (code.empty() ? "" : " room " + code) + ": " + online::whyInWords(why));
+    gone(c, why);
+}
+
 void Rooms::violation(Connection& c, const std::string& why) {
     note(c.address->first + ": closed: " + why);
     closeConnection(c, Closing::Violation, why);
@@ -404,13 +413,15 @@ void Rooms::closeConnection(Connection& c, Closing how, const std::string& why) 
     c.state = Connection::State::Leaving;
     c.held.clear();
     outlet_.close(c.id, how, why);
-    if (seated) leaveSeat(c);
+    if (seated) leaveSeat(c, why);
 }
 
-void Rooms::leaveSeat(Connection& c) {
+void Rooms::leaveSeat(Connection& c, const std::string& why) {
     Room* room = c.room;
     c.room = nullptr;
     if (room == nullptr) return;
+    static const char* const kRoles[] = {"", "the maker", "the guest", "a watcher"};
+    note("room " + room->code + ": " + kRoles[static_cast<int>(c.role)] + " left (" + why + ")");
     switch (c.role) {
         case Role::Maker:
             room->maker = 0;
@@ -482,7 +493,7 @@ void Rooms::closed(ConnectionId id, Seconds now) {
     Connection& c = at->second;
     if (c.state == Connection::State::Seated) {
         c.state = Connection::State::Leaving;
-        leaveSeat(c);
+        leaveSeat(c, "its connection closed");
     }
     auto& [name, address] = *c.address;
     if (--address.connections == 0 && guesses(address) == 0) {

@@ -149,10 +149,12 @@ private:
     void forward(ConnectionId to, const Bytes& message);
     // Says why (RoomGone), then closes.
     void gone(Connection& c, online::RoomGone::Why why, Closing how = Closing::Normal, const std::string& words = {});
+    // Says why (RoomGone) and logs it: no seat for this connection in room `code`.
+    void refuse(Connection& c, online::RoomGone::Why why, const std::string& code);
     void violation(Connection& c, const std::string& why);
     void closeConnection(Connection& c, Closing how, const std::string& why);
     // Out of its seat: the other player hears of it, and the room may end.
-    void leaveSeat(Connection& c);
+    void leaveSeat(Connection& c, const std::string& why);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
     std::size_t guesses(Address& address);

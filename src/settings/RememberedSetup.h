@@ -43,7 +43,8 @@ struct ComputerForRun {
 // warning, and two people play.
 ComputerForRun computerForRun(const Settings& settings, const SettingsOverrides& overrides);
 
-// The relay given on the command line, the one option that is remembered: when it differs
+// The relay given on the command line, the one option that is remembered (once a room was
+// had through it, so that a refused one never takes a working one's place): when it differs
 // from the settings', it goes into `settings` and into the settings file, which is made for
 // it if there is none yet (an address is worth typing once). None, or the line saying why
 // it could not be written.

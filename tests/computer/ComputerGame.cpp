@@ -75,6 +75,9 @@ GameRecord playGame(const GameSetup& setup) {
             const std::vector<std::string> keys = keysOf(setup.scripted->side);
             machine.press(keys[static_cast<std::size_t>(dice.below(static_cast<int>(keys.size())))]);
         }
+        for (const auto& [at, key] : setup.presses) {
+            if (at == poll) machine.press(key);
+        }
         const ProgramPhase* phase = computer.phase();
         if (!setup.meddling.empty() && poll % 2 == 1 && phase && phase->phase != Phase::Banner) {
             const Side side = setup.meddling[static_cast<std::size_t>(meddler.below(static_cast<int>(setup.meddling.size())))];

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Invariants.h"
@@ -39,6 +40,8 @@ struct GameSetup {
     // A person pressing the computer's keys too: at every odd poll, a key of one of these
     // sides in the phase at hand, which the computer is to drop.
     std::vector<Side> meddling;
+    // A person's keys, each pressed at its poll.
+    std::vector<std::pair<std::uint64_t, std::string>> presses;
 };
 
 struct GameRecord {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ComputerGame.h"
@@ -43,6 +44,23 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(MeddlingCase{"GreenAgainstAPerson", {{Side::Green, Strength::Normal}}, ScriptedSide{Side::Yellow}},
                     MeddlingCase{"BothSides", {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Hard}}, {}}),
     [](const testing::TestParamInfo<MeddlingCase>& info) { return std::string(info.param.name); });
+
+// Against a person the computer goes to OK and waits there: the shop ends at the person's
+// buy on OK, however long after both cursors got there.
+TEST(PersonKeys, StartTheBattleTheComputerWaitsForOnOk) {
+    GameSetup setup;
+    setup.seats = {{Side::Green, Strength::Normal}};
+    setup.seed = 4;
+    setup.maxPolls = 4000;
+    for (std::uint64_t i = 0; i < 6; ++i) setup.presses.push_back({100 + 10 * i, "x"});  // to OK
+    setup.presses.push_back({3000, "a"});
+    const GameRecord game = playGame(setup);
+    const auto placement = std::find_if(game.phases.begin(), game.phases.end(),
+                                        [](const PhaseStart& p) { return p.phase.phase == Phase::Placement; });
+    ASSERT_NE(placement, game.phases.end());
+    EXPECT_EQ(placement->poll, 3001u);  // the buy is read at its poll, and the placement begins at the next
+    EXPECT_EQ(game.finalState.side(Side::Yellow).money, 50.0f);  // nothing was bought by mistake
+}
 
 }  // namespace
 }  // namespace tarven::test

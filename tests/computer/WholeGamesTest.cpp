@@ -56,6 +56,8 @@ TEST(Computers, OneRoundAnotherEachPlayTheirSideToTheBanner) {
     machine.recordTones(false);
     ComputerPlatform green(machine, {{Side::Green, Strength::Easy}}, 1, Pace::instant());
     ComputerPlatform yellow(green, {{Side::Yellow, Strength::Easy}}, 2, Pace::instant());
+    green.otherComputerPlays(Side::Yellow);
+    yellow.otherComputerPlays(Side::Green);
     ProgramObserver observer;
     observer.add(green);
     observer.add(yellow);

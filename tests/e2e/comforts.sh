@@ -131,6 +131,33 @@ done
 quit_from_shop "the plain run"
 echo "  the next plain run: title 'Tarven', both sides at the keyboard"
 
+# shop_ready_within TRIES: both cursors on OK in one of TRIES screenshots a fifth of a second apart.
+shop_ready_within() {
+  local i
+  for ((i = 0; i < $1; i++)); do
+    screenshot_window "$E2E_TMP/ready.png" && "$here/check_picture.py" shop-ready "$E2E_TMP/ready.png" >/dev/null 2>&1 && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+echo "the computer: against a person it waits on OK for the person's buy"
+game_start "$bin" --computer green || fail "could not start $bin"
+game_wait_window 30 || fail "no window"
+game_keys 40 x x x x x x
+shop_ready_within 150 || fail "the computer's cursor did not come to OK beside Yellow's"
+sleep 2  # the computer used to press buy within a fraction of a second
+shop_ready_within 1 || fail "the computer left the shop while Yellow was on OK"
+game_keys 40 a
+for ((i = 0; i < 30; i++)); do
+  screenshot_window "$E2E_TMP/placing.png" && ! "$here/check_picture.py" shop-ready "$E2E_TMP/placing.png" >/dev/null 2>&1 && break
+  sleep 0.2
+done
+((i < 30)) || fail "Yellow's buy on OK did not start the battle"
+game_terminate TERM
+game_wait_exit 15
+echo "  both on OK for 2 s and more; Yellow's buy went on to the placement"
+
 echo "the computer: --strength alone is one warning, and two people play"
 game_start "$bin" --strength hard || fail "could not start $bin"
 game_wait_window 30 || fail "no window"

@@ -76,12 +76,18 @@ status=$?
 [ "$(printf '%s\n' "$out" | wc -l)" = 1 ] || fail "joining a room that does not exist said more than a line: $out"
 echo "  a room that does not exist: $out"
 { kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
+# The relay remembered stays when the one given is refused.
+mkdir -p "$E2E_TMP/lone/tarven"
+remembered='server = "ws://relay.example:7437"'
+printf '%s\n' "$remembered" >"$E2E_TMP/lone/tarven/settings.toml"
 out="$(DISPLAY='' XDG_CONFIG_HOME="$E2E_TMP/lone" XDG_DATA_HOME="$E2E_TMP/lone" timeout 20 \
   "$bin" --online --server "$SERVER" 2>&1)"
 status=$?
 [ "$status" = 1 ] || fail "a relay nobody runs: status $status ($out)"
 [ "$out" = "tarven: cannot reach the relay at $SERVER/play: connection refused" ] || fail "a relay nobody runs: $out"
-echo "  a relay nobody runs: $out"
+[ "$(cat "$E2E_TMP/lone/tarven/settings.toml")" = "$remembered" ] ||
+  fail "a refused relay changed the settings: $(cat "$E2E_TMP/lone/tarven/settings.toml")"
+echo "  a relay nobody runs: $out; the settings keep $remembered"
 
 echo "a room played to the banner, a second guest refused, a watcher following from the middle"
 start_relay

@@ -45,7 +45,7 @@ TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway
     const Jump jumps[] = {
         {OverlayKey::Page1, "SHOP", "  either: quit     Esc"},
         {OverlayKey::Page3, "BATTLE", "  up 10    Q          up 10    9"},
-        {OverlayKey::Page4, "BANNER", "  either: go on    Space"},
+        {OverlayKey::Page4, "BANNER", "  either: end game Space"},
         {OverlayKey::NextPage, "SHOP", "  buy      A          buy      4"},  // round again
         {OverlayKey::NextPage, "PLACEMENT", "  drop     S          drop     5"},
     };
@@ -75,7 +75,7 @@ TEST(KeysAtAGlance, FollowARebinding) {
 
 TEST(KeysAtAGlance, InWordsForThePageNameEachSideAndItsKeys) {
     EXPECT_EQ(keysInWords(Phase::Shop), "Shop. Yellow: up W, down X, buy A. Green: up 8, down 2, buy 4. Either side: quit Esc.");
-    EXPECT_EQ(keysInWords(Phase::Banner), "Banner. Either side: go on Space.");
+    EXPECT_EQ(keysInWords(Phase::Banner), "Banner. Either side: end game Space.");
     const Bindings saved = activeBindings();
     ASSERT_EQ(activeBindings().rebind("placement.green.drop", "0"), std::nullopt);
     const std::string placement = keysInWords(Phase::Placement);

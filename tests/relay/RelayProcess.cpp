@@ -125,6 +125,61 @@ int RelayProcess::wait(double seconds) {
     return -1;
 }
 
+RelayRun runRelay(const std::vector<std::string>& arguments, double seconds) {
+    RelayRun run;
+    int out[2];
+    int err[2];
+    if (pipe(out) != 0 || pipe(err) != 0) return run;
+    std::vector<std::string> words = {TARVEN_RELAY_PROGRAM};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        dup2(err[1], STDERR_FILENO);
+        for (const int end : {out[0], out[1], err[0], err[1]}) close(end);
+        std::vector<char*> argv;
+        for (std::string& word : words) argv.push_back(word.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    const auto start = Clock::now();
+    pollfd ends[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+    std::string* into[2] = {&run.output, &run.errors};
+    int open = 2;
+    while (open > 0 && secondsSince(start) < seconds) {
+        if (poll(ends, 2, 50) <= 0) continue;
+        for (int i = 0; i < 2; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0) continue;
+            char bytes[4096];
+            const ssize_t got = read(ends[i].fd, bytes, sizeof bytes);
+            if (got > 0) {
+                into[i]->append(bytes, static_cast<std::size_t>(got));
+            } else {
+                close(ends[i].fd);
+                ends[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& end : ends) {
+        if (end.fd >= 0) close(end.fd);
+    }
+    while (secondsSince(start) < seconds) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return run;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return run;
+}
+
 std::string RelayProcess::log() const {
     std::ifstream in(logPath_);
     return std::string(std::istreambuf_iterator<char>(in), {});

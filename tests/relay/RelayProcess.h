@@ -46,4 +46,12 @@ private:
     int status_ = -1;
 };
 
+// The relay run to its end with `arguments`, as one that refuses its command line is.
+struct RelayRun {
+    int status = -1;  // -1: it did not end within the seconds given
+    std::string output;
+    std::string errors;
+};
+RelayRun runRelay(const std::vector<std::string>& arguments, double seconds = 10);
+
 }  // namespace tarven::relay::test

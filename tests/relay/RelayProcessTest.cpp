@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 
+#include "LiveRoom.h"
 #include "RelayClient.h"
 #include "RelayProcess.h"
 #include "online/RoomCode.h"
@@ -16,98 +17,6 @@
 
 namespace tarven::relay::test {
 namespace {
-
-using online::Role;
-using online::RoomGone;
-using Why = RoomGone::Why;
-using Clock = std::chrono::steady_clock;
-
-online::WireMessage room(online::RoomMessage message) { return online::WireMessage(std::move(message)); }
-online::WireMessage game(net::Message message) { return online::WireMessage(std::move(message)); }
-constexpr std::uint16_t kProtocol = online::kRoomProtocol;
-// A literal's bytes, zeros within it too.
-template <std::size_t N>
-std::string bytes(const char (&literal)[N]) {
-    return std::string(literal, N - 1);
-}
-
-// Close codes of RFC 6455.
-constexpr int kNormalClose = 1000;
-constexpr int kGoingAway = 1001;
-constexpr int kPolicyViolation = 1008;
-constexpr int kTooBig = 1009;
-
-std::unique_ptr<RelayClient> connected(std::uint16_t port, const std::string& source = "127.0.0.1") {
-    std::string error;
-    std::unique_ptr<RelayClient> client = RelayClient::open(port, error, source);
-    EXPECT_TRUE(client) << "no WebSocket to the relay: " << error;
-    return client;
-}
-
-std::optional<online::Seated> seatOf(const std::optional<online::WireMessage>& message) {
-    if (!message) return std::nullopt;
-    const auto* roomMessage = std::get_if<online::RoomMessage>(&*message);
-    if (!roomMessage || !std::holds_alternative<online::Seated>(*roomMessage)) return std::nullopt;
-    return std::get<online::Seated>(*roomMessage);
-}
-
-// A maker, its guest and a watcher in a room, all from one address, that the tests check
-// goes on: its polls still reach the guest and the watcher, the guest's keys the maker.
-struct LiveRoom {
-    std::unique_ptr<RelayClient> maker, guest, watcher;
-    online::Seated made, seated;
-    std::uint64_t polls = 0;
-    std::uint64_t keys = 0;
-
-    explicit LiveRoom(std::uint16_t port) {
-        maker = connected(port);
-        guest = connected(port);
-        watcher = connected(port);
-        if (!maker || !guest || !watcher) return;
-        maker->send(room(online::MakeRoom{kProtocol, "test", 31337}));
-        made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
-        EXPECT_EQ(made.role, Role::Maker);
-        guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
-        seated = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
-        EXPECT_EQ(seated.role, Role::Guest);
-        EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
-        EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
-        watcher->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
-        EXPECT_EQ(seatOf(watcher->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Watcher);
-        EXPECT_EQ(watcher->receiveNotAlive(5), room(online::Presence{true}));
-    }
-    // Each says it is alive, as clients do every second.
-    void tend() {
-        for (RelayClient* client : {maker.get(), guest.get(), watcher.get()}) {
-            if (client) {
-                client->send(room(online::Alive{}));
-                client->receiveBytes(0);
-            }
-        }
-    }
-    void goesOn() {
-        ASSERT_TRUE(maker && guest && watcher);
-        const net::Polls next{polls, {{3, "a"}}};
-        maker->send(game(next));
-        polls += 4;
-        EXPECT_EQ(guest->receiveNotAlive(5), game(next));
-        EXPECT_EQ(watcher->receiveNotAlive(5), game(next));
-        guest->send(game(net::Key{keys, "4"}));
-        EXPECT_EQ(maker->receiveNotAlive(5), game(net::Key{keys, "4"}));
-        ++keys;
-        EXPECT_FALSE(maker->closed() || guest->closed() || watcher->closed());
-    }
-};
-
-// Whether the relay closes `client` within `seconds`, while the room beside goes on talking.
-bool closedBeside(RelayClient& client, LiveRoom& beside, double seconds = 5) {
-    const auto until = Clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (Clock::now() < until) {
-        if (client.closedWithin(0.2)) return true;
-        beside.tend();
-    }
-    return client.closed();
-}
 
 TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     RelayProcess relay;
@@ -185,6 +94,17 @@ TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     after->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Watcher}));
     EXPECT_EQ(after->receiveNotAlive(5), room(RoomGone{Why::NoSuchRoom}));
     EXPECT_TRUE(after->closedWithin(5));
+    // The log tells who came, who left and who was refused, and why.
+    const std::string log = relay.log();
+    for (const std::string& line : {"room " + made.code + " made by 127.0.0.1 (test)",
+                                    "room " + made.code + ": the guest joined from 127.0.0.1 (test)",
+                                    "room " + made.code + ": a watcher joined (1 watching) from 127.0.0.1",
+                                    "room " + made.code + ": the guest left (its connection closed)",
+                                    "room " + made.code + ": the guest came back from 127.0.0.1",
+                                    "room " + made.code + ": the maker left (", "room " + made.code + " over: ",
+                                    "127.0.0.1: refused room " + made.code + ": there is no room with that code"}) {
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in the log:\n" << log;
+    }
     EXPECT_EQ(relay.terminate(), 0);
 }
 
