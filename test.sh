@@ -10,20 +10,24 @@ jobs="$(nproc)"
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
   emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
-  pkg-config dpkg-dev fonts-dejavu-core
+  pkg-config dpkg-dev fonts-dejavu-core haproxy
+
+# Each step says when it began, so that a slow one shows (a 2-core machine must finish in
+# well under half an hour).
+step() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
 
-echo "== build"
+step "build"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEN_WERROR="$werror" \
   -DTARVEN_BUILD_BENCHMARKS=ON >/dev/null
 cmake --build build/test -j "$jobs"
 
-echo "== tests"
+step "tests"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+step "tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DTARVEN_WERROR="$werror" -DTARVEN_SANITIZE=ON >/dev/null
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -32,20 +36,20 @@ ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_
 # Every executable script there is a test; the others are libraries they source.
 for script in tests/e2e/*.sh; do
   [ -x "$script" ] || continue
-  echo "== $script"
+  step "$script"
   "$script" build/test/tarven
 done
 
-echo "== the web build in a real browser"
+step "the web build in a real browser"
 TARVEN_WERROR="$werror" ./web.sh build
 command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web
-echo "== online play in a real browser, through the relay"
+step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
-  echo "== fuzzing"
+  step "fuzzing"
   fuzz/run.sh
 fi
-echo "== all tests passed"
+step "all tests passed"

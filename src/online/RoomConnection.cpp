@@ -28,6 +28,16 @@ std::optional<net::Polls> partFrom(const net::Polls& polls, std::uint64_t from) 
     return rest;
 }
 
+// The relay's address, with the room it asks for named in it: a proxy in front of a fleet
+// of relays sends it by the code to the relay that has the room. A new room goes anywhere.
+std::string addressFor(const std::string& url, const RoomMessage& first) {
+    const std::string* code = nullptr;
+    if (const auto* join = std::get_if<JoinRoom>(&first)) code = &join->code;
+    if (const auto* rejoin = std::get_if<Rejoin>(&first)) code = &rejoin->code;
+    if (code == nullptr || code->empty()) return url;
+    return url + (url.find('?') == std::string::npos ? "?room=" : "&room=") + *code;
+}
+
 }  // namespace
 
 RoomConnection::RoomConnection(ChannelOpener opener, std::string url, RoomTimes times)
@@ -43,7 +53,7 @@ void RoomConnection::connect(const RoomMessage& first) {
     triedAt_ = steadySeconds();
     heardAt_ = triedAt_;
     seatedNow_ = false;
-    channel_ = opener_(seat_.url);
+    channel_ = opener_(addressFor(seat_.url, first));
     if (channel_) sendWire(first);
 }
 

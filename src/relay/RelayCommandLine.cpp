@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +15,8 @@
 #include <optional>
 #include <string_view>
 #include <vector>
+
+#include "online/RoomCode.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -162,6 +165,33 @@ void declare(CLI::App& app, ServerOptions& options) {
                  std::error_code error;
                  if (value.empty() || !std::filesystem::is_directory(value, error)) return std::string("is not a folder");
                  options.web = value;
+                 return std::string();
+             });
+    d.valued("--trust-proxy", "ADDRESS",
+             "A reverse proxy (an address, or a network as ADDRESS/BITS; again, or a list with commas, for more) "
+             "whose X-Forwarded-For names the client: the limits per address are then the client's",
+             "", [&options](const std::string& value) {
+                 std::string_view rest = value;
+                 TrustedProxies added = options.trustedProxies;
+                 while (true) {
+                     const auto comma = rest.find(',');
+                     if (!added.add(rest.substr(0, comma))) return std::string("is not an IPv4 or IPv6 address or network");
+                     if (comma == std::string_view::npos) break;
+                     rest.remove_prefix(comma + 1);
+                 }
+                 options.trustedProxies = added;
+                 return std::string();
+             })
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    d.valued("--fleet-id", "SYMBOL",
+             "This relay's name in a fleet: one symbol of the room codes' alphabet, which begins every code it makes",
+             "", [&options](const std::string& value) {
+                 const std::string_view alphabet = online::kCodeAlphabet;
+                 const char symbol = value.size() == 1 ? static_cast<char>(std::toupper(static_cast<unsigned char>(value[0]))) : 0;
+                 if (symbol == 0 || alphabet.find(symbol) == std::string_view::npos) {
+                     return "is not one symbol of " + std::string(alphabet);
+                 }
+                 options.fleetId = symbol;
                  return std::string();
              });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");

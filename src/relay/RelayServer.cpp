@@ -20,6 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "relay/ClientAddress.h"
 #include "relay/Latency.h"
 #include "relay/Rooms.h"
 #include "relay/WebFiles.h"
@@ -47,6 +48,19 @@ constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
 // or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
 constexpr double kStuckFileSeconds = 60;
+constexpr std::string_view kHealthPath = "/health";
+
+// The system's codes, each beginning with the relay's name in its fleet.
+RoomSecrets fleetSecrets(char fleetId) {
+    RoomSecrets secrets = secureSecrets();
+    if (fleetId == 0) return secrets;
+    secrets.code = [fleetId, code = secrets.code] {
+        std::string named = code();
+        named.front() = fleetId;
+        return named;
+    };
+    return secrets;
+}
 
 Seconds clockNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -56,14 +70,20 @@ std::chrono::steady_clock::duration span(double seconds) {
     return std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
 }
 
-// The address whose connections count together: an IPv6 machine has a network of its own.
-std::string addressKey(const asio::ip::address& address) {
-    if (!address.is_v6()) return address.to_string();
-    const asio::ip::address_v6 v6 = address.to_v6();
-    if (v6.is_v4_mapped()) return asio::ip::make_address_v4(asio::ip::v4_mapped, v6).to_string();
-    asio::ip::address_v6::bytes_type bytes = v6.to_bytes();
-    std::fill(bytes.begin() + 8, bytes.end(), 0);
-    return asio::ip::address_v6(bytes).to_string() + "/64";
+std::string_view viewOf(beast::string_view text) { return {text.data(), text.size()}; }
+
+IpAddress ipAddress(const asio::ip::address& address) {
+    return address.is_v6() ? ipv6(address.to_v6().to_bytes()) : ipv4(address.to_v4().to_bytes());
+}
+
+// X-Forwarded-For's lines, as one list.
+std::string forwardedFor(const http::request<http::empty_body>& request) {
+    std::string list;
+    for (auto [at, end] = request.equal_range("X-Forwarded-For"); at != end; ++at) {
+        if (!list.empty()) list += ',';
+        list += viewOf(at->value());
+    }
+    return list;
 }
 
 std::string endpointText(const tcp::endpoint& endpoint) {
@@ -81,8 +101,6 @@ websocket::close_code codeOf(Closing how) {
     return websocket::close_code::normal;
 }
 
-std::string_view viewOf(beast::string_view text) { return {text.data(), text.size()}; }
-
 }  // namespace
 
 class Session;
@@ -93,9 +111,12 @@ struct RelayServer::Impl : Outlet {
     void tickLater();
     void waitForSignals();
     void shutDown();
+    void drain();
+    void endOnceEmpty();
     void sweep(Seconds now);
     void finished(ConnectionId id);
     Session* find(ConnectionId id);
+    void refused(Admission admission, const std::string& address);
     void log(const std::string& line);
 
     void send(ConnectionId to, const Bytes& message) override;
@@ -111,7 +132,7 @@ struct RelayServer::Impl : Outlet {
     Timer ticker{io.get_executor()};
     Timer acceptPause{io.get_executor()};
     Timer deadline{io.get_executor()};
-    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};
+    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};  // and SIGUSR2, added at the start
     std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
     ConnectionId nextId = 1;
     LatencyHistogram latency;
@@ -125,13 +146,16 @@ struct RelayServer::Impl : Outlet {
     std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
     bool stopping = false;
+    bool draining = false;
 };
 
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(RelayServer::Impl& server, ConnectionId id, Socket socket)
-        : server_(server), id_(id), socket_(std::move(socket)) {}
+    // `proxy`: the trusted proxy it comes from, if it does; each of its requests names
+    // the client it is for.
+    Session(RelayServer::Impl& server, ConnectionId id, Socket socket, std::optional<IpAddress> proxy)
+        : server_(server), id_(id), socket_(std::move(socket)), proxy_(proxy) {}
 
     void start() { readRequest(); }
 
@@ -211,6 +235,15 @@ private:
         reading_ = false;
         if (error || closing_) return end();
         const Request& request = parser_->get();
+        if (proxy_) {
+            const std::string client = addressKey(server_.options.trustedProxies.client(*proxy_, forwardedFor(request)));
+            const Admission admission = server_.rooms.readdress(id_, client, clockNow());
+            if (admission != Admission::Admitted) {
+                server_.refused(admission, client);
+                return respond(http::status::service_unavailable, "too many connections from your address\n", request,
+                               false);
+            }
+        }
         std::string_view target = viewOf(request.target());
         target = target.substr(0, target.find('?'));
         if (websocket::is_upgrade(request)) {
@@ -227,6 +260,11 @@ private:
             return respond(http::status::method_not_allowed, "only GET and HEAD\n", request, request.keep_alive());
         }
         if (play) return respond(http::status::upgrade_required, "a WebSocket is at /play\n", request, false);
+        // A load balancer's check: new rooms go to relays that answer 200.
+        if (viewOf(request.target()) == kHealthPath) {
+            return server_.draining ? respond(http::status::service_unavailable, "draining\n", request, request.keep_alive())
+                                    : respond(http::status::ok, "ok\n", request, request.keep_alive());
+        }
         const WebFiles::File* file = server_.web ? server_.web->find(viewOf(request.target())) : nullptr;
         if (file == nullptr) {
             return respond(http::status::not_found, server_.web ? "no such file\n" : "tarven-relay: the rooms are at /play\n",
@@ -401,6 +439,7 @@ private:
     std::optional<websocket::stream<Socket, false>> ws_;  // no permessage-deflate: messages are small
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
+    std::optional<IpAddress> proxy_;
     std::vector<Outgoing> queue_;
     std::size_t head_ = 0;
     std::size_t queued_ = 0;
@@ -420,9 +459,10 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, secureSecrets(), [this](const std::string& line) { log(line); }) {
+      rooms(options.limits, *this, fleetSecrets(options.fleetId), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
     beast::error_code error;
+    signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {
         error = {};
         if (acceptor.is_open()) acceptor.close(error);
@@ -469,24 +509,34 @@ void RelayServer::Impl::accept() {
         socket.set_option(tcp::no_delay(true), ignored);
         const ConnectionId id = nextId++;
         const Seconds now = clockNow();
-        const Admission admission = rooms.open(id, addressKey(peer.address()), now);
+        const IpAddress from = ipAddress(peer.address());
+        // A trusted proxy's connections are counted in all, and each against its client's
+        // address once its request names it.
+        const bool proxied = options.trustedProxies.trusts(from);
+        const std::string key = proxied ? "proxy " + addressKey(from) : addressKey(from);
+        const Admission admission = rooms.open(id, key, now, !proxied);
         if (admission != Admission::Admitted) {
-            // Closed at once; told once a second at most.
+            // Closed at once.
             socket.close(ignored);
-            ++refusedUntold;
-            if (!options.quiet && now - lastRefusalTold >= 1) {
-                std::fprintf(stderr, "tarven-relay: refused %zu connection(s), the last from %s: %s\n", refusedUntold,
-                             addressKey(peer.address()).c_str(),
-                             admission == Admission::AddressFull ? "too many from its address" : "too many in all");
-                refusedUntold = 0;
-                lastRefusalTold = now;
-            }
+            refused(admission, key);
             return;
         }
-        auto session = std::make_shared<Session>(*this, id, std::move(socket));
+        auto session = std::make_shared<Session>(*this, id, std::move(socket), proxied ? std::optional(from) : std::nullopt);
         sessions.emplace(id, session);
         session->start();
     });
+}
+
+void RelayServer::Impl::refused(Admission admission, const std::string& address) {
+    // Told once a second at most.
+    const Seconds now = clockNow();
+    ++refusedUntold;
+    if (!options.quiet && now - lastRefusalTold >= 1) {
+        std::fprintf(stderr, "tarven-relay: refused %zu connection(s), the last from %s: %s\n", refusedUntold,
+                     address.c_str(), admission == Admission::AddressFull ? "too many from its address" : "too many in all");
+        refusedUntold = 0;
+        lastRefusalTold = now;
+    }
 }
 
 void RelayServer::Impl::tickLater() {
@@ -496,6 +546,7 @@ void RelayServer::Impl::tickLater() {
         const Seconds now = clockNow();
         rooms.tick(now);
         if (now - lastSweep >= 1) sweep(now);
+        if (draining && rooms.roomCount() == 0) return shutDown();
         tickLater();
     });
 }
@@ -513,7 +564,9 @@ void RelayServer::Impl::waitForSignals() {
     signals.async_wait([this](beast::error_code error, int signal) {
         if (error) return;
         waitForSignals();  // before what is done, which may end the wait
-        if (signal == SIGUSR1) {
+        if (signal == SIGUSR2) {
+            if (!stopping && !draining) drain();
+        } else if (signal == SIGUSR1) {
             if (options.latency) {
                 std::printf("%s\n", latency.report().c_str());
                 std::fflush(stdout);
@@ -531,6 +584,13 @@ void RelayServer::Impl::waitForSignals() {
             }
         }
     });
+}
+
+void RelayServer::Impl::drain() {
+    draining = true;
+    rooms.makeNoRooms();
+    log("draining: no new rooms, " + std::to_string(rooms.roomCount()) + " play on; it ends with the last");
+    if (rooms.roomCount() == 0) shutDown();
 }
 
 void RelayServer::Impl::shutDown() {

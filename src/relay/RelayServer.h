@@ -4,6 +4,7 @@
 #include <string>
 
 #include "online/RoomMessages.h"
+#include "relay/ClientAddress.h"
 #include "relay/Limits.h"
 
 namespace tarven::relay {
@@ -15,6 +16,12 @@ struct ServerOptions {
     Limits limits;
     bool latency = false;  // keeps the forwards' latency, told on SIGUSR1 and at the end
     bool quiet = false;    // no log of rooms and refusals on stderr
+    // Whose X-Forwarded-For names the client, whose address then counts for the limits.
+    TrustedProxies trustedProxies;
+    // Its name in a fleet, one symbol of the codes' alphabet: every code it makes begins
+    // with it, so that a proxy in front sends a room's players to the relay that has it.
+    // None: codes of any symbols.
+    char fleetId = 0;
 };
 
 // The relay: one port, the rooms' WebSocket at /play and, given a folder, the web build's
@@ -31,7 +38,8 @@ public:
     std::string address() const;
     // Serves until SIGTERM or SIGINT, then says so to every connection and closes each
     // cleanly. SIGUSR1 prints the forwards' latency so far (with `latency`) and starts
-    // it again.
+    // it again. SIGUSR2 drains it: no new rooms, /health answers 503, and it ends once
+    // its last room has.
     void run();
 
     struct Impl;  // the sockets, in the one file that knows them

@@ -87,13 +87,14 @@ Rooms::Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets, Log log)
 
 Rooms::~Rooms() = default;
 
-Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) {
+Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now, bool capped) {
     now_ = now;
     if (closing_ || connections_.size() >= limits_.connections || connections_.count(id) != 0) {
         return Admission::RelayFull;
     }
     auto [at, fresh] = addresses_.try_emplace(address);
-    if (at->second.connections >= limits_.connectionsPerAddress) {
+    if (fresh) at->second.capped = capped;
+    if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
         if (fresh) addresses_.erase(at);
         return Admission::AddressFull;
     }
@@ -105,6 +106,31 @@ Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now) 
     c.messages = {limits_.messageBurst, now};
     c.bytes = {limits_.byteBurst, now};
     return Admission::Admitted;
+}
+
+Admission Rooms::readdress(ConnectionId id, const std::string& address, Seconds now) {
+    now_ = now;
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return Admission::RelayFull;
+    Connection& c = found->second;
+    if (c.state != Connection::State::Opening || c.address->first == address) return Admission::Admitted;
+    auto [at, fresh] = addresses_.try_emplace(address);
+    if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
+        if (fresh) addresses_.erase(at);
+        return Admission::AddressFull;
+    }
+    ++at->second.connections;
+    release(*c.address);
+    c.address = &*at;
+    return Admission::Admitted;
+}
+
+void Rooms::release(AddressEntry& entry) {
+    auto& [name, address] = entry;
+    if (--address.connections == 0 && guesses(address) == 0) {
+        const std::string key = name;
+        addresses_.erase(key);
+    }
 }
 
 void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
@@ -191,6 +217,10 @@ void Rooms::answer(Connection& c, const online::RoomMessage& message) {
 }
 
 void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
+    if (makingNoRooms_) {
+        note(c.address->first + ": refused a room, the relay is draining");
+        return gone(c, RoomGone::Why::Refused);
+    }
     if (rooms_.size() >= limits_.rooms) {
         note(c.address->first + ": refused a room, " + std::to_string(rooms_.size()) + " are open");
         return gone(c, RoomGone::Why::Refused);
@@ -495,11 +525,7 @@ void Rooms::closed(ConnectionId id, Seconds now) {
         c.state = Connection::State::Leaving;
         leaveSeat(c, "its connection closed");
     }
-    auto& [name, address] = *c.address;
-    if (--address.connections == 0 && guesses(address) == 0) {
-        const std::string key = name;
-        addresses_.erase(key);
-    }
+    release(*c.address);
     connections_.erase(at);
 }
 
@@ -582,7 +608,9 @@ bool Rooms::consistent() const {
     for (const auto& entry : addresses_) {
         const auto at = perAddress.find(&entry);
         const std::size_t counted = at == perAddress.end() ? 0 : at->second;
-        if (counted != entry.second.connections || counted > limits_.connectionsPerAddress) return false;
+        if (counted != entry.second.connections || (entry.second.capped && counted > limits_.connectionsPerAddress)) {
+            return false;
+        }
     }
     return true;
 }

@@ -60,7 +60,12 @@ public:
 
     // A new connection from `address` (one per machine's address, or per IPv6 network).
     // Anything but Admitted: the caller closes it at once, and it is not known here.
-    Admission open(ConnectionId connection, const std::string& address, Seconds now);
+    // Not `capped`: the address's cap does not apply (a trusted proxy's, whose connections
+    // are each moved to their client's address once their request names it).
+    Admission open(ConnectionId connection, const std::string& address, Seconds now, bool capped = true);
+    // A connection that has not asked for a room yet counts from now on as one from
+    // `address`. AddressFull: that address has its fill, and the caller closes it.
+    Admission readdress(ConnectionId connection, const std::string& address, Seconds now);
     // A plain web request on a connection that is no WebSocket (yet): while its answer
     // goes out (a large file to a slow reader takes a while) the connection has no
     // deadline here; once it is out, it may stay open for another request as long as a
@@ -77,6 +82,8 @@ public:
     void tick(Seconds now);
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
+    // The relay drains: a maker is refused from now on; the rooms there are play on.
+    void makeNoRooms() { makingNoRooms_ = true; }
 
     std::size_t roomCount() const { return rooms_.size(); }
     std::size_t connectionCount() const { return connections_.size(); }
@@ -88,7 +95,9 @@ private:
         std::size_t connections = 0;
         std::size_t guesses = 0;  // wrong ones, less those forgotten
         Seconds forgetting = 0;   // since when the next is being forgotten
+        bool capped = true;       // held to connectionsPerAddress
     };
+    using AddressEntry = std::pair<const std::string, Address>;  // a node of addresses_
     struct Room {
         std::string code;
         std::uint64_t seed = 0;
@@ -119,7 +128,7 @@ private:
     struct Connection {
         enum class State { Opening, Held, Seated, Leaving };
         ConnectionId id = 0;
-        std::pair<const std::string, Address>* address = nullptr;  // a node of addresses_
+        AddressEntry* address = nullptr;
         State state = State::Opening;
         online::Role role = online::Role::Guest;
         Room* room = nullptr;
@@ -157,6 +166,8 @@ private:
     void leaveSeat(Connection& c, const std::string& why);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
+    // A connection from it fewer; forgotten when nothing is left of it.
+    void release(AddressEntry& address);
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
     void note(const std::string& line) const;
@@ -167,6 +178,7 @@ private:
     Log log_;
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
+    bool makingNoRooms_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;

@@ -48,7 +48,7 @@ done
 grep -q relay <<<"$game_files" && fail "tarven holds the relay's files: $(grep relay <<<"$game_files")"
 web=/usr/share/tarven-relay/web
 unit=/usr/lib/systemd/system/tarven-relay.service
-for file in /usr/bin/tarven-relay "$unit" "$web/index.html" "$web/tarven.js" "$web/tarven.wasm"; do
+for file in /usr/bin/tarven-relay "$unit" "${unit%.service}@.service" "$web/index.html" "$web/tarven.js" "$web/tarven.wasm"; do
   grep -qx "$file" <<<"$relay_files" || fail "tarven-relay holds no $file"
 done
 grep -qx /usr/bin/tarven <<<"$relay_files" && fail "tarven-relay holds the game"
@@ -96,6 +96,7 @@ for deb in "$game_deb" "$relay_deb"; do
   fi
 done
 verify "$unit"
+verify "${unit%.service}@.service"
 # The unit's command, on a free port of loopback: the page answers.
 python3 - "$web" <<'EOF' || fail "the installed relay does not serve the installed page"
 import subprocess, sys, urllib.request

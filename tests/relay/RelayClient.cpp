@@ -95,10 +95,14 @@ RelayClient::~RelayClient() {
 }
 
 std::unique_ptr<RelayClient> RelayClient::open(std::uint16_t port, std::string& error, const std::string& source,
-                                               const std::string& path) {
+                                               const std::string& path,
+                                               const std::vector<std::pair<std::string, std::string>>& headers) {
     auto impl = std::make_unique<Impl>();
     beast::error_code failed = connectTo(impl->ws.next_layer(), impl->io, port, source);
     if (!failed) {
+        impl->ws.set_option(websocket::stream_base::decorator([headers](websocket::request_type& request) {
+            for (const auto& [name, value] : headers) request.insert(name, value);
+        }));
         bool done = false;
         impl->ws.async_handshake("127.0.0.1:" + std::to_string(port), path, [&](beast::error_code e) {
             failed = e;

@@ -17,9 +17,11 @@ namespace tarven::relay::test {
 class RelayClient {
 public:
     // Connects to 127.0.0.1:port (from `source`, another loopback address, if given) and
-    // opens the WebSocket at `path`. None, with `error` saying why, when it cannot.
+    // opens the WebSocket at `path`, its request with `headers` besides. None, with
+    // `error` saying why, when it cannot.
     static std::unique_ptr<RelayClient> open(std::uint16_t port, std::string& error, const std::string& source = {},
-                                             const std::string& path = "/play");
+                                             const std::string& path = "/play",
+                                             const std::vector<std::pair<std::string, std::string>>& headers = {});
     ~RelayClient();
     RelayClient(const RelayClient&) = delete;
     RelayClient& operator=(const RelayClient&) = delete;

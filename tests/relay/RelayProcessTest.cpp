@@ -274,6 +274,51 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
     }
 }
 
+// Behind a reverse proxy every connection comes from the proxy: the relay counts each
+// against the client the proxy names in X-Forwarded-For, but only a proxy it trusts (both
+// of those given, one each time) names anyone. Each case opens three WebSockets from
+// `source`, the n-th saying X-Forwarded-For: forwarded[n], and holds them; with two an
+// address at most, the third of one client is refused.
+TEST(RelayProcess, TheLimitsPerAddressAreTheClientsATrustedProxyNamesAndNobodyElses) {
+    struct Case {
+        const char* what;
+        const char* source;
+        std::vector<std::vector<std::string>> forwarded;  // the header's lines, none for no header
+        std::vector<bool> admitted;
+    };
+    const std::vector<Case> cases = {
+        {"a stranger naming others", "127.0.0.3", {{"198.51.100.1"}, {"198.51.100.2"}, {"198.51.100.3"}},
+         {true, true, false}},
+        {"a trusted proxy for three clients", "127.0.0.2", {{"198.51.100.1"}, {"198.51.100.2"}, {"198.51.100.3"}},
+         {true, true, true}},
+        {"a trusted proxy for one client, whatever it wrote itself", "127.0.0.2",
+         {{"198.51.100.1"}, {"203.0.113.9, 198.51.100.1"}, {"203.0.113.8", "198.51.100.1"}}, {true, true, false}},
+        {"the other trusted proxy, for one client through the first", "127.0.0.4",
+         {{"198.51.100.1, 127.0.0.2"}, {"198.51.100.1"}, {"198.51.100.1,127.0.0.2"}}, {true, true, false}},
+        {"a trusted proxy that names nobody", "127.0.0.2", {{}, {}, {}}, {true, true, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RelayProcess relay({"--per-address", "2", "--trust-proxy", "127.0.0.2", "--trust-proxy", "127.0.0.4"});
+        ASSERT_NE(relay.port(), 0);
+        std::vector<std::unique_ptr<RelayClient>> held;
+        for (std::size_t i = 0; i < c.forwarded.size(); ++i) {
+            std::vector<std::pair<std::string, std::string>> headers;
+            for (const std::string& line : c.forwarded[i]) headers.emplace_back("X-Forwarded-For", line);
+            std::string error;
+            auto client = RelayClient::open(relay.port(), error, c.source, "/play", headers);
+            const bool open = client && !client->closedWithin(0.3);
+            EXPECT_EQ(open, c.admitted[i]) << "connection " << i + 1 << ": " << error;
+            held.push_back(std::move(client));
+        }
+        // Those admitted are in the relay: a room made on one of them.
+        if (held.front()) {
+            held.front()->send(room(online::MakeRoom{kProtocol, "proxied", 1}));
+            EXPECT_EQ(seatOf(held.front()->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Maker);
+        }
+    }
+}
+
 TEST(RelayProcess, SigtermTellsEveryConnectionTheRelayClosesAndEndsWithStatusZero) {
     RelayProcess relay({"--handshake-timeout", "3"});
     ASSERT_NE(relay.port(), 0);

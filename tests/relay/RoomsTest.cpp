@@ -561,6 +561,36 @@ TEST_F(RoomsTest, ConnectionsAndRoomsAreCappedPerAddressAndInAll) {
     EXPECT_TRUE(closed(maker));
 }
 
+// A trusted proxy's connections are not held to its address's cap; each counts against
+// its client's once moved there, and frees its place there when it goes.
+TEST_F(RoomsTest, AProxysConnectionsCountAgainstTheAddressesTheyAreMovedTo) {
+    limits.connectionsPerAddress = 2;
+    std::vector<ConnectionId> proxied;
+    for (ConnectionId id = 200; id < 205; ++id) {
+        EXPECT_EQ(rooms().open(id, "proxy 127.0.0.1", now, false), Admission::Admitted);
+        proxied.push_back(id);
+    }
+    EXPECT_EQ(rooms().readdress(proxied[0], "198.51.100.1", now), Admission::Admitted);
+    EXPECT_EQ(rooms().readdress(proxied[1], "198.51.100.1", now), Admission::Admitted);
+    EXPECT_EQ(rooms().readdress(proxied[2], "198.51.100.1", now), Admission::AddressFull);
+    EXPECT_EQ(rooms().open(300, "198.51.100.1", now), Admission::AddressFull);
+    EXPECT_EQ(rooms().readdress(proxied[2], "198.51.100.2", now), Admission::Admitted);
+    EXPECT_TRUE(rooms().consistent());
+    // Its own address again is no move; another for the same connection moves it on.
+    EXPECT_EQ(rooms().readdress(proxied[0], "198.51.100.1", now), Admission::Admitted);
+    EXPECT_EQ(rooms().readdress(proxied[0], "198.51.100.3", now), Admission::Admitted);
+    EXPECT_EQ(rooms().readdress(proxied[3], "198.51.100.1", now), Admission::Admitted);
+    drop(proxied[1]);
+    EXPECT_EQ(rooms().readdress(proxied[4], "198.51.100.1", now), Admission::Admitted);
+    EXPECT_TRUE(rooms().consistent());
+    // Seated, it stays where it was.
+    make(proxied[2]);
+    EXPECT_EQ(rooms().readdress(proxied[2], "198.51.100.1", now), Admission::Admitted);
+    EXPECT_EQ(rooms().open(301, "198.51.100.2", now), Admission::Admitted);
+    EXPECT_EQ(rooms().open(302, "198.51.100.2", now), Admission::AddressFull);
+    EXPECT_TRUE(rooms().consistent());
+}
+
 TEST_F(RoomsTest, AFloodIsRefusedAndClosedWhileTheRoomGoesOn) {
     limits.messagesPerSecond = 10;
     limits.messageBurst = 20;
