@@ -376,7 +376,7 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
     }
     // F1 is the browser's help otherwise.
     if (key.code == "F1" && menu_ != nullptr && !offeringNewGame_) {
-        if (!repeat) overlayOpen_ ? closeOverlay() : openOverlay();
+        if (!repeat) toggleOverlay();
         return true;
     }
     if (overlayOpen_) {
@@ -400,6 +400,25 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         wake();
     }
     return keepFromBrowser(key);
+}
+
+void WebPage::pressed(const std::string& pcKey) {
+    if (overlayOpen_ || pcKey.empty()) return;
+    if (offeringNewGame_) {
+        newGameAsked_ = true;
+    } else if (sink_) {
+        sink_(pcKey);
+    }
+    wake();
+}
+
+void WebPage::toggleOverlay() {
+    if (menu_ == nullptr || offeringNewGame_) return;
+    overlayOpen_ ? closeOverlay() : openOverlay();
+}
+
+void WebPage::showControls(const std::string& text) {
+    EM_ASM({ TarvenPage.showControls(UTF8ToString($0)); }, text.c_str());
 }
 
 void WebPage::clicked(int x, int y) {
@@ -506,6 +525,17 @@ EMSCRIPTEN_KEEPALIVE void tarven_new_game(const char* players, const char* stren
     const tarven::Strength usual = tarven::ComputerChoice{}.strength;
     tarven::WebPage::instance().askForGame({*sides, tarven::strengthNamed(strength ? strength : "").value_or(usual)});
 }
+
+// A key from a touch screen's button or a pad, as pollKey gives it: `code` is its one
+// character, or with `pad` a pad's key ("\0" and the code).
+EMSCRIPTEN_KEEPALIVE void tarven_press(int code, int pad) {
+    if (code <= 0 || code > 0xFF) return;
+    const std::string key = pad ? std::string{'\0', static_cast<char>(code)} : std::string(1, static_cast<char>(code));
+    tarven::WebPage::instance().pressed(key);
+}
+
+// F1 from the page's button.
+EMSCRIPTEN_KEEPALIVE void tarven_toggle_overlay() { tarven::WebPage::instance().toggleOverlay(); }
 
 // Where the page puts a recording of `size` bytes to watch, then tarven_watch.
 namespace {

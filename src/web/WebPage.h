@@ -113,8 +113,17 @@ public:
     // Tells the page why a recording cannot be watched.
     void cannotWatch(const std::string& why);
 
+    // A touch screen's buttons for the phase on screen (web/TouchControls.h's text); none
+    // between games.
+    void showControls(const std::string& text);
+
     // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
+    // A key as the game reads it, from a touch screen's button or a pad: as the keyboard's
+    // would, unless the overlay holds the game.
+    void pressed(const std::string& pcKey);
+    // F1 from a button: the overlay opens, or closes.
+    void toggleOverlay();
     // At a point of the canvas, in the canvas's pixels.
     void clicked(int x, int y);
     void pointerMoved(int x, int y);

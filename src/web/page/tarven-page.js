@@ -19,6 +19,7 @@
   const copyButton = document.getElementById('copy-link');
   const onlineSeat = document.getElementById('online-seat');
   const statusLine = document.getElementById('online-status');
+  const keysButton = document.getElementById('keys-button');
 
   function say(text) {
     message.textContent = text;
@@ -30,6 +31,7 @@
     canvas.hidden = true;
     fullscreenButton.hidden = true;
     gameButton.hidden = true;
+    keysButton.hidden = true;
     say('Tarven needs a browser with WebAssembly and the canvas; this one has ' +
         (hasCanvas ? 'no WebAssembly' : 'no canvas') + '.');
     return;
@@ -115,18 +117,64 @@
 
   window.addEventListener('keydown', startSound, true);
   window.addEventListener('pointerdown', startSound, true);
+  // Some browsers start sound only at the end of a touch.
+  window.addEventListener('touchend', startSound, true);
   canvas.addEventListener('pointerdown', () => canvas.focus());
   message.addEventListener('pointerdown', () => canvas.focus());
   fullscreenButton.addEventListener('click', () => toggleFullscreen());
-  // The buttons show while the mouse moves and rest a few seconds after.
+  // The buttons show while the mouse moves and rest a few seconds after (on a touch
+  // screen they stay).
   let buttonTimer = 0;
+  const cornerButtons = [fullscreenButton, gameButton, keysButton];
   function wakeButton() {
-    for (const button of [fullscreenButton, gameButton]) button.classList.remove('resting');
+    for (const button of cornerButtons) button.classList.remove('resting');
     clearTimeout(buttonTimer);
     buttonTimer = setTimeout(() => {
-      if (menu.hidden) for (const button of [fullscreenButton, gameButton]) button.classList.add('resting');
+      if (menu.hidden) for (const button of cornerButtons) button.classList.add('resting');
     }, 3000);
   }
+  keysButton.addEventListener('click', () => {
+    if (Module.calledRun) Module._tarven_toggle_overlay();
+  });
+
+  // A touch screen: its controls, shown once the page knows it is on one (a coarse pointer
+  // and no hover, or a first touch), and kept from scrolling, zooming and selecting.
+  const controls = TarvenControls.create({
+    yellow: document.getElementById('controls-yellow'),
+    green: document.getElementById('controls-green'),
+  }, (code) => {
+    if (Module.calledRun) Module._tarven_press(code, 0);
+  });
+  function onTouchScreen() {
+    document.documentElement.classList.add('touch');
+  }
+  if (matchMedia('(pointer: coarse)').matches || (navigator.maxTouchPoints > 0 && !matchMedia('(hover: hover)').matches)) {
+    onTouchScreen();
+  }
+  window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') onTouchScreen();
+  }, true);
+
+  // The screen stays awake while a game goes on, where the browser can (Screen Wake Lock);
+  // the browser lets it go while the page is hidden, and it is asked for again on return.
+  let wakeLock = null, wantAwake = false;
+  function keepAwake(awake) {
+    wantAwake = awake;
+    if (!awake) {
+      if (wakeLock && wakeLock !== 'asking') wakeLock.release().catch(() => {});
+      if (wakeLock !== 'asking') wakeLock = null;  // else let go once it comes
+    } else if (!wakeLock && navigator.wakeLock && !document.hidden) {
+      wakeLock = 'asking';
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+        if (!wantAwake) keepAwake(false);
+      }, () => { wakeLock = null; });
+    }
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && wantAwake) keepAwake(true);
+  });
 
   // Who plays the next game, in the names the game knows (computer/ComputerChoice.h), and
   // recorded games: the game's own at its end, to save, and one from a file, to watch.
@@ -291,6 +339,12 @@
       changed = true;
     },
     showMessage: say,
+    // The buttons of the phase on screen, as the game lists them (web/TouchControls.h);
+    // none between games.
+    showControls(text) {
+      controls.show(text);
+      keepAwake(text !== '');
+    },
     hideMessage() {
       message.hidden = true;
       canvas.focus();
