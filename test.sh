@@ -47,6 +47,8 @@ command -v npm >/dev/null || { echo "the browser test needs npm (it comes with N
 node tests/web/browser_test.mjs build/web
 step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
+step "the page on a phone, a tablet and a pad"
+node tests/web/devices_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   step "fuzzing"

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,6 +10,7 @@
 #include "menu/GameStatus.h"
 #include "online/RoomMessages.h"
 #include "platform/Overlay.h"
+#include "platform/PadInput.h"
 #include "platform/PresentLayout.h"
 #include "platform/Screen.h"
 #include "platform/SharpScaler.h"
@@ -124,6 +126,13 @@ public:
     void pressed(const std::string& pcKey);
     // F1 from a button: the overlay opens, or closes.
     void toggleOverlay();
+    // The page's gamepads, as the Gamepad API shows them at each of the display's frames:
+    // a button of PadButton's order going down or up, the left stick, and the repeats
+    // that fell due. Their keys go to the game as the desktop's pads' do; Start opens F1's
+    // overlay, which the D-pad and South work.
+    void padButton(PadSeat seat, PadButton button, bool down);
+    void padStick(PadSeat seat, float x, float y);
+    void padTick();
     // At a point of the canvas, in the canvas's pixels.
     void clicked(int x, int y);
     void pointerMoved(int x, int y);
@@ -166,6 +175,7 @@ private:
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
     void setVolume(int volume, bool mute);
+    void padKeys();
 
     PageClock clock_;
     KeySink sink_;
@@ -187,6 +197,9 @@ private:
     std::string notice_;
     int volume_ = 100;
     bool mute_ = false;
+
+    std::array<PadInput, 2> pads_{PadInput(PadSeat::First), PadInput(PadSeat::Second)};
+    std::vector<std::string> padKeys_;
 
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;

@@ -49,10 +49,18 @@
   }, asked.get('renderer') || '');
   let changed = false;  // the game showed something new since the last frame
 
+  // The gamepads, read at each frame.
+  const pads = TarvenPads.create({
+    button: (seat, button, down) => Module._tarven_pad_button(seat, button, down ? 1 : 0),
+    stick: (seat, x, y) => Module._tarven_pad_stick(seat, x, y),
+    tick: () => Module._tarven_pad_tick(),
+  });
+
   // Frames follow the display: what changed since the last one goes on the canvas.
   function frame() {
     requestAnimationFrame(frame);
     if (!Module.calledRun) return;
+    pads.poll();
     const now = changed;
     changed = false;
     screen.frame(now);

@@ -3,10 +3,11 @@
 // the sides' controls in landscape and portrait, the buttons inside the screen and large
 // enough for a thumb, nothing that scrolls; both sides' buttons buying, a held button
 // repeating, a game played by touch from the shop through the placement to shells fired;
-// only the player's own side's buttons against the computer and in an online room.
+// only the player's own side's buttons against the computer and in an online room. Pads
+// through the Gamepad API (fakes the test plugs in): their seats and buttons.
 //
-// usage: node touch_test.mjs SITE_DIR
-// TOUCH_TEST_SHOTS=DIR keeps the screenshots of a phone in landscape and portrait and of a
+// usage: node devices_test.mjs SITE_DIR
+// DEVICES_TEST_SHOTS=DIR keeps the screenshots of a phone in landscape and portrait and of a
 // tablet there (the README's, in docs/); BROWSER_TEST_KEEP=DIR keeps every screenshot.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -22,13 +23,13 @@ import { moneyBarHeight, readGamePixels, sleep, waitForPicture } from './page-re
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkPicture = path.join(here, '..', 'e2e', 'check_picture.py');
 const site = process.argv[2];
-if (!site) throw new Error('usage: node touch_test.mjs SITE_DIR');
-const shots = process.env.BROWSER_TEST_KEEP || fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-touch-'));
+if (!site) throw new Error('usage: node devices_test.mjs SITE_DIR');
+const shots = process.env.BROWSER_TEST_KEEP || fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-devices-'));
 fs.mkdirSync(shots, { recursive: true });
 let failures = 0;
 
 function fail(what) {
-  console.error(`touch_test: FAIL: ${what}`);
+  console.error(`devices_test: FAIL: ${what}`);
   failures += 1;
 }
 
@@ -121,7 +122,7 @@ const overlaps = (a, b) => a.x < b.x + b.width - 0.5 && b.x < a.x + a.width - 0.
 
 async function layoutChecks(browser, server) {
   console.log('the layout: the picture at 4:3 between the controls, the buttons inside the screen, no scroll');
-  const docs = process.env.TOUCH_TEST_SHOTS;
+  const docs = process.env.DEVICES_TEST_SHOTS;
   for (const [device, shot] of [[`${kPhone} landscape`, 'phone-landscape'], [kPhone, 'phone-portrait'],
     [`${kTablet} landscape`, 'tablet'], [kTablet, 'tablet-portrait']]) {
     const page = await openOn(browser, device, `${server.url}/`);
@@ -267,20 +268,98 @@ async function ownSideChecks(browser, server) {
   }
 }
 
+// Before the page's own script: pads the test plugs in and out and presses, through the
+// Gamepad API as a browser shows them (the standard mapping).
+function fakePads() {
+  const pads = [null, null, null, null];
+  navigator.getGamepads = () => pads.slice();
+  window.__pads = {
+    plug(index) {
+      pads[index] = { index, id: `test pad ${index}`, connected: true, mapping: 'standard', timestamp: 0,
+        axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, touched: false, value: 0 })) };
+      const event = new Event('gamepadconnected');
+      event.gamepad = pads[index];
+      window.dispatchEvent(event);
+    },
+    unplug(index) {
+      const event = new Event('gamepaddisconnected');
+      event.gamepad = pads[index];
+      pads[index] = null;
+      window.dispatchEvent(event);
+    },
+    set(index, button, down) {
+      pads[index].buttons[button] = { pressed: down, touched: down, value: down ? 1 : 0 };
+    },
+  };
+}
+
+// A button pressed for a few frames and let go.
+async function padPress(page, index, button) {
+  await page.evaluate((i, b) => window.__pads.set(i, b, true), index, button);
+  await sleep(120);
+  await page.evaluate((i, b) => window.__pads.set(i, b, false), index, button);
+  await sleep(120);
+}
+
+async function padChecks(browser, server) {
+  console.log('gamepads: the first plays Yellow, the second Green, one plugged in later takes the first free side');
+  const page = await browser.newPage();
+  page.on('pageerror', (error) => fail(`pads: the page threw: ${error.message}`));
+  await page.evaluateOnNewDocument(fakePads);
+  await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+  await page.goto(`${server.url}/`, { waitUntil: 'load' });
+  if (!(await waitForPicture(page, 20000))) fail('pads: no picture');
+  const kSouth = 0, kStart = 9;
+  const bars = async () => {
+    const pixels = await readGamePixels(page);
+    return [moneyBarHeight(pixels, 'yellow'), moneyBarHeight(pixels, 'green')];
+  };
+  const untilBars = async (want) => {
+    const deadline = Date.now() + 5000;
+    let now = await bars();
+    while (now.join() !== want.join() && Date.now() < deadline) {
+      await sleep(100);
+      now = await bars();
+    }
+    return now;
+  };
+  await page.evaluate(() => { window.__pads.plug(0); window.__pads.plug(1); });
+  await padPress(page, 0, kSouth);
+  const first = await untilBars([41, 51]);
+  await padPress(page, 1, kSouth);
+  const second = await untilBars([41, 41]);
+  // The first pulled out and another plugged in: it plays Yellow, the free side.
+  await page.evaluate(() => { window.__pads.unplug(0); window.__pads.plug(2); });
+  await padPress(page, 2, kSouth);
+  const third = await untilBars([31, 41]);
+  if (first.join() !== '41,51' || second.join() !== '41,41' || third.join() !== '31,41') {
+    fail(`the money bars after each pad's buy: ${first}, then ${second}, then ${third}; expected 41,51 then 41,41 then 31,41`);
+  } else {
+    console.log('  South bought for Yellow on the first pad, for Green on the second, for Yellow on one plugged in after the first left');
+  }
+  await padPress(page, 2, kStart);
+  const keys = await page.waitForFunction(() => !document.getElementById('keys-help').hidden, { timeout: 5000 })
+    .then(() => true, () => false);
+  if (!keys) fail('a pad\'s Start did not open the keys and the menu');
+  else console.log('  Start opened the keys and the menu');
+  await page.close();
+}
+
 const server = await serve(site);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
 try {
   await layoutChecks(browser, server);
   await playByTouch(browser, server);
   await ownSideChecks(browser, server);
+  await padChecks(browser, server);
 } finally {
   await browser.close();
   server.close();
 }
 
 if (failures > 0) {
-  console.error(`touch_test: ${failures} check(s) failed; screenshots in ${shots}`);
+  console.error(`devices_test: ${failures} check(s) failed; screenshots in ${shots}`);
   process.exit(1);
 }
 if (!process.env.BROWSER_TEST_KEEP) fs.rmSync(shots, { recursive: true, force: true });
-console.log('touch_test: all checks passed');
+console.log('devices_test: all checks passed');
