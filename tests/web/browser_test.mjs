@@ -27,7 +27,7 @@ import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
 import {
-  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame, readGamePixels,
+  at, captureAudio, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame, readGamePixels,
   setHidden, sleep, waitForPicture,
 } from './page-reading.mjs';
 
@@ -187,25 +187,6 @@ function writeRaw(samples, file) {
   const raw = Buffer.alloc(samples.length * 2);
   samples.forEach((v, i) => raw.writeInt16LE(Math.round(Math.max(-1, Math.min(1, v)) * 32767), 2 * i));
   fs.writeFileSync(file, raw);
-}
-
-// Before the page's own script: every buffer the page's audio node fills is kept.
-function captureAudio() {
-  window.__tarvenAudio = { rate: 0, samples: [] };
-  const make = AudioContext.prototype.createScriptProcessor;
-  AudioContext.prototype.createScriptProcessor = function (...args) {
-    const node = make.apply(this, args);
-    window.__tarvenAudio.rate = this.sampleRate;
-    Object.defineProperty(node, 'onaudioprocess', {
-      set(handler) {
-        node.addEventListener('audioprocess', (event) => {
-          handler(event);
-          window.__tarvenAudio.samples.push(Array.from(event.outputBuffer.getChannelData(0)));
-        });
-      },
-    });
-    return node;
-  };
 }
 
 // Which draws the picture: the graphics card (a WebGL2 context) or a 2D canvas. Asked

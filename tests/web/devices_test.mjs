@@ -4,7 +4,8 @@
 // enough for a thumb, nothing that scrolls; both sides' buttons buying, a held button
 // repeating, a game played by touch from the shop through the placement to shells fired;
 // only the player's own side's buttons against the computer and in an online room. Pads
-// through the Gamepad API (fakes the test plugs in): their seats and buttons.
+// through the Gamepad API (fakes the test plugs in): their seats and buttons. Offline after
+// one visit, from what the service worker keeps, and a new build taken when served.
 //
 // usage: node devices_test.mjs SITE_DIR
 // DEVICES_TEST_SHOTS=DIR keeps the screenshots of a phone in landscape and portrait and of a
@@ -18,7 +19,7 @@ import { fileURLToPath } from 'node:url';
 import puppeteer, { KnownDevices } from 'puppeteer-core';
 
 import { chromiumArgs, findChromium, relayProgram, serve, startRelay } from './harness.mjs';
-import { moneyBarHeight, readGamePixels, sleep, waitForPicture } from './page-reading.mjs';
+import { captureAudio, inStockDots, moneyBarHeight, readGamePixels, sleep, waitForPicture } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const checkPicture = path.join(here, '..', 'e2e', 'check_picture.py');
@@ -345,6 +346,88 @@ async function padChecks(browser, server) {
   await page.close();
 }
 
+// Once visited, the page plays without the network: the worker keeps the build's files,
+// and takes a new build's whole when one is served, dropping the old one's.
+async function offlineChecks(browser) {
+  console.log('offline after one visit: the shop twinkles and a buy beeps; a new build served is taken');
+  // A copy of the build, served from a folder the test changes under the server.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-site-'));
+  fs.cpSync(site, folder, { recursive: true });
+  const origin = await serve(folder);
+  const context = await browser.createBrowserContext();
+  try {
+    const page = await context.newPage();
+    page.on('pageerror', (error) => fail(`offline: the page threw: ${error.message}`));
+    await page.evaluateOnNewDocument(captureAudio);
+    await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+    const kept = () => page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      const names = (await caches.keys()).filter((name) => name.startsWith('tarven-'));
+      const style = names.length === 1 ? await (await caches.open(names[0])).match('style.css') : null;
+      return { names, style: style ? await style.text() : '' };
+    });
+    const until = async (test) => {
+      const deadline = Date.now() + 15000;
+      let now = await kept();
+      while (!test(now) && Date.now() < deadline) {
+        await sleep(200);
+        now = await kept();
+      }
+      return now;
+    };
+    await page.goto(`${origin.url}/`, { waitUntil: 'load' });
+    if (!(await waitForPicture(page, 20000))) fail('offline: no picture on the first visit');
+    const first = await until((k) => k.names.length === 1);
+    // A new build: another worker (its digest) and another stylesheet.
+    const worker = path.join(folder, 'tarven-worker.js');
+    fs.writeFileSync(worker, fs.readFileSync(worker, 'utf8').replace(/const kBuild = '[^']*'/, "const kBuild = 'next-build'"));
+    fs.appendFileSync(path.join(folder, 'style.css'), '/* the next build */\n');
+    await page.reload({ waitUntil: 'load' });
+    const second = await until((k) => k.names.join() === 'tarven-next-build' && k.style.includes('the next build'));
+    if (second.names.join() !== 'tarven-next-build' || !second.style.includes('the next build')) {
+      fail(`a new build served: the page keeps ${second.names.join(', ') || 'nothing'} (first ${first.names.join(', ')})`);
+    } else {
+      console.log(`  a new build served replaced the kept one (${first.names} for tarven-next-build), its new files in it`);
+    }
+    // No server, no network.
+    origin.close();
+    await page.setOfflineMode(true);
+    await page.reload({ waitUntil: 'load' });
+    if (!(await waitForPicture(page, 20000))) {
+      fail('offline: the page did not start');
+      return;
+    }
+    const dots = async () => (await readGamePixels(page)).filter((_, i) => inStockDots(i % 320, Math.floor(i / 320))).join();
+    const before = await dots();
+    await sleep(300);
+    if ((await dots()) === before) fail('offline: the shop stands still');
+    await page.keyboard.press('KeyQ');  // no shop key: the page's sound starts
+    await sleep(300);
+    await page.evaluate(() => { window.__tarvenAudio.samples = []; });
+    await page.keyboard.press('KeyA');
+    const deadline = Date.now() + 5000;
+    let loudest = 0, rows = 51;
+    while ((loudest < 0.05 || rows >= 51) && Date.now() < deadline) {
+      await sleep(100);
+      loudest = await page.evaluate(() => Math.max(0, ...window.__tarvenAudio.samples.flat().map(Math.abs)));
+      rows = moneyBarHeight(await readGamePixels(page));
+    }
+    if (rows !== 41 || loudest < 0.05) fail(`offline: a buy left the money bar at ${rows} rows, the loudest sample ${loudest}`);
+    else console.log('  offline, reloaded: the shop twinkles, a buy shrinks the money bar and beeps');
+    // Online play says it needs the network.
+    await page.mouse.move(600, 450);
+    await page.click('#game-button');
+    await page.click('#play-online');
+    const note = await page.$eval('#menu-note', (n) => n.textContent);
+    if (!/needs the network/.test(note)) fail(`offline, Play online says "${note}"`);
+    else console.log(`  Play online: "${note}"`);
+  } finally {
+    await context.close();
+    origin.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 const server = await serve(site);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
 try {
@@ -352,6 +435,7 @@ try {
   await playByTouch(browser, server);
   await ownSideChecks(browser, server);
   await padChecks(browser, server);
+  await offlineChecks(browser);
 } finally {
   await browser.close();
   server.close();

@@ -252,7 +252,13 @@
   }
 
   let room = null;  // the code of the room asked for or played in
+  // Offline, the page plays all but online games from the files its worker keeps.
   function playOnline(role, code = '', token = '', server = relayAddress()) {
+    if (navigator.onLine === false) {
+      menuNote.textContent = 'Online play needs the network, and there is none now.';
+      menu.hidden = false;
+      return;
+    }
     menu.hidden = true;
     canvas.focus();
     room = code;
@@ -401,6 +407,13 @@
     printErr: (text) => console.warn(text),
     onAbort: () => say('Tarven stopped with an error; reload the page to play again.'),
   };
+
+  // The worker that keeps the build's files for the page offline (tarven-worker.js, made
+  // with the build); an address it cannot serve from (a file, a browser without one)
+  // plays online only.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('tarven-worker.js').catch((error) => console.warn(`no offline play: ${error.message}`));
+  }
 
   canvas.focus();
   requestAnimationFrame(frame);
