@@ -10,7 +10,7 @@ jobs="$(nproc)"
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
   emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
-  pkg-config dpkg-dev fonts-dejavu-core haproxy
+  pkg-config dpkg-dev fonts-dejavu-core haproxy nginx openssl
 
 # Each step says when it began, so that a slow one shows (a 2-core machine must finish in
 # well under half an hour).
@@ -18,6 +18,8 @@ step() { printf '== %s (at %d:%02d)\n' "$1" $((SECONDS / 60)) $((SECONDS % 60));
 
 werror=OFF
 [ "${CI:-}" = "true" ] && werror=ON
+# The web build's too, whichever test makes it first: one setting, one build.
+export TARVEN_WERROR="$werror"
 
 step "build"
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVEN_WERROR="$werror" \
@@ -41,12 +43,14 @@ for script in tests/e2e/*.sh; do
 done
 
 step "the web build in a real browser"
-TARVEN_WERROR="$werror" ./web.sh build
+./web.sh build
 command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web
 step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
+step "the page through nginx, over https:// and wss://"
+node tests/web/proxy_test.mjs build/web
 step "the page on a phone, a tablet and a pad"
 node tests/web/devices_test.mjs build/web
 

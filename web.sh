@@ -49,7 +49,13 @@ try:
     family = socket.AF_INET6 if ipaddress.ip_address(address).version == 6 else socket.AF_INET
 except ValueError:
     sys.exit("it is no IPv4 or IPv6 address")
-with socket.socket(family, socket.SOCK_STREAM) as s:
+try:
+    s = socket.socket(family, socket.SOCK_STREAM)
+except OSError:
+    # No IPv6 here: the relay takes every IPv4 address then.
+    family, address = socket.AF_INET, "0.0.0.0"
+    s = socket.socket(family, socket.SOCK_STREAM)
+with s:
     # As the relay binds: a port left in TIME_WAIT is free, and [::] takes IPv4 too.
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     if family == socket.AF_INET6 and address == "::":
@@ -96,8 +102,10 @@ build() {
 
 # Debian's emscripten finds its JavaScript optimizer's parser (node-acorn) only there.
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
-build "the web version" build/emscripten all always \
-  emcmake cmake -DCMAKE_BUILD_TYPE=Release -DTARVEN_WERROR="${TARVEN_WERROR:-OFF}"
+# TARVEN_WERROR=ON or OFF, when set, is the build's from then on.
+werror=()
+[ -z "${TARVEN_WERROR:-}" ] || werror=(-DTARVEN_WERROR="$TARVEN_WERROR")
+build "the web version" build/emscripten all always emcmake cmake -DCMAKE_BUILD_TYPE=Release "${werror[@]}"
 rm -rf build/web
 cmake --install build/emscripten --prefix build/web >/dev/null
 [ "$mode" = build ] && { echo "built build/web/: $(cd build/web && echo *)"; exit 0; }
@@ -107,8 +115,8 @@ relay_build="${TARVEN_RELAY_BUILD_DIR:-build/relay}"
 build "the relay" "$relay_build" tarven-relay once \
   cmake -DCMAKE_BUILD_TYPE=Release -DTARVEN_BUILD_GAME=OFF -DTARVEN_BUILD_TESTS=OFF
 
-# The address to give a friend: the one served, or with every address this machine's own
-# on the network (the first that `hostname -I` names).
+# The address to give a friend: the one served or, serving every address, this machine's
+# first on the network (as `hostname -I` names them).
 url() { case "$1" in *:*) echo "http://[$1]:$port/" ;; *) echo "http://$1:$port/" ;; esac; }
 case "$bind" in
   127.* | ::1) announce="Tarven is at $(url "$bind"), online play too (this machine only: --public serves the network; Ctrl+C stops the server)" ;;

@@ -6,6 +6,7 @@
 
 #include "battle/BattleProfile.h"
 #include "computer/ShotPaths.h"
+#include "computer/Skill.h"
 
 namespace tarven {
 
@@ -29,39 +30,58 @@ float worth(const ShotForecast& f) {
     return f.reward + f.enemyWorth + (f.enemyWipedOut ? 40.0f : 0.0f) - 1.5f * f.ownWorth - 5.0f * f.ownUnits;
 }
 
-int bestAim(const GameState& state, Side side) {
-    const int from = static_cast<int>(state.side(side).hasSteadyAim == 1.0f ? state.side(side).aimY : kAimCentre);
-    int best = kCentre;
-    float bestWorth = -1e9f;
+struct AimRun {
+    int first;
+    int last;
+    int middle() const { return (first + last) / 2; }
+    int width() const { return last - first + 1; }
+};
+
+// The runs of neighbouring aims for which `good` holds: each is a unit, or a few in one
+// line, seen from the shooter's edge.
+template <typename Good>
+std::vector<AimRun> runsOf(Good good) {
+    std::vector<AimRun> runs;
     for (int aim = kTop; aim <= kBottom; ++aim) {
-        const float w = worth(forecastShot(state, side, aim));
-        // Of equal shots, the one with the fewest keys.
-        if (w > bestWorth || (w == bestWorth && keysFrom(from, aim) < keysFrom(from, best))) {
-            best = aim;
-            bestWorth = w;
-        }
+        if (!good(aim)) continue;
+        if (!runs.empty() && runs.back().last == aim - 1) runs.back().last = aim;
+        else runs.push_back({aim, aim});
     }
-    return best;
+    return runs;
 }
 
-int anyEnemyAim(const GameState& state, Side side, Dice& dice) {
-    std::vector<int> hitting;
-    for (int aim = kTop; aim <= kBottom; ++aim) {
-        if (forecastShot(state, side, aim).enemyUnits > 0) hitting.push_back(aim);
+// The middle of the widest run of the shots that do the most for the side: a player
+// aims at a unit's centre, where a slip of the hand still hits. Of equal runs, the one
+// the fewest keys away.
+int bestAim(const GameState& state, Side side) {
+    const int from = static_cast<int>(state.side(side).hasSteadyAim == 1.0f ? state.side(side).aimY : kAimCentre);
+    std::vector<float> worths;
+    for (int aim = kTop; aim <= kBottom; ++aim) worths.push_back(worth(forecastShot(state, side, aim)));
+    const float most = *std::max_element(worths.begin(), worths.end());
+    const std::vector<AimRun> runs = runsOf([&](int aim) { return worths[static_cast<std::size_t>(aim - kTop)] == most; });
+    const AimRun* best = &runs.front();
+    for (const AimRun& run : runs) {
+        if (run.width() > best->width() ||
+            (run.width() == best->width() && keysFrom(from, run.middle()) < keysFrom(from, best->middle()))) {
+            best = &run;
+        }
     }
-    if (hitting.empty()) return dice.between(kTop, kBottom);
-    return hitting[static_cast<std::size_t>(dice.below(static_cast<int>(hitting.size())))];
+    return best->middle();
+}
+
+// The middle of any enemy unit's aims, its own units never looked at.
+int anyEnemyAim(const GameState& state, Side side, Dice& dice) {
+    const std::vector<AimRun> runs = runsOf([&](int aim) { return forecastShot(state, side, aim).enemyUnits > 0; });
+    if (runs.empty()) return dice.between(kTop, kBottom);
+    return runs[static_cast<std::size_t>(dice.below(static_cast<int>(runs.size())))].middle();
 }
 
 }  // namespace
 
 int chooseAim(const GameState& state, Side side, Strength strength, Dice& dice) {
-    switch (strength) {
-        case Strength::Hard: return bestAim(state, side);
-        case Strength::Normal: return std::clamp(bestAim(state, side) + dice.wobble(2.0), kTop, kBottom);
-        case Strength::Easy: return std::clamp(anyEnemyAim(state, side, dice) + dice.wobble(7.0), kTop, kBottom);
-    }
-    return kCentre;
+    const Skill& skill = skillOf(strength);
+    const int meant = skill.targeting == Targeting::Best ? bestAim(state, side) : anyEnemyAim(state, side, dice);
+    return std::clamp(meant + dice.wobble(skill.aimSpread), kTop, kBottom);
 }
 
 std::optional<Action> aimStep(int aimY, int target) {

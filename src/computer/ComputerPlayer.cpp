@@ -2,6 +2,7 @@
 
 #include "computer/AimChoice.h"
 #include "computer/ShopPlan.h"
+#include "computer/ShotPaths.h"
 #include "input/Bindings.h"
 
 namespace tarven {
@@ -13,6 +14,19 @@ constexpr float kReadyRow = static_cast<float>(ShopItem::Ready);
 bool isMove(Action action) {
     return action == Action::Up || action == Action::Down || action == Action::Left || action == Action::Right ||
            action == Action::Up10 || action == Action::Down10;
+}
+
+// A shot that bursts no enemy unit where one two aim steps away, or nearer, would.
+bool isNearMiss(const GameState& state, Side side, int aim) {
+    if (forecastShot(state, side, aim).enemyUnits > 0) return false;
+    for (int off : {-2, -1, 1, 2}) {
+        const int near = aim + off;
+        if (near >= static_cast<int>(kAimTop) && near <= static_cast<int>(kAimBottom) &&
+            forecastShot(state, side, near).enemyUnits > 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 bool isMine(const ProgramPhase& phase, Side side) {
@@ -132,6 +146,7 @@ void ComputerPlayer::pressed(std::uint64_t poll, const GameState& state, Action 
     if (action == Action::Fire) {
         ++stats_.shots;
         enemyUnitsAtFire_ = enemyUnitsAlive(state);
+        if (isNearMiss(state, side_, static_cast<int>(state.side(side_).aimY))) ++stats_.nearMisses;
     }
 }
 

@@ -17,6 +17,7 @@ namespace tarven {
 struct ComputerStats {
     int shots = 0;
     int shotsThatHit = 0;  // shots that burst at least one enemy unit
+    int nearMisses = 0;    // shots that burst none where an aim two steps off or nearer would have
 };
 
 // One side played by the computer: at each key poll it looks at the state and the phase,

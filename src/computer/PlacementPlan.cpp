@@ -6,6 +6,7 @@
 
 #include "battle/BattleProfile.h"
 #include "computer/ShotPaths.h"
+#include "computer/Skill.h"
 #include "placement/Placement.h"
 
 namespace tarven {
@@ -13,8 +14,6 @@ namespace tarven {
 namespace {
 
 constexpr int kFarthestTravel = 90;  // keys from the start point: a few seconds at a held key's pace
-constexpr int kHardCandidates = 60;
-constexpr int kNormalCandidates = 12;
 constexpr float kSteepest = (kAimBottom - kAimCentre) / kSlopeDivisor;
 
 struct Spot {
@@ -53,12 +52,12 @@ float inOwnFan(Side side, UnitSize size, Spot spot) {
 }
 
 // Lower is better.
-float cost(const GameState& state, Side side, Strength strength, const std::vector<PlacedUnit>& placed, UnitSize size,
+float cost(const GameState& state, Side side, const Skill& skill, const std::vector<PlacedUnit>& placed, UnitSize size,
            Spot spot) {
     const PlacementProfile& profile = placementProfile(side);
     const float crowding = std::max(0.0f, 30.0f - nearestOther(placed, spot));
     float c = crowding + inOwnFan(side, size, spot) + 0.05f * static_cast<float>(travel(profile, spot));
-    if (strength == Strength::Hard) {
+    if (skill.placing == Placing::Hidden) {
         const float x = static_cast<float>(spot.x), y = static_cast<float>(spot.y);
         c += 1.5f * static_cast<float>(aimsThatHit(state, otherSide(side), size, x, y)) +
              0.5f * static_cast<float>(aimsThatHit(state, side, size, x, y));
@@ -66,16 +65,16 @@ float cost(const GameState& state, Side side, Strength strength, const std::vect
     return c;
 }
 
-Spot bestSpot(const GameState& state, Side side, Strength strength, const std::vector<PlacedUnit>& placed,
+Spot bestSpot(const GameState& state, Side side, const Skill& skill, const std::vector<PlacedUnit>& placed,
               UnitSize size, Dice& dice) {
     const PlacementProfile& profile = placementProfile(side);
-    const int candidates = strength == Strength::Hard ? kHardCandidates : kNormalCandidates;
+    const int candidates = skill.spotsWeighed;
     Spot best{};
     float bestCost = 1e9f;
     for (int k = 0; k < candidates; ++k) {
         Spot spot = randomSpot(profile, dice, 70, 55);
         if (travel(profile, spot) > kFarthestTravel) continue;
-        const float c = cost(state, side, strength, placed, size, spot);
+        const float c = cost(state, side, skill, placed, size, spot);
         if (c < bestCost) {
             best = spot;
             bestCost = c;
@@ -88,13 +87,13 @@ Spot bestSpot(const GameState& state, Side side, Strength strength, const std::v
 }  // namespace
 
 std::vector<PlacedUnit> planPlacement(const GameState& state, Side side, Strength strength, Dice& dice) {
+    const Skill& skill = skillOf(strength);
     std::vector<PlacedUnit> plan;
     const int first = sideInfo(side).firstSlot;
     for (UnitSize size : kSizesSmallestFirst) {
         const auto count = static_cast<int>(state.side(side).stockOf(size));
         for (int slot = first; slot < first + count; ++slot) {
-            const Spot spot = strength == Strength::Easy ? randomSpot(placementProfile(side), dice, 25, 25)
-                                                         : bestSpot(state, side, strength, plan, size, dice);
+            const Spot spot = bestSpot(state, side, skill, plan, size, dice);
             plan.push_back({size, slot, spot.x, spot.y});
         }
     }

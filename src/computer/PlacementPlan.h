@@ -15,10 +15,10 @@ struct PlacedUnit {
     int y;
 };
 
-// Where a side puts its units, made once when its placement starts. Easy drops them
-// about its start point; normal spreads them over its half, off the line its own shells
-// start along; hard also keeps each where few enemy aims reach it and few of its own
-// shells would pass through it.
+// Where a side puts its units, made once when its placement starts: each the best of a
+// few random spots in its half, apart from the others and off the line its own shells
+// start along; hidden also where few enemy aims reach it and few of its own shells would
+// pass through it (Skill.h).
 std::vector<PlacedUnit> planPlacement(const GameState& state, Side side, Strength strength, Dice& dice);
 
 // The placement-order index of the unit the side is moving now: the first not yet

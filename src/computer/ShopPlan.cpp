@@ -2,71 +2,54 @@
 
 #include <numeric>
 
+#include "computer/Skill.h"
+
 namespace tarven {
 
 namespace {
-
-constexpr float kReserve = 10.0f;  // a Large unit: a side wiped out with this much is not beaten
-constexpr int kEnoughUnits = 5;
 
 float priceOf(ShopItem item) { return kShopItems[static_cast<int>(item) - 1].price; }
 
 bool isUnit(ShopItem item) { return item <= ShopItem::Tiny; }
 UnitSize sizeOf(ShopItem item) { return static_cast<UnitSize>(static_cast<int>(item) - 1); }
 
-// Buys `item` while it leaves `keep` and the side has fewer than `upTo` units.
-void buyWhile(SideState& side, std::vector<ShopItem>& plan, ShopItem item, float keep, int upTo) {
-    while (unitCount(side) < upTo && canBuy(side, item) && side.money - priceOf(item) >= keep) {
-        buyOn(side, item);
-        plan.push_back(item);
-    }
+void buy(SideState& side, std::vector<ShopItem>& plan, ShopItem item) {
+    buyOn(side, item);
+    plan.push_back(item);
 }
 
-std::vector<ShopItem> hardPlan(SideState side) {
+// The heavy shell once it leaves the price of a Tiny unit, then the dearest unit it can
+// pay for again and again until it has too little for any: the smaller a unit, the
+// harder it is to hit.
+std::vector<ShopItem> dearestPlan(SideState side, bool heavyShell) {
     std::vector<ShopItem> plan;
-    if (canBuy(side, ShopItem::HeavyShell) && side.money - priceOf(ShopItem::HeavyShell) >= kReserve) {
-        buyOn(side, ShopItem::HeavyShell);
-        plan.push_back(ShopItem::HeavyShell);
+    if (heavyShell && canBuy(side, ShopItem::HeavyShell) &&
+        side.money - priceOf(ShopItem::HeavyShell) >= priceOf(ShopItem::Tiny)) {
+        buy(side, plan, ShopItem::HeavyShell);
     }
-    buyWhile(side, plan, ShopItem::Large, kReserve, kEnoughUnits);
-    buyWhile(side, plan, ShopItem::Medium, kReserve, kEnoughUnits + 2);
-    return plan;
-}
-
-std::vector<ShopItem> normalPlan(SideState side, Dice& dice) {
-    std::vector<ShopItem> plan;
-    if (dice.chance(0.5) && canBuy(side, ShopItem::HeavyShell)) {
-        buyOn(side, ShopItem::HeavyShell);
-        plan.push_back(ShopItem::HeavyShell);
-    }
-    while (unitCount(side) < kEnoughUnits) {
-        const ShopItem item = dice.chance(0.5) ? ShopItem::Medium : ShopItem::Large;
-        if (canBuy(side, item)) {
-            buyOn(side, item);
-            plan.push_back(item);
-        } else if (canBuy(side, ShopItem::Large)) {
-            buyOn(side, ShopItem::Large);
-            plan.push_back(ShopItem::Large);
-        } else {
+    for (bool bought = true; bought;) {
+        bought = false;
+        for (ShopItem item : {ShopItem::Tiny, ShopItem::Small, ShopItem::Medium, ShopItem::Large}) {
+            if (!canBuy(side, item)) continue;
+            buy(side, plan, item);
+            bought = true;
             break;
         }
     }
     return plan;
 }
 
-std::vector<ShopItem> easyPlan(SideState side, Dice& dice) {
+// Units of any size, by chance, until it has too little for any.
+std::vector<ShopItem> anyUnitsPlan(SideState side, Dice& dice) {
     std::vector<ShopItem> plan;
-    while (!dice.chance(0.1)) {
+    for (;;) {
         std::vector<ShopItem> affordable;
-        for (const ShopItemInfo& info : kShopItems) {
-            if (info.item != ShopItem::Ready && canBuy(side, info.item)) affordable.push_back(info.item);
+        for (ShopItem item : {ShopItem::Large, ShopItem::Medium, ShopItem::Small, ShopItem::Tiny}) {
+            if (canBuy(side, item)) affordable.push_back(item);
         }
-        if (affordable.empty()) break;
-        const ShopItem item = affordable[static_cast<std::size_t>(dice.below(static_cast<int>(affordable.size())))];
-        buyOn(side, item);
-        plan.push_back(item);
+        if (affordable.empty()) return plan;
+        buy(side, plan, affordable[static_cast<std::size_t>(dice.below(static_cast<int>(affordable.size())))]);
     }
-    return plan;
 }
 
 }  // namespace
@@ -90,10 +73,10 @@ void buyOn(SideState& side, ShopItem item) {
 }
 
 std::vector<ShopItem> planShopping(const SideState& side, Strength strength, Dice& dice) {
-    switch (strength) {
-        case Strength::Hard: return hardPlan(side);
-        case Strength::Normal: return normalPlan(side, dice);
-        case Strength::Easy: return easyPlan(side, dice);
+    const Skill& skill = skillOf(strength);
+    switch (skill.shopping) {
+        case Shopping::Dearest: return dearestPlan(side, skill.heavyShell);
+        case Shopping::AnyUnits: return anyUnitsPlan(side, dice);
     }
     return {};
 }

@@ -27,6 +27,10 @@ private:
 class StatedPhase {
 public:
     explicit StatedPhase(ProgramObserver& observer) : observer_(observer) {}
+    // Going on from a program that had entered `enteredBefore` phases.
+    StatedPhase(ProgramObserver& observer, unsigned long enteredBefore) : observer_(observer) {
+        phase_.entered = enteredBefore;
+    }
 
     void enter(Phase phase, std::optional<Side> side = std::nullopt) {
         phase_ = {phase, side, phase_.entered + 1};

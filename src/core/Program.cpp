@@ -17,9 +17,10 @@ namespace {
 
 enum class BattleEnd { RoundEntry, YellowWins, GreenWins };
 
-// Yellow places all its units, then Green.
-void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase) {
+// Yellow places all its units, then Green; taken up at Green's placement, Green alone.
+void placeBothSides(Platform& platform, GameState& state, StatedPhase& phase, Side first) {
     for (Side side : kSides) {
+        if (side == Side::Yellow && first == Side::Green) continue;
         phase.enter(Phase::Placement, side);
         placeSideUnits(platform, state, side);
     }
@@ -34,10 +35,12 @@ bool playTurn(Platform& platform, GameState& state, StatedPhase& phase, Side sid
     return accountShot(platform, state, side);
 }
 
-BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase) {
-    startBattle(platform, state);
+// Taken up at a side's aim (`resumed`), the battle has started already.
+BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase, std::optional<Side> resumed) {
+    if (!resumed) startBattle(platform, state);
     for (;;) {
-        if (playTurn(platform, state, phase, Side::Yellow)) return BattleEnd::RoundEntry;
+        if (resumed != Side::Green && playTurn(platform, state, phase, Side::Yellow)) return BattleEnd::RoundEntry;
+        resumed.reset();
         if (playTurn(platform, state, phase, Side::Green)) return BattleEnd::RoundEntry;
         switch (resolveWipeOut(state)) {
             case WipeOutOutcome::RoundEntry: return BattleEnd::RoundEntry;
@@ -53,23 +56,34 @@ BattleEnd runBattle(Platform& platform, GameState& state, StatedPhase& phase) {
     showGameOver(platform, winner);
 }
 
-[[noreturn]] void play(Platform& platform, GameState& state, ProgramObserver& observer) {
-    platform.seedRandom();
-    platform.setGraphicsMode();
-    setupRedRamp(platform);
+// The rounds from `from` on: from the first shop visit when it is none.
+[[noreturn]] void playRounds(Platform& platform, GameState& state, ProgramObserver& observer,
+                             const ProgramPhase* from) {
     const Observed observed(observer, state);
-    StatedPhase phase(observer);
+    StatedPhase phase(observer, from ? from->entered - 1 : 0);
     for (;;) {
-        phase.enter(Phase::Shop);
-        runShop(platform, state);
-        setupBattleField(platform, state);
-        placeBothSides(platform, state, phase);
-        switch (runBattle(platform, state, phase)) {
+        const Phase at = from ? from->phase : Phase::Shop;
+        const Side side = from && from->side ? *from->side : Side::Yellow;
+        from = nullptr;
+        if (at == Phase::Shop) {
+            phase.enter(Phase::Shop);
+            runShop(platform, state);
+            setupBattleField(platform, state);
+        }
+        if (at != Phase::Aiming) placeBothSides(platform, state, phase, at == Phase::Placement ? side : Side::Yellow);
+        switch (runBattle(platform, state, phase, at == Phase::Aiming ? std::optional<Side>(side) : std::nullopt)) {
             case BattleEnd::RoundEntry: recountStock(state); break;
             case BattleEnd::YellowWins: endGame(platform, phase, Side::Yellow);
             case BattleEnd::GreenWins: endGame(platform, phase, Side::Green);
         }
     }
+}
+
+[[noreturn]] void play(Platform& platform, GameState& state, ProgramObserver& observer) {
+    platform.seedRandom();
+    platform.setGraphicsMode();
+    setupRedRamp(platform);
+    playRounds(platform, state, observer, nullptr);
 }
 
 }  // namespace
@@ -84,6 +98,17 @@ void runProgram(Platform& platform, ProgramObserver& observer) {
     if (observer.empty()) play(platform, state, observer);
     ObservedPolls polls(platform, state, observer);
     play(polls, state, observer);
+}
+
+bool canResumeAt(const ProgramPhase& phase) {
+    return phase.entered > 0 && (phase.phase == Phase::Shop || phase.phase == Phase::Placement || phase.phase == Phase::Aiming);
+}
+
+void resumeProgram(Platform& platform, ProgramObserver& observer, const ProgramResume& from) {
+    GameState state = from.state;
+    if (observer.empty()) playRounds(platform, state, observer, &from.phase);
+    ObservedPolls polls(platform, state, observer);
+    playRounds(polls, state, observer, &from.phase);
 }
 
 }  // namespace tarven

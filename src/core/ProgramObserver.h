@@ -74,4 +74,17 @@ private:
 // observer of none.
 [[noreturn]] void runProgram(Platform& platform, ProgramObserver& observer);
 
+// Where a program can be taken up again: as it entered a shop visit, a side's placement
+// or a side's aim, with the state it had then. The program's loops keep nothing else
+// between those points, so one taken up there on a machine whose screen and random
+// numbers are as they were then goes on as the first would have.
+struct ProgramResume {
+    GameState state;
+    ProgramPhase phase;
+};
+bool canResumeAt(const ProgramPhase& phase);
+// The program from `from` on, followed by the observer's listeners; the machine's display
+// is already open. The observer is told it started, with the state as it was there.
+[[noreturn]] void resumeProgram(Platform& platform, ProgramObserver& observer, const ProgramResume& from);
+
 }  // namespace tarven

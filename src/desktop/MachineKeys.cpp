@@ -50,6 +50,24 @@ std::optional<OverlayKey> overlayKeyOf(const SDL_Keysym& key) {
     }
 }
 
+std::optional<ReplayKey> replayKeyOf(const SDL_Keysym& key) {
+    switch (key.sym) {
+        case SDLK_SPACE: return ReplayKey::PauseResume;
+        case SDLK_PLUS:
+        case SDLK_EQUALS:  // + without Shift
+        case SDLK_KP_PLUS: return ReplayKey::Faster;
+        case SDLK_MINUS:
+        case SDLK_KP_MINUS: return ReplayKey::Slower;
+        case SDLK_RIGHT: return ReplayKey::NextShot;
+        case SDLK_LEFT: return ReplayKey::PreviousShot;
+        case SDLK_PAGEDOWN: return ReplayKey::NextShop;
+        case SDLK_PAGEUP: return ReplayKey::PreviousShop;
+        case SDLK_HOME: return ReplayKey::Start;
+        case SDLK_END: return ReplayKey::End;
+        default: return std::nullopt;
+    }
+}
+
 
 SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup) {
     SoundKeyEffect effect;

@@ -22,6 +22,11 @@ std::optional<MachineKey> machineKeyOf(const SDL_Keysym& key);
 // the menu, Escape closes it, Tab and 1 to 4 turn the keys' page. Every other key, like
 // these, is kept from the game meanwhile.
 std::optional<OverlayKey> overlayKeyOf(const SDL_Keysym& key);
+// While a replay plays, what a key does to it: Space pauses and resumes, + and - (either
+// keyboard's) double and halve the speed, Right and Left go to the next and previous shot,
+// Page Down and Page Up to the next and previous shop visit, Home to the start, End to the
+// end. Every other key, Escape aside, the replay ignores.
+std::optional<ReplayKey> replayKeyOf(const SDL_Keysym& key);
 // A pad's button in the open overlay, and Start: platform/PadOverlay.h, which the page shares.
 
 // Held down, only the volume steps repeat; the other keys act once a press.

@@ -42,7 +42,37 @@ void SdlPlatform::waitForInput(double until) {
     if (stopRequested()) quit(0);
     if (videoStarted_) pump_.waitForInput(until);
     if (stopRequested()) quit(0);
-    if (overlayOpen_) holdGame();
+    if (held()) holdGame();
+}
+
+bool SdlPlatform::held() const {
+    return (overlayOpen_ && menu_->holdsGame()) || (scrubber_ && scrubber_->holding() && !replayEscape_);
+}
+
+void SdlPlatform::setReplayScrubber(ReplayScrubber* scrubber) {
+    scrubber_ = scrubber;
+    replayEscape_ = false;
+}
+
+bool SdlPlatform::replayKey(const SDL_Keysym& key) {
+    if (scrubber_ == nullptr) return false;
+    if (key.sym == SDLK_ESCAPE) replayEscape_ = true;
+    const std::optional<ReplayKey> pressed = replayKeyOf(key);
+    if (!pressed) return false;
+    scrubber_->press(*pressed);
+    overlayChanged_ = true;
+    return true;
+}
+
+bool SdlPlatform::replayClick(const SDL_Event& event) {
+    if (scrubber_ == nullptr || overlayOpen_ || event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT) {
+        return false;
+    }
+    const std::optional<double> at = timelineFractionAt(window_.pictureInWindow(), event.button.x, event.button.y);
+    if (!at) return false;
+    scrubber_->jumpToFraction(*at);
+    overlayChanged_ = true;
+    return true;
 }
 
 void SdlPlatform::present(const Screen& screen) {
@@ -56,7 +86,9 @@ OverlayText SdlPlatform::overlayText(double t) const {
     if (overlayOpen_ && menu_ != nullptr) {
         return menu_->text({setup_.volume, setup_.mute, setup_.fullscreen});
     }
-    return overlayLines(notice_, t < hintEnds_ ? hint_ : std::string());
+    OverlayText text = overlayLines(notice_, t < hintEnds_ ? hint_ : std::string());
+    if (scrubber_ != nullptr) text.timeline = scrubber_->timeline();
+    return text;
 }
 
 void SdlPlatform::showHint(const std::string& text, double seconds) {
@@ -69,7 +101,8 @@ void SdlPlatform::showHint(const std::string& text, double seconds) {
 
 void SdlPlatform::holdGame() {
     const double start = now();
-    while (overlayOpen_) {
+    overlayChanged_ = true;  // the picture the game stands at, shown at once
+    while (held()) {
         if (overlayChanged_) {
             overlayChanged_ = false;
             present(screen());
@@ -121,17 +154,24 @@ void SdlPlatform::carryOut(OverlayRequest request) {
 
 bool SdlPlatform::overlayKey(const SDL_Keysym& key) {
     if (!overlayOpen_) return false;
-    if (const std::optional<OverlayKey> pressed = overlayKeyOf(key)) carryOut(menu_->press(*pressed));
+    const std::optional<OverlayKey> pressed = overlayKeyOf(key);
+    // Over a game that goes on, the game's keys are its own.
+    if (!menu_->holdsGame() && (!pressed || !takenOverRunningGame(*pressed))) return false;
+    if (pressed) carryOut(menu_->press(*pressed));
     return true;  // no key reaches the game meanwhile
 }
 
 void SdlPlatform::overlayPadKey(const std::string& key) {
     if (isPadStart(key) && menu_ != nullptr) {
         overlayOpen_ ? closeOverlay() : openOverlay();
-    } else if (!overlayOpen_) {
-        keyPressed(key);
-    } else if (const std::optional<OverlayKey> pressed = overlayKeyOfPad(key)) {
+        return;
+    }
+    const std::optional<OverlayKey> pressed = overlayKeyOfPad(key);
+    const bool overlays = overlayOpen_ && pressed && (menu_->holdsGame() || takenOverRunningGame(*pressed));
+    if (overlays) {
         carryOut(menu_->press(*pressed));
+    } else if (!overlayOpen_ || !menu_->holdsGame()) {
+        keyPressed(key);
     }
 }
 
@@ -157,7 +197,8 @@ void SdlPlatform::handle(const SDL_Event& event) {
         case SDL_QUIT:
             quit(0);
         case SDL_KEYDOWN:
-            if (machineKey(event.key.keysym, event.key.repeat != 0) || overlayKey(event.key.keysym)) {
+            if (machineKey(event.key.keysym, event.key.repeat != 0) || overlayKey(event.key.keysym) ||
+                replayKey(event.key.keysym)) {
                 // not the game's
             } else if (const std::string key = pcKey(event.key.keysym); !key.empty()) {
                 keyPressed(key);
@@ -172,7 +213,9 @@ void SdlPlatform::handle(const SDL_Event& event) {
             }
             break;
         case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN: overlayEvent(event); break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (!replayClick(event)) overlayEvent(event);
+            break;
         case SDL_RENDER_DEVICE_RESET:
             if (!window_.remakeTextures()) fail("cannot make the picture texture again (SDL_CreateTexture)");
             break;

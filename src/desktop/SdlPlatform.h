@@ -28,6 +28,8 @@ namespace tarven {
 // F1 (or a pad's Start) opens the overlay over the picture: the menu's words, drawn by
 // the window at the picture's scale. While it is open the game is held in this machine's
 // wait: no pass runs, no key reaches the game, and only the overlay's changes are shown.
+// An overlay that holds no game (a network game's keys) shows over it as it goes on,
+// and the game's keys reach it.
 class SdlPlatform : public FramebufferPlatform {
 public:
     explicit SdlPlatform(DesktopSetup setup = {}, SetupListener* listener = nullptr);
@@ -45,6 +47,8 @@ public:
     // A standing line at the top of the picture, over it (never in it), for what the
     // player must see there: a host waiting, a replay's progress. Empty: none.
     void showNotice(const std::string& text);
+    // The replay the keys and the timeline scrub while one plays; none: no replay.
+    void setReplayScrubber(ReplayScrubber* scrubber);
     // What F1 opens; none: F1 does nothing.
     void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
     // A line at the bottom of the picture and in the title, for its first `seconds`.
@@ -78,8 +82,13 @@ private:
     void afterFrame();
     void openOverlay();
     void closeOverlay();
-    // While the overlay is open: takes in events, showing the overlay as it changes.
+    // While the overlay is open, or a replay is paused: takes in events, showing the
+    // overlay (the timeline) as it changes.
     void holdGame();
+    bool held() const;
+    // A replay's key or a click on its timeline; true for those it took.
+    bool replayKey(const SDL_Keysym& key);
+    bool replayClick(const SDL_Event& event);
     // The overlay's keys, pointer and pad buttons; true for those it took.
     bool overlayKey(const SDL_Keysym& key);
     void overlayPadKey(const std::string& key);
@@ -100,6 +109,8 @@ private:
     TitleNotices titles_;
     bool videoStarted_ = false;
     OverlayMenu* menu_ = nullptr;
+    ReplayScrubber* scrubber_ = nullptr;
+    bool replayEscape_ = false;  // pressed during a pause: the hold lets the replay end
     bool overlayOpen_ = false;
     bool overlayChanged_ = false;
     std::string hint_;

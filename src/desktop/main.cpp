@@ -10,6 +10,7 @@
 #include "desktop/SdlPlatform.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
+#include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
 #include "network/NetSession.h"
@@ -20,6 +21,7 @@
 #include "platform/SteadyClock.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
+#include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
@@ -64,6 +66,9 @@ struct Network {
     // Where the guest keeps its seat while the game lasts. A relay's room keeps its seat
     // in its link instead, which takes it up again by itself.
     std::optional<std::filesystem::path> seat;
+    // How the other player comes into a room this program made: said over the picture
+    // while it waits for one.
+    std::string invitation;
 };
 
 // A room on the relay: made, and told on stdout for the other player (its code and the
@@ -75,7 +80,8 @@ void connectRoom(const tarven::RoomAsked& room, const std::string& url, Network&
             tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
         if (!host) return;
         const std::string& code = host->seat().code;
-        std::printf("room %s %s\n", code.c_str(), tarven::online::roomLink(url, code).c_str());
+        network.invitation = tarven::online::roomLink(url, code);
+        std::printf("room %s %s\n", code.c_str(), network.invitation.c_str());
         std::fflush(stdout);
         network.host = std::move(host);
         return;
@@ -129,6 +135,15 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
     return std::nullopt;
 }
 
+// The side this machine plays in a network game: the maker's and the host's is Yellow,
+// a guest's Green; a watcher has none.
+std::optional<tarven::Side> ownSide(const tarven::Options& options) {
+    using tarven::online::Role;
+    if (options.hostPort || (options.room && options.room->role == Role::Maker)) return tarven::Side::Yellow;
+    if (options.join || (options.room && options.room->role == Role::Guest)) return tarven::Side::Green;
+    return std::nullopt;
+}
+
 // What the player must know of the game, in the window's title and over the picture.
 void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
     window.showStatus(words.state);
@@ -142,23 +157,27 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status) {
-    tarven::RecordingPolls polls(replay);
-    tarven::GameToPlay game;
-    game.seed = replay.seed;
-    game.replay = &polls;
-    game.escapeEndsReplay = true;
-    status.followReplay(replay.polls());
-    return tarven::playGame(window, game, observer).status;
+    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    window.setReplayScrubber(&control);
+    struct Done {
+        tarven::SdlPlatform& window;
+        ~Done() { window.setReplayScrubber(nullptr); }
+    } done{window};
+    return control.play(true, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
 // The menu follows it, to list the keys of the phase on screen.
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
-              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu, KeptGames& kept) {
+              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu,
+              tarven::KeysHelp& help, KeptGames& kept) {
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
+    const tarven::ProgramObserver::Listening helpListens(observer, help);
     tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
     const tarven::ProgramObserver::Listening statusListens(observer, status);
     if (replay) return watch(window, *replay, observer, status);
@@ -166,7 +185,13 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     kept.playing = file.get();
     game.seed = network.seed;
     game.recording = file.get();
-    const auto connection = [&status](const tarven::net::Status& s) { status.setConnection(s.line, s.holdsGame); };
+    // A watcher's keys go nowhere: it watches, as a recording is watched.
+    if (!(network.guest && network.guest->watching())) game.players = &window;
+    const auto connection = [&status, &network](const tarven::net::Status& s) {
+        // While nobody has come, the link the other player comes by, beside the code.
+        const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
+        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+    };
     if (network.host || network.guest) {
         int ended = 0;
         if (network.host) {
@@ -208,6 +233,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     kept.playing = file.get();
     game.seed = tarven::secondsSinceMidnight();
     game.recording = file.get();
+    game.players = &window;
     status.setPlayers(choice.players);
     game.computer = tarven::seatsFor(choice.players);
     return tarven::playGame(window, game, observer).status;
@@ -252,6 +278,7 @@ int main(int argc, char** argv) {
     tarven::RememberedSetup remembered(file, loaded.settings);
     KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), nullptr};
     tarven::MenuOverlay menu([&kept] { return kept.list(); });
+    tarven::KeysHelp help;
     int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
@@ -259,12 +286,12 @@ int main(int argc, char** argv) {
         if (options.join || (options.room && options.room->role == tarven::online::Role::Guest)) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
         // A network game is never held: the other machine would wait on this one, and
-        // give up on it.
-        if (!network.host && !network.guest) {
-            window.setOverlayMenu(&menu);
-            if (firstRun) window.showHint("F1: keys and menu", 10.0);
-        }
-        status = playAsked(window, options, replay, network, computer, menu, kept);
+        // give up on it. F1 shows this side's keys over it instead.
+        const bool networkGame = network.host || network.guest;
+        help.setSide(ownSide(options));
+        window.setOverlayMenu(networkGame ? static_cast<tarven::OverlayMenu*>(&help) : &menu);
+        if (firstRun) window.showHint(networkGame ? "F1: keys" : "F1: keys and menu", 10.0);
+        status = playAsked(window, options, replay, network, computer, menu, help, kept);
         kept.playing = nullptr;  // its recording is closed
         // What the menu chose ended the game before; the next one plays in the same window.
         while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {

@@ -131,7 +131,7 @@ KeyOwners ownersOf(const std::string& key) {
 
 std::optional<std::string> keyFor(Phase phase, Side side, Action action) {
     const Command wanted{side, action};
-    for (const Binding& binding : activeBindings().all()) {
+    for (const Binding& binding : defaultBindings().all()) {
         // A pad button's key has no character; the keyboard's keys are the ones to type.
         const bool typedKey = binding.key.size() == 1;
         if (typedKey && binding.phase == phase && binding.command == wanted) return binding.key;
@@ -139,7 +139,23 @@ std::optional<std::string> keyFor(Phase phase, Side side, Action action) {
     return std::nullopt;
 }
 
-Bindings& activeBindings() {
+std::string gameKey(const Bindings& player, Phase phase, const std::string& key) {
+    if (key.empty()) return {};
+    const std::optional<Command> job = player.find(phase, key);
+    if (!job) return {};
+    if (defaultBindings().find(phase, key) == job) return key;
+    for (const DefaultKey& d : kDefaultKeys) {
+        if (d.phase == phase && d.command == *job) return typed(d.key);
+    }
+    return {};  // not reached: a rebinding only moves a default job to another key
+}
+
+const Bindings& defaultBindings() {
+    static const Bindings bindings = Bindings::defaults();
+    return bindings;
+}
+
+Bindings& playerBindings() {
     static Bindings bindings = Bindings::defaults();
     return bindings;
 }

@@ -38,11 +38,22 @@ private:
     std::vector<Binding> bindings_;
 };
 
-// The bindings the game reads. The program's entry hands over nothing but the machine, so
-// a rebinding is made here, before the game starts; until then they are the defaults.
-Bindings& activeBindings();
+// The bindings the game reads: the one key table, the same on every machine. What travels
+// (a recording, the network's stream, the computer's keys) is in these keys.
+const Bindings& defaultBindings();
 
-// Which sides a key is bound to in some phase, and whether it is bound to neither side
+// The keys of this machine's players: the settings' rebindings are made here, before the
+// game starts, and the keys shown to the player (the overlay, the notices) are read here.
+// The game never reads them: the machine turns each key read into gameKey's.
+Bindings& playerBindings();
+
+// What the game sees of `key`, pressed by a player whose keys are `player`, in `phase`:
+// the default key of the job it is bound to there, or none ("") when it is bound to
+// nothing there. A key that is its job's default already stays as it is (its case, a
+// pad's button).
+std::string gameKey(const Bindings& player, Phase phase, const std::string& key);
+
+// Which sides a default key is bound to in some phase, and whether it is bound to neither side
 // (Escape in the shop, Space on the banner): what a machine that plays one side may pass
 // on of its own player's keys.
 struct KeyOwners {
@@ -52,14 +63,14 @@ struct KeyOwners {
 };
 KeyOwners ownersOf(const std::string& key);
 
-// The keyboard key that gives `side`'s `action` in `phase`, through the active bindings
-// (so a rebinding from the settings holds for the computer too).
+// The default keyboard key that gives `side`'s `action` in `phase`: the computer presses
+// what travels.
 std::optional<std::string> keyFor(Phase phase, Side side, Action action);
 
-// What `key` asks for in `phase`, through the active bindings.
+// What the default key `key` asks for in `phase`.
 inline std::optional<Command> commandFor(Phase phase, const std::string& key) {
     if (key.empty()) return std::nullopt;
-    return activeBindings().find(phase, key);
+    return defaultBindings().find(phase, key);
 }
 
 }  // namespace tarven

@@ -14,7 +14,7 @@ namespace {
 // settings bound another.
 std::optional<std::string> bannerKey() {
     const Command wanted{std::nullopt, Action::Continue};
-    for (const Binding& binding : activeBindings().all()) {
+    for (const Binding& binding : playerBindings().all()) {
         if (binding.phase != Phase::Banner || binding.command != wanted || binding.key.size() != 1) continue;
         const char key = binding.key[0];
         if (key == ' ') return "Space";
@@ -61,6 +61,12 @@ void GameStatus::followReplay(std::uint64_t polls) {
     update();
 }
 
+void GameStatus::showReplay(const std::string& words) {
+    replay_ = true;
+    replayWords_ = words;
+    update();
+}
+
 void GameStatus::setConnection(const std::string& line, bool holdsGame) {
     connection_ = line;
     connectionHolds_ = holdsGame;
@@ -75,7 +81,7 @@ void GameStatus::entered(const ProgramPhase& phase) {
 void GameStatus::polling(const GameState&) {
     ++polled_;
     // Told again only when the second shown changes: 250 polls a second.
-    if (replay_ && secondsOf(polled_) != secondsOf(polled_ - 1)) update();
+    if (replay_ && replayWords_.empty() && secondsOf(polled_) != secondsOf(polled_ - 1)) update();
 }
 
 void GameStatus::update() {
@@ -84,7 +90,8 @@ void GameStatus::update() {
     add(words.state, connection_);
     if (connectionHolds_) add(words.notice, connection_);
     if (replay_) {
-        const std::string progress = "replay " + playLength(polled_) + " of " + playLength(replayPolls_);
+        const std::string progress =
+            replayWords_.empty() ? "replay " + playLength(polled_) + " of " + playLength(replayPolls_) : replayWords_;
         add(words.state, progress);
         add(words.notice, progress);
     } else if (onBanner_) {

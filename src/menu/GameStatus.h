@@ -40,6 +40,8 @@ public:
     void setPlayers(const ComputerChoice& players);
     // The game is a replay of a recording of `polls` polls.
     void followReplay(std::uint64_t polls);
+    // The game is a replay that says itself where it is: "replay 1:23 of 4:56, 4x".
+    void showReplay(const std::string& words);
     // What the connection does; `holdsGame` when the game does not go on as usual
     // meanwhile (nobody has joined yet, the link is quiet, the game had to stop).
     void setConnection(const std::string& line, bool holdsGame);
@@ -59,6 +61,7 @@ private:
     bool onBanner_ = false;
     bool replay_ = false;
     std::uint64_t replayPolls_ = 0;
+    std::string replayWords_;
     std::uint64_t polled_ = 0;
     std::string players_;
 };

@@ -54,6 +54,11 @@ Status waitingLine(double quietSeconds) {
 
 Status playingWith(const Link& session) { return {"playing with " + session.peerName(), false}; }
 
+// A guest in the game; a watcher plays with nobody.
+Status guestIn(const GuestLink& session) {
+    return session.watching() ? Status{"watching " + session.peerName(), false} : playingWith(session);
+}
+
 }  // namespace
 
 std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from) {
@@ -278,7 +283,7 @@ GuestPlatform::GuestPlatform(Platform& inner, GuestLink& session, StatusLine sta
       frames_(frames),
       patience_(patience),
       keysSent_(session.keysTaken()) {  // a guest started again goes on from the host's count
-    status_(playingWith(session_));
+    status_(guestIn(session_));
 }
 
 GuestPlatform::~GuestPlatform() {
@@ -386,7 +391,7 @@ void GuestPlatform::takeIncoming() {
     if (session_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;
-        status_(playingWith(session_));
+        status_(guestIn(session_));
     }
     for (Message& message : session_.incoming) {
         if (const auto* polls = std::get_if<Polls>(&message)) {

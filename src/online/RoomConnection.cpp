@@ -155,7 +155,8 @@ void RoomConnection::seated(const Seated& seat) {
     seed_ = seat.seed;
     keys_ = seat.keys;
     seatedPolls_ = seat.polls;
-    peerName_ = "the other player in room " + seat.code;
+    // A watcher watches both players' game.
+    peerName_ = (seat.role == Role::Watcher ? "the game in room " : "the other player in room ") + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
     otherPresent_ = false;
     lastGood_ = steadySeconds();

@@ -225,10 +225,12 @@ void declare(CLI::App& app, Options& options) {
                options.overrides.computer = computerSidesNamed(value);
                return options.overrides.computer ? "" : "is not yellow, green, both or none";
            });
-    valued(app, "--strength", "LEVEL", "How well the computer plays: easy, normal (when not given) or hard",
+    valued(app, "--strength", "LEVEL",
+           "How well the computer plays: 1 (easy) to 5 (hard), 3 (normal) when not given; easy, normal and hard "
+           "name 1, 3 and 5",
            [&options](const std::string& value) -> std::string {
                options.overrides.strength = strengthNamed(value);
-               return options.overrides.strength ? "" : "is not easy, normal or hard";
+               return options.overrides.strength ? "" : "is not 1 to 5, easy, normal or hard";
            });
 }
 
@@ -298,7 +300,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
     app.footer("In the game, F1 shows the keys and a menu: a new game, a recorded one, the volume, fullscreen.\n"
                "Options hold for this run only: the settings file keeps what it has, but for --server, which\n"
-               "it remembers. The players of a new game chosen in that menu are remembered for the next run.");
+               "it remembers. The players of a new game chosen in that menu are remembered for the next run.\n"
+               "While a replay plays: Space pauses and resumes, + and - double and halve the speed (1/4x to\n"
+               "16x), Right and Left go to the next and previous shot, Page Down and Page Up to the next and\n"
+               "previous shop visit, Home to the start, End to the end; a click on the timeline jumps there.");
     declare(app, options);
 
     // CLI11 takes the arguments last first.

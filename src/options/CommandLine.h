@@ -23,7 +23,7 @@ struct RoomAsked {
 
 struct Options {
     // --fullscreen (true) or --window (false), --size WxH, --volume N, --mute (true),
-    // --computer yellow|green|both|none, --strength easy|normal|hard
+    // --computer yellow|green|both|none, --strength 1..5|easy|normal|hard
     SettingsOverrides overrides;
     std::optional<std::string> recordTo;  // --record FILE
     std::optional<std::string> replay;    // --play FILE

@@ -44,11 +44,13 @@ std::string FramebufferPlatform::pollKey() {
     endPass();
     everPolled_ = true;
     polledSincePaletteChange_ = true;
-    return keys_.pop();
+    std::string key = keys_.pop();
+    return keyMeaning_ && !key.empty() ? keyMeaning_(key) : key;
 }
 
 void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
     if (!std::isfinite(frequencyHz) || !(ticks > 0.0f) || ticks > 1.0e6f) return;
+    if (skipping_) return;
     double start = now();
     if (start < toneEnd_) {
         const double heldBefore = heldSeconds_;
@@ -58,7 +60,7 @@ void FramebufferPlatform::playTone(float frequencyHz, float ticks) {
         // sounded out meanwhile, and the next one starts now.
         start = heldSeconds_ == heldBefore ? toneEnd_ : now();
     }
-    toneEnd_ = start + ticks * kTickSeconds;
+    toneEnd_ = start + ticks * kTickSeconds / speed_;
     startTone(std::clamp(frequencyHz, 37.0f, 32767.0f), start, toneEnd_);
 }
 
@@ -69,15 +71,29 @@ double pauseLength(int seconds) {
 }
 
 void FramebufferPlatform::pauseOrKey(int seconds) {
-    if (seconds <= 0) return;
-    waitUntil(now() + pauseLength(seconds), true);
+    if (seconds <= 0 || skipping_) return;
+    waitUntil(now() + pauseLength(seconds) / speed_, true);
     resumePacing();
 }
 
 void FramebufferPlatform::seedRandom() { random_.seed(randomSeed()); }
 float FramebufferPlatform::randomUnit() { return random_.unit(); }
 
+void FramebufferPlatform::setSpeed(double speed) {
+    if (!(speed > 0.0) || speed == speed_) return;
+    speed_ = speed;
+    resumePacing();
+}
+
+void FramebufferPlatform::setSkipping(bool skipping) {
+    if (skipping == skipping_) return;
+    skipping_ = skipping;
+    // Back at pace, the passes and the tones go on from now, as after a hold.
+    if (!skipping) resumeAfterHold(0.0);
+}
+
 void FramebufferPlatform::endPass() {
+    if (skipping_) return;
     const double t = now();
     if (!paced_) {
         // The keys pressed meanwhile, and a window that stays alive: not at every pass,
@@ -91,7 +107,7 @@ void FramebufferPlatform::endPass() {
         catchUpTo_ = -1.0;
         return;
     }
-    nextPass_ = std::max(nextPass_ + kPassSeconds, t - kMaxCatchUpSeconds);
+    nextPass_ = std::max(nextPass_ + kPassSeconds / speed_, t - kMaxCatchUpSeconds);
     // The passes put off until now run back to back.
     if (nextPass_ <= catchUpTo_) return;
     catchUpTo_ = -1.0;
@@ -101,7 +117,7 @@ void FramebufferPlatform::endPass() {
         // waits: sleep until then, or until a key comes, and run them then. The program
         // wakes once a frame instead of once a pass.
         const std::uint64_t pressesBefore = keys_.pressCount();
-        while (now() < nextFrame_ && keys_.pressCount() == pressesBefore) {
+        while (now() < nextFrame_ && keys_.pressCount() == pressesBefore && !skipping_) {
             if (!wakeWhen_) {
                 waitForInput(nextFrame_);
             } else if (wakeWhen_()) {
@@ -145,6 +161,7 @@ void FramebufferPlatform::waitUntil(double deadline, bool endOnPress) {
         // A pause of the game's lasts its length however long it was held; the sound a
         // tone's wait is for goes on meanwhile.
         const double end = endOnPress ? deadline + (heldSeconds_ - heldBefore) : deadline;
+        if (skipping_) return;  // it began meanwhile: no more waiting
         if (t >= nextFrame_) showFrame(t);
         if (endOnPress && keys_.pressCount() != pressesBefore) return;
         if (t >= end) return;

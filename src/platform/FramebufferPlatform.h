@@ -51,6 +51,8 @@ public:
     float randomUnit() override;
 
     const Screen& screen() const { return screen_; }
+    // The screen as it stood at a point a program is resumed from.
+    void restoreScreen(const Screen& screen) { screen_ = screen; }
     const KeyBuffer& keyBuffer() const { return keys_; }
 
     // Told after every frame shown, for a wrapper that passes on what a frame shows as it
@@ -60,9 +62,22 @@ public:
     // due: for a machine whose game follows a clock other than its own and is behind it.
     void setPaced(bool paced) { paced_ = paced; }
     bool paced() const { return paced_; }
+    // The game's time runs `speed` times as fast as the clock's: passes, tones and pauses
+    // all take 1/speed of their length, and frames show at their own rate (a replay's
+    // speed). 1 is the game's own pace.
+    void setSpeed(double speed);
+    double speed() const { return speed_; }
+    // Skipping, the game runs as fast as it goes with nothing shown or heard: no pass waits,
+    // no frame shows, no tone sounds and pauses take no time. The pixels and the palette
+    // come out as they would at pace: for a replay going to another point of its game.
+    void setSkipping(bool skipping);
+    bool skipping() const { return skipping_; }
     // Something besides a key that ends the wait for the next frame between passes, asked
     // every few milliseconds of it: for a wrapper whose game has input other than keys.
     void wakeWhen(std::function<bool()> ready) { wakeWhen_ = std::move(ready); }
+    // What each key read is to the game, for a machine whose players bound their own keys:
+    // their key in, the game's out ("" for none). Without one a key is read as pressed.
+    void readKeysAs(std::function<std::string(const std::string&)> meaning) { keyMeaning_ = std::move(meaning); }
 
 protected:
     // Opens the display for the 320 x 200 picture; a backend that cannot ends here.
@@ -108,9 +123,12 @@ private:
     bool everPolled_ = false;
     bool polledSincePaletteChange_ = false;
     bool paced_ = true;
+    double speed_ = 1.0;
+    bool skipping_ = false;
     double lastInput_ = 0.0;  // when the input was last handled, unpaced
     std::function<void()> frameShown_;
     std::function<bool()> wakeWhen_;
+    std::function<std::string(const std::string&)> keyMeaning_;
 };
 
 }  // namespace tarven

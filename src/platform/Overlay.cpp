@@ -15,6 +15,13 @@ constexpr std::uint32_t kPickedPaper = 0xFFAAAAAAu;
 constexpr std::uint32_t kPickedInk = 0xFF000000u;
 constexpr std::uint32_t kPanel = 0xE0000000u;
 constexpr std::uint32_t kBacking = 0xFF000000u;
+// The timeline: the default palette's dark grey track, the part played in yellow, the
+// shop visits and the point reached in white. It leaves a margin of half a cell each side.
+constexpr std::uint32_t kTrack = 0xFF555555u;
+constexpr std::uint32_t kPlayed = 0xFFFFFF55u;
+constexpr int kTimelineLeft = 4;
+constexpr int kTimelineWidth = kScreenWidth - 2 * kTimelineLeft;
+constexpr int kTimelineTop = (kOverlayRows - 1) * 8;
 
 void fillRow(OverlayPixels& out, int row, std::uint32_t colour) {
     std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(row) * 8 * kScreenWidth, 8 * kScreenWidth, colour);
@@ -55,6 +62,26 @@ std::uint32_t blendWord(const Ink& ink, std::uint32_t under) {
     const std::uint32_t rb = (((under & 0x00FF00FFu) * ink.keep + ink.weightedRB) >> 8) & 0x00FF00FFu;
     const std::uint32_t g = (((under & 0x0000FF00u) * ink.keep + ink.weightedG) >> 8) & 0x0000FF00u;
     return 0xFF000000u | rb | g;
+}
+
+void fillArea(OverlayPixels& out, int x, int y, int width, int height, std::uint32_t colour) {
+    for (int row = y; row < y + height; ++row) {
+        std::fill_n(out.begin() + static_cast<std::ptrdiff_t>(row) * kScreenWidth + x, width, colour);
+    }
+}
+
+int timelineX(double fraction) {
+    const double clamped = std::clamp(fraction, 0.0, 1.0);
+    return kTimelineLeft + std::min(kTimelineWidth - 1, static_cast<int>(clamped * kTimelineWidth));
+}
+
+void drawTimeline(const ReplayTimeline& timeline, OverlayPixels& out) {
+    fillRow(out, kOverlayRows - 1, kBacking);
+    const int at = timelineX(timeline.at);
+    fillArea(out, kTimelineLeft, kTimelineTop + 3, kTimelineWidth, 2, kTrack);
+    fillArea(out, kTimelineLeft, kTimelineTop + 3, at - kTimelineLeft + 1, 2, kPlayed);
+    for (double shop : timeline.shops) fillArea(out, timelineX(shop), kTimelineTop + 2, 1, 4, kInk);
+    fillArea(out, std::max(kTimelineLeft, at - 1), kTimelineTop + 1, 2, 6, kInk);
 }
 
 }  // namespace
@@ -101,6 +128,7 @@ void drawOverlay(const OverlayText& text, OverlayPixels& out) {
                       picked ? kPickedInk : kInk);
         }
     }
+    if (text.timeline) drawTimeline(*text.timeline, out);
 }
 
 void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch, PixelSize area, bool abgr) {
@@ -138,6 +166,12 @@ void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch
 int overlayRowAt(PixelRect area, int x, int y) {
     if (x < area.x || y < area.y || x >= area.x + area.width || y >= area.y + area.height) return -1;
     return (y - area.y) * kOverlayRows / area.height;
+}
+
+std::optional<double> timelineFractionAt(PixelRect area, int x, int y) {
+    if (overlayRowAt(area, x, y) != kOverlayRows - 1) return std::nullopt;
+    const double column = (x - area.x + 0.5) * kScreenWidth / area.width;
+    return std::clamp((column - kTimelineLeft) / kTimelineWidth, 0.0, 1.0);
 }
 
 }  // namespace tarven

@@ -1,11 +1,13 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/PresentLayout.h"
+#include "platform/ReplayScrub.h"
 #include "platform/Screen.h"
 
 namespace tarven {
@@ -22,8 +24,10 @@ struct OverlayText {
     // True: a dark panel over the whole picture. False: only the rows with text get a
     // black backing, and the picture shows everywhere else.
     bool panel = true;
+    // A replay's timeline, on the last row over whatever text is there.
+    std::optional<ReplayTimeline> timeline;
     bool operator==(const OverlayText&) const = default;
-    bool empty() const { return rows.empty(); }
+    bool empty() const { return rows.empty() && !timeline; }
 };
 
 // Lines over the picture and nothing else, each on a black backing: `top` from the first
@@ -43,6 +47,8 @@ void blendOverlay(const OverlayPixels& overlay, std::uint32_t* target, int pitch
 
 // The overlay row under a point of the window, none (-1) outside the picture.
 int overlayRowAt(PixelRect area, int x, int y);
+// Where on the timeline a point of the window is, as a fraction of it; none off its row.
+std::optional<double> timelineFractionAt(PixelRect area, int x, int y);
 
 // What the player does in the overlay, as the machine reads it from keys, the mouse
 // and the pads.
@@ -74,6 +80,12 @@ public:
     virtual OverlayRequest click(int row) = 0;
     // The keys shown, in words, for a page to hold as text.
     virtual std::string keysInWords() const { return ""; }
+    // Whether the game is held while it is open. Over a game that goes on (a network
+    // game's keys) it takes only the keys of overRunningGame(), and the game all the others.
+    virtual bool holdsGame() const { return true; }
 };
+
+// The overlay's keys that an overlay over a game going on takes from it.
+constexpr bool takenOverRunningGame(OverlayKey key) { return key == OverlayKey::Close || key == OverlayKey::NextPage; }
 
 }  // namespace tarven

@@ -23,6 +23,9 @@ public:
     float randomUnit() override { return random_.unit(); }
 
     std::uint64_t seed() const { return seed_; }
+    // Where the generator stands, to be taken up again by a program resumed there.
+    const Random& random() const { return random_; }
+    void setRandom(const Random& random) { random_ = random; }
 
 private:
     std::uint64_t seed_;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/ProgramExit.h"
+#include "play/PlayerKeys.h"
 #include "platform/SeededPlatform.h"
 
 namespace tarven {
@@ -30,6 +31,9 @@ private:
 }  // namespace
 
 GameEnd playGame(Platform& machine, const GameToPlay& game, ProgramObserver& observer) {
+    std::optional<PlayerKeys> keys;
+    std::optional<ProgramObserver::Listening> keysListen;
+    if (game.players) keysListen.emplace(observer, keys.emplace(*game.players, game.playersKeys ? *game.playersKeys : playerBindings()));
     Platform* top = &machine;
     std::optional<ComputerPlatform> computer;
     std::optional<ProgramObserver::Listening> computerListens;

@@ -4,6 +4,8 @@
 
 #include "computer/ComputerPlatform.h"
 #include "core/ProgramObserver.h"
+#include "input/Bindings.h"
+#include "platform/FramebufferPlatform.h"
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"
 
@@ -22,6 +24,10 @@ struct GameToPlay {
     // The sides the computer plays. In a replay its keys, like the players', never reach
     // the game.
     std::vector<ComputerSeat> computer;
+    // The machine where this game's players press keys, when they play it (not when they
+    // watch): its keys reach the game through the players' bindings, as PlayerKeys.
+    FramebufferPlatform* players = nullptr;
+    const Bindings* playersKeys = nullptr;  // their bindings; none: playerBindings()
 };
 
 struct GameEnd {

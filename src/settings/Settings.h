@@ -58,7 +58,7 @@ LoadedSettings parseSettings(std::string_view text, std::string_view fileName);
 // one that cannot be read gives the defaults and a warning.
 LoadedSettings loadSettings(const std::filesystem::path& file);
 
-// Puts the settings' key rebindings into the active bindings, each refused where it cannot
+// Puts the settings' key rebindings into the player's bindings (playerBindings), each refused where it cannot
 // be (the default stays). Every warning about the file, the loading's and the refused
 // rebindings', ready to print, in the order of the file's lines.
 std::vector<std::string> applyKeyRebindings(const LoadedSettings& loaded, std::string_view fileName);

@@ -115,7 +115,7 @@ std::vector<std::string> applyKeyRebindings(const LoadedSettings& loaded, std::s
         warnings.emplace_back(i < loaded.warningLines.size() ? loaded.warningLines[i] : 0, loaded.warnings[i]);
     }
     for (const KeyRebinding& r : loaded.settings.keys) {
-        if (const std::optional<std::string> why = activeBindings().rebind(r.name, r.key)) {
+        if (const std::optional<std::string> why = playerBindings().rebind(r.name, r.key)) {
             warnings.emplace_back(r.line, "tarven: " + std::string(fileName) + ":" + std::to_string(r.line) + ": " +
                                               r.name + " = \"" + r.key + "\": " + *why + "; the default stays");
         }

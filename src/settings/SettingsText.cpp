@@ -175,7 +175,20 @@ struct RelayAddress {
 
 constexpr std::array kComputerSides{ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
                                     ComputerSides::Both};
-constexpr std::array kStrengths{Strength::Easy, Strength::Normal, Strength::Hard};
+// A level from 1 to 5, written as a number; the names of the levels are read too, the
+// three older ones as files of before still hold them ("hard" is 5).
+struct StrengthLevel {
+    using Type = Strength;
+    static std::optional<Strength> read(const toml::node& node) {
+        if (const auto level = node.value_exact<int64_t>()) return strengthOfLevel(*level);
+        const auto* text = node.as_string();
+        if (text == nullptr || text->get().size() == 1) return std::nullopt;  // "3" is not a number
+        return strengthNamed(text->get());
+    }
+    static std::string written(Strength strength) { return std::to_string(levelOf(strength)); }
+    static std::string needs() { return "a whole number from 1 to 5, or \"easy\", \"normal\" or \"hard\""; }
+    static std::string named(Strength strength) { return written(strength); }
+};
 
 // The part of Settings that holds the fields of a `Part`.
 template <class Part, class Record>
@@ -250,9 +263,9 @@ constexpr Setting kSettings[] = {
     setting<OneOf<kComputerSides>, &ComputerChoice::sides>(
         "computer",
         "The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
-        "\"both\"; and how well: \"easy\", \"normal\" or \"hard\".",
+        "\"both\"; and how well: 1 (easy) to 5 (hard), 3 (normal) when left out.",
         "\"green\""),
-    setting<OneOf<kStrengths>, &ComputerChoice::strength>("strength", {}, "\"normal\""),
+    setting<StrengthLevel, &ComputerChoice::strength>("strength", {}, "3"),
     setting<RelayAddress, &Settings::server>(
         "server",
         "The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"

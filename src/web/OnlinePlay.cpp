@@ -74,6 +74,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     GameToPlay game;
     game.seed = link->seed();
     game.recording = &recording;
+    game.players = &platform;
     const GameEnd end = playGame(host, game, observer);
     return {end, end.status == 0 ? std::string() : status.last()};
 }
@@ -94,6 +95,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     game.seed = link->seed();
     game.replay = &guest;
     game.recording = &recording;
+    if (asked.role != online::Role::Watcher) game.players = &platform;
     const GameEnd end = playGame(guest, game, observer);
     return {end, end.status == 0 ? std::string() : status.last()};
 }

@@ -8,6 +8,7 @@
 
 #include "computer/ComputerPlatform.h"
 #include "menu/GameStatus.h"
+#include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
@@ -63,6 +64,19 @@ std::string localMinute() {
     return text;
 }
 
+// The side a seat in a room plays: the maker's Yellow, a guest's Green; a watcher none.
+std::optional<tarven::Side> sideOf(tarven::online::Role role) {
+    switch (role) {
+        case tarven::online::Role::Maker: return tarven::Side::Yellow;
+        case tarven::online::Role::Guest: return tarven::Side::Green;
+        case tarven::online::Role::Watcher: break;
+    }
+    return std::nullopt;
+}
+
+// How long a first visit's hint stays, as long as the desktop's first run's.
+constexpr double kHintSeconds = 10.0;
+
 // A touch screen's buttons follow the program: the actions of the phase on screen, for the
 // sides that `sides` gives people.
 class ControlsOnPage final : public tarven::ProgramListener {
@@ -85,7 +99,8 @@ tarven::TouchSides peopleOf(tarven::ComputerSides computer) {
             computer == ComputerSides::None || computer == ComputerSides::Yellow};
 }
 tarven::TouchSides seatOf(tarven::online::Role role) {
-    return {role == tarven::online::Role::Maker, role == tarven::online::Role::Guest};
+    const std::optional<tarven::Side> side = sideOf(role);
+    return {side == tarven::Side::Yellow, side == tarven::Side::Green};
 }
 
 }  // namespace
@@ -98,9 +113,19 @@ int main() {
     PageGames kept;
     // The page's relay is where the page came from: it offers online play.
     tarven::MenuOverlay menu([&kept] { return kept.list(); }, true);
+    // An online game is never held (the other machine would wait on this one): F1 shows
+    // the keys of the page's side over it instead.
+    tarven::KeysHelp help;
     page.setOverlayMenu(&menu);
+    // A first visit says where the keys are, as the desktop's first run does, over the
+    // games that begin meanwhile (the page's first is replaced by the one its address asks for).
+    const std::optional<double> hintEnds =
+        page.firstVisit() ? std::optional<double>(page.now() + kHintSeconds) : std::nullopt;
     for (;;) {
         tarven::WebPage::NextGame next = page.takeNextGame();
+        if (hintEnds && page.now() < *hintEnds) {
+            page.showHint(next.online ? "F1: keys" : "F1: keys and menu", *hintEnds - page.now());
+        }
         std::optional<tarven::Recording> recording;
         if (next.recording) {
             tarven::RecordingReader reader;
@@ -115,11 +140,12 @@ int main() {
         tarven::GameEnd end;
         std::string why;  // no game, or a game stopped: why, for the player
         if (next.online) {
-            // Never held: the other machine would wait on this one, and give up on it.
-            page.setOverlayMenu(nullptr);
+            help.setSide(sideOf(next.online->role));
+            page.setOverlayMenu(&help);
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
+            const tarven::ProgramObserver::Listening helpListens(observer, help);
             const tarven::ProgramObserver::Listening statusListens(observer, status);
             ControlsOnPage controls(page, seatOf(next.online->role));
             const tarven::ProgramObserver::Listening controlsListen(observer, controls);
@@ -145,6 +171,7 @@ int main() {
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
                 game.computer = tarven::seatsFor(next.players);
+                game.players = &platform;
                 status.setPlayers(next.players);
             }
             // The menu follows the game, to list the keys of the phase on screen.

@@ -40,7 +40,7 @@ private:
 
 std::vector<std::string> keysOf(Side side, std::optional<Phase> phase) {
     std::vector<std::string> keys;
-    for (const Binding& b : activeBindings().all()) {
+    for (const Binding& b : defaultBindings().all()) {
         if (b.command.side == side && b.key.size() == 1 && (!phase || b.phase == *phase) &&
             std::find(keys.begin(), keys.end(), b.key) == keys.end()) {
             keys.push_back(b.key);

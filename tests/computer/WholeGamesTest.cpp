@@ -10,7 +10,6 @@ struct WholeGameCase {
     const char* name;
     std::vector<ComputerSeat> seats;
     std::optional<ScriptedSide> scripted;
-    bool toBanner;  // two players that always keep the price of a unit never lose
 };
 
 class WholeGame : public testing::TestWithParam<WholeGameCase> {};
@@ -22,14 +21,14 @@ TEST_P(WholeGame, PlaysWithoutBreakingARule) {
         setup.seats = c.seats;
         setup.scripted = c.scripted;
         setup.seed = seed;
-        setup.maxPolls = c.toBanner ? 2000000 : 20000;
+        setup.maxPolls = 2000000;
         GameRecord game;
         try {
             game = playGame(setup);
         } catch (const fuzz::InvariantBroken& broken) {
             FAIL() << "seed " << seed << ": " << broken.what;
         }
-        EXPECT_EQ(game.banner, c.toBanner) << "seed " << seed << " after " << game.polls << " polls";
+        EXPECT_TRUE(game.banner) << "seed " << seed << " after " << game.polls << " polls";
         const bool battled = std::any_of(game.phases.begin(), game.phases.end(),
                                          [](const PhaseStart& p) { return p.phase.phase == Phase::Aiming; });
         EXPECT_TRUE(battled) << "seed " << seed;
@@ -39,14 +38,17 @@ TEST_P(WholeGame, PlaysWithoutBreakingARule) {
 INSTANTIATE_TEST_SUITE_P(
     Computer, WholeGame,
     testing::Values(
-        WholeGameCase{"EasyAgainstScript", {{Side::Green, Strength::Easy}}, ScriptedSide{Side::Yellow}, true},
-        WholeGameCase{"NormalAgainstScript", {{Side::Yellow, Strength::Normal}}, ScriptedSide{Side::Green}, true},
-        WholeGameCase{"HardAgainstScript", {{Side::Green, Strength::Hard}}, ScriptedSide{Side::Yellow}, true},
-        WholeGameCase{"EasyAgainstEasy", {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}}, {}, true},
-        WholeGameCase{
-            "NormalAgainstNormal", {{Side::Yellow, Strength::Normal}, {Side::Green, Strength::Normal}}, {}, true},
-        WholeGameCase{"HardAgainstNormal", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Normal}}, {}, true},
-        WholeGameCase{"HardAgainstHard", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Hard}}, {}, false}),
+        WholeGameCase{"EasyAgainstScript", {{Side::Green, Strength::Easy}}, ScriptedSide{Side::Yellow}},
+        WholeGameCase{"CasualAgainstScript", {{Side::Yellow, Strength::Casual}}, ScriptedSide{Side::Green}},
+        WholeGameCase{"NormalAgainstScript", {{Side::Yellow, Strength::Normal}}, ScriptedSide{Side::Green}},
+        WholeGameCase{"ToughAgainstScript", {{Side::Green, Strength::Tough}}, ScriptedSide{Side::Yellow}},
+        WholeGameCase{"HardAgainstScript", {{Side::Green, Strength::Hard}}, ScriptedSide{Side::Yellow}},
+        WholeGameCase{"EasyAgainstEasy", {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}}, {}},
+        WholeGameCase{"CasualAgainstCasual", {{Side::Yellow, Strength::Casual}, {Side::Green, Strength::Casual}}, {}},
+        WholeGameCase{"NormalAgainstNormal", {{Side::Yellow, Strength::Normal}, {Side::Green, Strength::Normal}}, {}},
+        WholeGameCase{"ToughAgainstTough", {{Side::Yellow, Strength::Tough}, {Side::Green, Strength::Tough}}, {}},
+        WholeGameCase{"HardAgainstEasy", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Easy}}, {}},
+        WholeGameCase{"HardAgainstHard", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Hard}}, {}}),
     [](const testing::TestParamInfo<WholeGameCase>& info) { return std::string(info.param.name); });
 
 // Each computer follows the program it was added to, so two of them, one round the other,

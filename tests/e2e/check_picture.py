@@ -4,8 +4,11 @@
 usage: check_picture.py SCENE IMAGE [UNIT...]
   SCENE  shop        the shop as it opens: frame, icons, row-1 arrows, bars for money 50
          shop-notice the shop as it opens under a notice over its top row (white letters on
-                     black, which the window draws over the picture)
+                     black, which the window draws over the picture; a replay's timeline
+                     on the last row is left out)
          shop-ready  both shop cursors on Ready (the arrows of row 7)
+         keys-over   the keys over the shop: a line of white letters on black on top, the
+                     shop's foot boxes dimmed under the overlay's dark panel
          battle      the battle screen at Yellow's first aiming turn, with the UNITs given
   UNIT   SIDE,SIZE,X,Y  e.g. yellow,large,80,85 (a placed unit's glyph at its centre)
 
@@ -158,6 +161,7 @@ def column(x0, x1, y0, y1):
 
 
 NOTICE_ROWS = (0, 0, 319, 7)  # the overlay's top row of 8 x 8 cells, in game pixels
+TIMELINE_ROW = (0, 192, 319, 199)  # a replay's timeline, on the overlay's last row
 
 
 def check_notice(c):
@@ -205,7 +209,7 @@ def check_shop(c, notice=False):
               (203, 179), (207, 60)], BLACK)
     c.expect_backdrop("backdrop around the shop", [
         (20, 20, 100, 150), (20, 160, 100, 180), (110, 20, 120, 180),
-        (200, 20, 210, 180), (220, 20, 300, 150), (220, 160, 300, 180)] + ([NOTICE_ROWS] if notice else []))
+        (200, 20, 210, 180), (220, 20, 300, 150), (220, 160, 300, 180)] + ([NOTICE_ROWS, TIMELINE_ROW] if notice else []))
     if notice:
         check_notice(c)
     c.expect_letterbox_black()
@@ -264,6 +268,10 @@ def main():
         check_shop(c, notice=True)
     elif scene == "shop-ready":
         check_shop_ready(c)
+    elif scene == "keys-over":
+        check_notice(c)
+        c.expect("the foot boxes' white frames, dimmed", outline(20, 160, 100, 180) + outline(220, 160, 300, 180),
+                 BLACK)
     elif scene == "shop-green-ready":
         check_shop_ready(c, ("Green",))
     elif scene == "battle":

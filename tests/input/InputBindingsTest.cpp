@@ -150,16 +150,22 @@ TEST(Rebinding, RefusesTwoJobsForOneKeyAndWhatIsNoBinding) {
     }
 }
 
-// The game reads the active bindings: a rebound key moves the shop's cursor.
-TEST(Rebinding, ReachesTheGame) {
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("shop.yellow.down", "k"), std::nullopt);
-    test::Machine m;
-    m.platform.typeKeys({"k", "k", "x"});
-    m.platform.endWhenScriptDone(true);
-    EXPECT_THROW(runShop(m.platform, m.state), ScriptExhausted);
-    activeBindings() = saved;
-    EXPECT_EQ(m.state.side(Side::Yellow).shopRow, 3.0f);  // "x" no longer moves it
+// The game reads the default keys, whatever the player's bindings: a player's key is turned
+// into its default at the machine (PlayerKeys), so that a recording means the same anywhere.
+TEST(Rebinding, StaysOutOfTheGame) {
+    const auto shopRowAfter = [](const std::vector<std::string>& keys) {
+        test::Machine m;
+        m.platform.typeKeys(keys);
+        m.platform.endWhenScriptDone(true);
+        EXPECT_THROW(runShop(m.platform, m.state), ScriptExhausted);
+        return m.state.side(Side::Yellow).shopRow;
+    };
+    const float withDefaults = shopRowAfter({"k", "k", "x"});
+    ASSERT_EQ(playerBindings().rebind("shop.yellow.down", "k"), std::nullopt);
+    const float withRebinding = shopRowAfter({"k", "k", "x"});
+    playerBindings() = Bindings::defaults();
+    EXPECT_EQ(withRebinding, withDefaults);
+    EXPECT_EQ(gameKey(Bindings::defaults(), Phase::Shop, "k"), "") << "unbound: nothing";
 }
 
 }  // namespace

@@ -59,9 +59,9 @@ TEST(GameStatus, SaysOnTheBannerWhichKeyEndsTheGameOverThePictureToo) {
     };
     EXPECT_EQ(told, expected);
 
-    ASSERT_EQ(activeBindings().rebind("banner.continue", "enter"), std::nullopt);
+    ASSERT_EQ(playerBindings().rebind("banner.continue", "enter"), std::nullopt);
     const std::vector<StatusWords> rebound = followedGame(false);
-    activeBindings() = Bindings::defaults();
+    playerBindings() = Bindings::defaults();
     ASSERT_FALSE(rebound.empty());
     EXPECT_EQ(rebound.back().state, "Enter ends the game");
 }

@@ -63,11 +63,11 @@ TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway
 }
 
 TEST(KeysAtAGlance, FollowARebinding) {
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("shop.yellow.up", "i"), std::nullopt);
-    ASSERT_EQ(activeBindings().rebind("shop.quit", "tab"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("shop.yellow.up", "i"), std::nullopt);
+    ASSERT_EQ(playerBindings().rebind("shop.quit", "tab"), std::nullopt);
     const std::vector<std::string> rows = keyRows(Phase::Shop);
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_EQ(rows[0], "  up       I          up       8");
     EXPECT_EQ(rows.back(), "  either: quit     Tab");
     EXPECT_EQ(keyRows(Phase::Shop)[0], "  up       W          up       8");
@@ -76,10 +76,10 @@ TEST(KeysAtAGlance, FollowARebinding) {
 TEST(KeysAtAGlance, InWordsForThePageNameEachSideAndItsKeys) {
     EXPECT_EQ(keysInWords(Phase::Shop), "Shop. Yellow: up W, down X, buy A. Green: up 8, down 2, buy 4. Either side: quit Esc.");
     EXPECT_EQ(keysInWords(Phase::Banner), "Banner. Either side: end game Space.");
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("placement.green.drop", "0"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("placement.green.drop", "0"), std::nullopt);
     const std::string placement = keysInWords(Phase::Placement);
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_EQ(placement,
               "Placement. Yellow: up W, down X, left A, right D, drop S. Green: up 8, down 2, left 4, right 6, drop 0.");
 }
@@ -164,10 +164,10 @@ TEST(WhatTheScreenShows, TheBannerInEnglishWithItsKeyAndThePlacementsTrap) {
     EXPECT_TRUE(says(Phase::Shop, "light bar: your money"));
     EXPECT_TRUE(says(Phase::Aiming, "grey meter: misses"));
 
-    const Bindings saved = activeBindings();
-    ASSERT_EQ(activeBindings().rebind("banner.continue", "enter"), std::nullopt);
+    const Bindings saved = playerBindings();
+    ASSERT_EQ(playerBindings().rebind("banner.continue", "enter"), std::nullopt);
     const bool followsTheBinding = says(Phase::Banner, "Enter ends the game");
-    activeBindings() = saved;
+    playerBindings() = saved;
     EXPECT_TRUE(followsTheBinding);
 }
 
@@ -206,12 +206,14 @@ TEST(Menu, ItsItemsByTheArrowsAndEnter) {
         {{K::Down, K::Enter, K::Close}, R::Close, std::nullopt},                   // from a page within
         {{K::Up, K::Enter}, R::Quit, std::nullopt},                                // round to Quit
         {{K::Down, K::Enter, K::Enter}, R::EndGame, ComputerChoice{ComputerSides::None, Strength::Normal}},
+        {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Down, K::Down, K::Enter}, R::EndGame,
+         ComputerChoice{ComputerSides::Green, Strength::Hard}},  // the fifth: old "hard"
         {{K::Down, K::Enter, K::Down, K::Enter, K::Down, K::Down, K::Enter}, R::EndGame,
-         ComputerChoice{ComputerSides::Green, Strength::Hard}},
+         ComputerChoice{ComputerSides::Green, Strength::Normal}},  // the third: old "normal"
         {{K::Down, K::Enter, K::Down, K::Down, K::Enter, K::Enter}, R::EndGame,
          ComputerChoice{ComputerSides::Yellow, Strength::Easy}},
-        {{K::Down, K::Enter, K::Up, K::Up, K::Enter, K::Down, K::Enter}, R::EndGame,  // above Back
-         ComputerChoice{ComputerSides::Both, Strength::Normal}},
+        {{K::Down, K::Enter, K::Up, K::Up, K::Enter, K::Up, K::Up, K::Enter}, R::EndGame,  // above Back
+         ComputerChoice{ComputerSides::Both, Strength::Hard}},
         {{K::Down, K::Enter, K::Up, K::Enter, K::Enter}, R::Close, std::nullopt},  // Back, Resume
         {{K::Down, K::Enter, K::Down, K::Enter, K::Up, K::Enter, K::Up, K::Enter, K::Enter}, R::Close,
          std::nullopt},  // Back from the strengths to the players, Back again, Resume
@@ -262,7 +264,7 @@ TEST(Menu, OffersPlayOnlineWhereAskedAndChoosesARoomToMake) {
     EXPECT_EQ(choice->watch, std::nullopt);
 }
 
-TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
+TEST(Menu, OpensAtItsTopAndNamesEachStrengthByItsNumber) {
     MenuOverlay menu(nullptr);
     menu.opened();
     menu.press(OverlayKey::Down);
@@ -270,8 +272,9 @@ TEST(Menu, OpensAtItsTopAndSaysWhatHardDoesBeforeItIsChosen) {
     menu.press(OverlayKey::Down);
     menu.press(OverlayKey::Enter);
     const std::string strengths = joined(menu.text(kMachine));
-    EXPECT_NE(strengths.find("never spends the price of its last"), std::string::npos) << strengths;
-    EXPECT_NE(strengths.find("outlasted, but never"), std::string::npos) << strengths;
+    for (const char* name : {"1 Easy", "2 Casual", "3 Normal", "4 Tough", "5 Hard", "yet still misses"}) {
+        EXPECT_NE(strengths.find(name), std::string::npos) << name << " in " << strengths;
+    }
     menu.opened();
     EXPECT_EQ(pickedRow(menu), "  Resume");
 }

@@ -40,6 +40,8 @@ struct Link {
     std::size_t quietAtGreensKey = 0;
     int quietMs = 0;
     Patience patience;
+    // The players' own bindings at the host and the guest; none: they press the defaults.
+    std::optional<Bindings> hostKeys, guestKeys;
     bool relayed() const {
         return dropShare > 0 || mostDelayMs > 0 || cutAfterMs >= 0 || hostQuietAtGreensLastKeyMs > 0 || quietMs > 0;
     }
@@ -112,7 +114,7 @@ struct NetGame {
                                   link.patience);
             GameToPlay game;
             game.seed = 777;
-            play(platform, game, player, machine, host);
+            play(platform, game, player, machine, host, link.hostKeys ? &*link.hostKeys : nullptr);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
@@ -122,7 +124,7 @@ struct NetGame {
             GameToPlay game;
             game.seed = platform.seed();
             game.replay = &platform;
-            play(platform, game, player, machine, guest);
+            play(platform, game, player, machine, guest, link.guestKeys ? &*link.guestKeys : nullptr);
         });
         if (link.cutAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(link.cutAfterMs));
@@ -176,6 +178,29 @@ TEST(NetKeys, EachMachineTakesItsOwnSidesKeysAndThoseOfNeither) {
 TEST(NetGame, BothMachinesPlayTheSameGame) {
     const NetGame game(kYellowBuys, kGreenBuysThenQuits);
     expectTheSameShopGame(game);
+}
+
+Bindings reboundTo(std::string_view name, std::string_view key) {
+    Bindings bindings = Bindings::defaults();
+    EXPECT_EQ(bindings.rebind(name, key), std::nullopt);
+    return bindings;
+}
+
+// Each player moves the cursor down with K, bound so at their own machine only: what
+// travels is the default key, so both machines play the game of the default keys, and
+// each still refuses the other side's keys pressed at it (Green's 2 and 4 at the host,
+// Yellow's X and A at the guest).
+TEST(NetGame, EachPlayersOwnRebindingPlaysTheGameOfTheDefaultKeys) {
+    Link link;
+    link.hostKeys = reboundTo("shop.yellow.down", "k");
+    link.guestKeys = reboundTo("shop.green.down", "k");
+    const NetGame rebound({"k", "2", "k", "4", "a"}, {"k", "x", "k", "a", "4", "\x1b"}, link);
+    expectTheSameShopGame(rebound);
+    const NetGame defaults(kYellowBuys, kGreenBuysThenQuits);
+    ASSERT_TRUE(rebound.host.state && defaults.host.state);
+    for (Side side : kSides) {
+        EXPECT_EQ(rebound.host.state->side(side).shopRow, defaults.host.state->side(side).shopRow);
+    }
 }
 
 TEST(NetGame, TheSameGameThroughALossyLink) {

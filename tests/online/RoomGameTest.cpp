@@ -36,14 +36,20 @@ std::vector<GatedKey> typed(const std::vector<std::string>& keys) {
 struct RoomGame {
     Ending host, guest, watcher;
 
+    // The players' own bindings at the maker and the guest; none: they press the defaults.
+    std::optional<Bindings> hostKeys, guestKeys;
+
     RoomGame(const std::vector<std::string>& yellowKeys, const std::vector<std::string>& greenKeys,
-             std::size_t holdAtGreensKey, int holdMs) {
+             std::size_t holdAtGreensKey, int holdMs, std::optional<Bindings> makersKeys = {},
+             std::optional<Bindings> guestsKeys = {})
+        : hostKeys(std::move(makersKeys)), guestKeys(std::move(guestsKeys)) {
         run(yellowKeys, greenKeys, holdAtGreensKey, holdMs);
     }
 
     void run(const std::vector<std::string>& yellowKeys, const std::vector<std::string>& greenKeys,
              std::size_t holdAtGreensKey, int holdMs) {
-        relay::test::RelayProcess relay;
+        // Headless machines play unpaced, far faster than a game's 250 polls a second.
+        relay::test::RelayProcess relay({"--poll-rate", "100000000"});
         ASSERT_NE(relay.port(), 0) << relay.log();
         test::HoldingProxy link(relay.port());
         const std::string url = "ws://127.0.0.1:" + std::to_string(link.port()) + "/play";
@@ -75,20 +81,21 @@ struct RoomGame {
             net::HostPlatform platform(machine, *maker, [this](const net::Status& s) { host.tell(s); });
             GameToPlay game;
             game.seed = maker->seed();
-            test::play(platform, game, player, machine, host);
+            test::play(platform, game, player, machine, host, hostKeys ? &*hostKeys : nullptr);
         });
         const auto replaying = [&](net::GuestLink& link, const std::vector<GatedKey>& keys,
-                                   std::function<void(std::size_t)> pressed, Ending& ending) {
+                                   std::function<void(std::size_t)> pressed, Ending& ending, const Bindings* own) {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, keys, std::move(pressed), waitsFor(ending.lastStatus));
             net::GuestPlatform platform(machine, link, [&ending](const net::Status& s) { ending.tell(s); });
             GameToPlay game;
             game.seed = platform.seed();
             game.replay = &platform;
-            test::play(platform, game, player, machine, ending);
+            test::play(platform, game, player, machine, ending, own);
         };
-        std::thread guestThread([&] { replaying(*guestLink, typed(greenKeys), greenPressed, guest); });
-        std::thread watcherThread([&] { replaying(*watcherLink, {}, {}, watcher); });
+        std::thread guestThread(
+            [&] { replaying(*guestLink, typed(greenKeys), greenPressed, guest, guestKeys ? &*guestKeys : nullptr); });
+        std::thread watcherThread([&] { replaying(*watcherLink, {}, {}, watcher, nullptr); });
         hostThread.join();
         guestThread.join();
         watcherThread.join();
@@ -111,6 +118,33 @@ TEST(RoomGame, ALinkDeadForFiveSecondsMidGameAndBackTheGameGoesOnForEveryone) {
     ASSERT_TRUE(game.host.state);
     EXPECT_EQ(game.host.state->side(Side::Yellow).money, 20.0f);
     EXPECT_EQ(game.host.state->side(Side::Green).money, 20.0f);
+}
+
+// Each player moves the cursor down with K, bound so at their own machine only: the room
+// carries the default keys, so the maker, the guest and the watcher play the same game,
+// and each machine still refuses the other side's keys pressed at it.
+TEST(RoomGame, EachPlayersOwnRebindingPlaysTheSameGameEverywhere) {
+    const auto reboundTo = [](std::string_view name, std::string_view key) {
+        Bindings bindings = Bindings::defaults();
+        EXPECT_EQ(bindings.rebind(name, key), std::nullopt);
+        return bindings;
+    };
+    const std::size_t never = 99;
+    const RoomGame game({"k", "2", "k", "4", "a"}, {"k", "x", "k", "a", "4", "\x1b"}, never, 0,
+                        reboundTo("shop.yellow.down", "k"), reboundTo("shop.green.down", "k"));
+    EXPECT_EQ(game.host.status, 0) << game.host.lastStatus;
+    EXPECT_EQ(game.guest.status, 0) << game.guest.lastStatus;
+    EXPECT_EQ(game.watcher.status, 0) << game.watcher.lastStatus;
+    ASSERT_TRUE(game.host.recording && game.host.recording->finished);
+    EXPECT_EQ(game.guest.recording, game.host.recording);
+    EXPECT_EQ(game.watcher.recording, game.host.recording);
+    EXPECT_EQ(game.guest.digest, game.host.digest);
+    EXPECT_EQ(game.watcher.digest, game.host.digest);
+    ASSERT_TRUE(game.host.state);
+    EXPECT_EQ(game.host.state->side(Side::Yellow).money, 20.0f);
+    EXPECT_EQ(game.host.state->side(Side::Green).money, 20.0f);
+    EXPECT_EQ(game.host.state->side(Side::Yellow).shopRow, 3.0f);  // down twice, and bought there
+    EXPECT_EQ(game.host.state->side(Side::Green).shopRow, 3.0f);
 }
 
 }  // namespace

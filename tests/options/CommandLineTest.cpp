@@ -142,6 +142,8 @@ TEST(CommandLine, RunsTheGameWithWhatWasGivenAndNothingElse) {
              return o;
          }()},
         {{"--strength", "easy"}, [] { Options o; o.overrides.strength = Strength::Easy; return o; }()},
+        {{"--strength", "normal"}, [] { Options o; o.overrides.strength = Strength::Normal; return o; }()},
+        {{"--strength=4"}, [] { Options o; o.overrides.strength = Strength::Tough; return o; }()},
     };
     for (const RunCase& c : cases) {
         const CommandLine result = parse(c.args);
@@ -197,7 +199,9 @@ TEST(CommandLine, EndsTheProgramWithoutAWindow) {
 
         {{"--volume", "101"}, bad, err, refused("--volume: '101' is not a whole number from 0 to 100")},
         {{"--computer", "red"}, bad, err, refused("--computer: 'red' is not yellow, green, both or none")},
-        {{"--strength", "Hard"}, bad, err, refused("--strength: 'Hard' is not easy, normal or hard")},
+        {{"--strength", "Hard"}, bad, err, refused("--strength: 'Hard' is not 1 to 5, easy, normal or hard")},
+        {{"--strength", "6"}, bad, err, refused("--strength: '6' is not 1 to 5, easy, normal or hard")},
+        {{"--strength", "0"}, bad, err, refused("--strength: '0' is not 1 to 5, easy, normal or hard")},
         {{"--volume", "-5"}, bad, err, refused("--volume: '-5' is not a whole number from 0 to 100")},
         {{"--volume", "2.5"}, bad, err, refused("--volume: '2.5' is not a whole number from 0 to 100")},
         {{"--volume", "+5"}, bad, err, refused("--volume: '+5' is not a whole number from 0 to 100")},

@@ -95,8 +95,8 @@ TEST_F(SettingsFile, EveryWarningComesInTheOrderOfTheFilesLines) {
               "colour = 3\n");                   // 5
     const LoadedSettings loaded = loadSettings(file);
     const std::vector<std::string> warnings = applyKeyRebindings(loaded, file.string());
-    const bool bought = activeBindings().find(Phase::Shop, "e") == Command{Side::Yellow, Action::Buy};
-    activeBindings() = Bindings::defaults();
+    const bool bought = playerBindings().find(Phase::Shop, "e") == Command{Side::Yellow, Action::Buy};
+    playerBindings() = Bindings::defaults();
     ASSERT_EQ(warnings.size(), 4u) << ::testing::PrintToString(warnings);
     for (std::size_t i = 0; i < warnings.size(); ++i) {
         const int line = std::vector<int>{1, 2, 3, 5}[i];

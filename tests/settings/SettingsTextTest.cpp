@@ -167,9 +167,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "swap_gamepads = false\n"
                     "\n"
                     "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
-                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "# \"both\"; and how well: 1 (easy) to 5 (hard), 3 (normal) when left out.\n"
                     "# computer = \"green\"\n"
-                    "# strength = \"normal\"\n"
+                    "# strength = 3\n"
                     "\n"
                     "# The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
                     "# or \"wss://HOST:PORT\"; --server sets it.\n"
@@ -201,9 +201,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "swap_gamepads = true\n"
                     "\n"
                     "# The sides the computer plays: \"none\" (two players), \"yellow\", \"green\" or\n"
-                    "# \"both\"; and how well: \"easy\", \"normal\" or \"hard\".\n"
+                    "# \"both\"; and how well: 1 (easy) to 5 (hard), 3 (normal) when left out.\n"
                     "computer = \"both\"\n"
-                    "strength = \"hard\"\n"
+                    "strength = 5\n"
                     "\n"
                     "# The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
                     "# or \"wss://HOST:PORT\"; --server sets it.\n"
@@ -219,7 +219,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SettingsFormat, AStrengthAloneWritesTheWholeChoice) {
     Settings s;
     s.computer.strength = Strength::Easy;
-    EXPECT_NE(formatSettings(s).find("\ncomputer = \"none\"\nstrength = \"easy\"\n"), std::string::npos);
+    EXPECT_NE(formatSettings(s).find("\ncomputer = \"none\"\nstrength = 1\n"), std::string::npos);
 }
 
 TEST(SettingsFormat, ADesktopChosenWindowLeavesOnlyAnExample) {
@@ -290,6 +290,24 @@ TEST(SettingsParse, TheServerIsARelaysAddressOrNone) {
     }
 }
 
+// A strength is a level from 1 to 5; a file of before, with a name, still reads, easy,
+// normal and hard as 1, 3 and 5, and is written back with the number.
+TEST(SettingsParse, TheStrengthIsALevelOrItsOldName) {
+    const std::pair<const char*, Strength> cases[] = {
+        {"strength = 1", Strength::Easy},     {"strength = 4", Strength::Tough},
+        {"strength = \"easy\"", Strength::Easy}, {"strength = \"normal\"", Strength::Normal},
+        {"strength = \"hard\"", Strength::Hard},
+    };
+    for (const auto& [line, strength] : cases) {
+        const LoadedSettings loaded = parseSettings(std::string(line) + "\n", kFile);
+        EXPECT_EQ(loaded.warnings, std::vector<std::string>{}) << line;
+        EXPECT_EQ(loaded.settings.computer.strength, strength) << line;
+    }
+    Settings hard;
+    hard.computer.strength = parseSettings("strength = \"hard\"\n", kFile).settings.computer.strength;
+    EXPECT_NE(formatSettings(hard).find("\nstrength = 5\n"), std::string::npos);
+}
+
 // --- Bad lines: each costs itself and nothing else -----------------------------------
 
 // Every value differs from its default, so a value lost to a neighbour's bad line shows.
@@ -336,7 +354,9 @@ const BadLine kBadLines[] = {
     {"NoName", 1, false, "= 3", "cannot read this line", nothingLost},
     {"ComputerOnNoSide", 8, false, "computer = \"red\"", "computer must be \"none\", \"yellow\", \"green\" or \"both\"",
      nothingLost},
-    {"StrengthAsNumber", 8, false, "strength = 3", "strength must be \"easy\", \"normal\" or \"hard\"",
+    {"StrengthAboveTheTop", 8, false, "strength = 6",
+     "strength must be a whole number from 1 to 5, or \"easy\", \"normal\" or \"hard\"; using 3", nothingLost},
+    {"StrengthNumberInQuotes", 8, false, "strength = \"3\"", "strength must be a whole number from 1 to 5",
      nothingLost},
     {"NotUtf8", 8, false, "keys.shop.yellow.down = \"\xff\"", "cannot read this line", nothingLost},
     {"FlagAsText", 1, true, "fullscreen = \"yes\"", "fullscreen must be true or false; using false",

@@ -45,6 +45,8 @@ public:
     bool ended() const { return machine.ended(); }
     const Screen& screen() const { return machine.screen(); }
     const KeyBuffer& keyBuffer() const { return machine.keyBuffer(); }
+    // The machine itself, where a game's players press their keys (GameToPlay::players).
+    FramebufferPlatform& keyboard() { return machine; }
 
 protected:
     void called(PlatformCall which) override {

@@ -81,9 +81,15 @@ private:
     std::optional<ProgramPhase> phase_;
 };
 
-// One machine's game as the desktop program plays it, recorded.
+// One machine's game as the desktop program plays it, recorded; with `keys`, its player's
+// keys are theirs, turned into the default keys at the machine.
 template <typename NetMachine>
-void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending) {
+void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending,
+          const Bindings* keys = nullptr) {
+    if (keys) {
+        game.players = &headless.keyboard();
+        game.playersKeys = keys;
+    }
     FinalGameState final;
     ProgramObserver observer;
     observer.add(player);

@@ -282,7 +282,7 @@
   function onlineStatus(line) {
     statusLine.textContent = line;
     onlinePanel.hidden = false;
-    onlinePanel.classList.toggle('playing', line.startsWith('playing'));
+    onlinePanel.classList.toggle('playing', line.startsWith('playing') || line.startsWith('watching'));
   }
   // The seat is kept when it could not be taken back for want of the relay: a reload
   // tries again.
@@ -370,6 +370,16 @@
     },
     hideKeys() {
       keysHelp.hidden = true;
+    },
+    // Whether this browser has not seen the page before; from now on it has.
+    firstVisit() {
+      try {
+        if (localStorage.getItem('tarven-visited')) return false;
+        localStorage.setItem('tarven-visited', '1');
+      } catch (e) {
+        // a browser that keeps nothing: every visit is its first
+      }
+      return true;
     },
     isFullscreen,
     toggleFullscreen,

@@ -39,17 +39,19 @@ private:
 
 }  // namespace
 
-MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::uint64_t maxPolls) {
+MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::uint64_t maxPolls, Pace pace) {
     MatchResult result;
     Referee machine(seed, maxPolls, result);
     machine.recordTones(false);
-    ComputerPlatform computer(machine, {{Side::Yellow, yellow}, {Side::Green, green}}, seed, Pace::instant());
+    ComputerPlatform computer(machine, {{Side::Yellow, yellow}, {Side::Green, green}}, seed, pace);
     machine.computer = &computer;
     ProgramObserver observer;
     observer.add(computer);
     runHeadless(computer, observer);
     result.yellow = computer.player(Side::Yellow)->stats();
     result.green = computer.player(Side::Green)->stats();
+    result.polls = machine.polls();
+    result.seconds = machine.clock();
     return result;
 }
 
