@@ -36,11 +36,9 @@ std::vector<TouchControl> touchControls(const ProgramPhase& phase, TouchSides si
     const Phase keys = phase.phase == Phase::Flight ? Phase::Aiming : phase.phase;
     // The banner's "go on" belongs to neither side: each side that has buttons has it.
     const bool turns = keys == Phase::Placement || keys == Phase::Aiming;
-    // The defaults, not the active bindings: the page has no settings to rebind from, and
-    // a button is the job's own key whatever a settings file did.
-    static const Bindings defaults = Bindings::defaults();
-    // In the order of the actions, as the overlay lists them.
-    std::vector<Binding> bindings = defaults.all();
+    // The default keys, which the game reads, whatever a player's own keys are. In the
+    // order of the actions, as the overlay lists them.
+    std::vector<Binding> bindings = defaultBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     std::vector<TouchControl> out;

@@ -50,7 +50,7 @@ TEST(TouchControls, EachPhaseGivesItsActionsWithTheDefaultKeys) {
 }
 
 TEST(TouchControls, SendTheDefaultKeyWhateverWasRebound) {
-    Bindings& active = activeBindings();
+    Bindings& active = playerBindings();
     const Bindings kept = active;
     ASSERT_FALSE(active.rebind("shop.yellow.buy", "k").has_value());
     const std::vector<TouchControl> shop = touchControls({Phase::Shop, std::nullopt, 1}, {true, false});
