@@ -42,7 +42,7 @@ void SdlPlatform::waitForInput(double until) {
     if (stopRequested()) quit(0);
     if (videoStarted_) pump_.waitForInput(until);
     if (stopRequested()) quit(0);
-    if (overlayOpen_) holdGame();
+    if (overlayOpen_ && menu_->holdsGame()) holdGame();
 }
 
 void SdlPlatform::present(const Screen& screen) {
@@ -121,17 +121,24 @@ void SdlPlatform::carryOut(OverlayRequest request) {
 
 bool SdlPlatform::overlayKey(const SDL_Keysym& key) {
     if (!overlayOpen_) return false;
-    if (const std::optional<OverlayKey> pressed = overlayKeyOf(key)) carryOut(menu_->press(*pressed));
+    const std::optional<OverlayKey> pressed = overlayKeyOf(key);
+    // Over a game that goes on, the game's keys are its own.
+    if (!menu_->holdsGame() && (!pressed || !takenOverRunningGame(*pressed))) return false;
+    if (pressed) carryOut(menu_->press(*pressed));
     return true;  // no key reaches the game meanwhile
 }
 
 void SdlPlatform::overlayPadKey(const std::string& key) {
     if (isPadStart(key) && menu_ != nullptr) {
         overlayOpen_ ? closeOverlay() : openOverlay();
-    } else if (!overlayOpen_) {
-        keyPressed(key);
-    } else if (const std::optional<OverlayKey> pressed = overlayKeyOfPad(key)) {
+        return;
+    }
+    const std::optional<OverlayKey> pressed = overlayKeyOfPad(key);
+    const bool overlays = overlayOpen_ && pressed && (menu_->holdsGame() || takenOverRunningGame(*pressed));
+    if (overlays) {
         carryOut(menu_->press(*pressed));
+    } else if (!overlayOpen_ || !menu_->holdsGame()) {
+        keyPressed(key);
     }
 }
 

@@ -28,6 +28,8 @@ namespace tarven {
 // F1 (or a pad's Start) opens the overlay over the picture: the menu's words, drawn by
 // the window at the picture's scale. While it is open the game is held in this machine's
 // wait: no pass runs, no key reaches the game, and only the overlay's changes are shown.
+// An overlay that holds no game (a network game's keys) shows over it as it goes on,
+// and the game's keys reach it.
 class SdlPlatform : public FramebufferPlatform {
 public:
     explicit SdlPlatform(DesktopSetup setup = {}, SetupListener* listener = nullptr);

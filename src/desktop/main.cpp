@@ -10,6 +10,7 @@
 #include "desktop/SdlPlatform.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
+#include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
 #include "network/NetSession.h"
@@ -129,6 +130,15 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
     return std::nullopt;
 }
 
+// The side this machine plays in a network game: the maker's and the host's is Yellow,
+// a guest's Green; a watcher has none.
+std::optional<tarven::Side> ownSide(const tarven::Options& options) {
+    using tarven::online::Role;
+    if (options.hostPort || (options.room && options.room->role == Role::Maker)) return tarven::Side::Yellow;
+    if (options.join || (options.room && options.room->role == Role::Guest)) return tarven::Side::Green;
+    return std::nullopt;
+}
+
 // What the player must know of the game, in the window's title and over the picture.
 void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
     window.showStatus(words.state);
@@ -155,10 +165,12 @@ int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
 // The menu follows it, to list the keys of the phase on screen.
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
-              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu, KeptGames& kept) {
+              Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu,
+              tarven::KeysHelp& help, KeptGames& kept) {
     tarven::GameToPlay game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
+    const tarven::ProgramObserver::Listening helpListens(observer, help);
     tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
     const tarven::ProgramObserver::Listening statusListens(observer, status);
     if (replay) return watch(window, *replay, observer, status);
@@ -252,6 +264,7 @@ int main(int argc, char** argv) {
     tarven::RememberedSetup remembered(file, loaded.settings);
     KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), nullptr};
     tarven::MenuOverlay menu([&kept] { return kept.list(); });
+    tarven::KeysHelp help;
     int status = 0;
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
@@ -259,12 +272,12 @@ int main(int argc, char** argv) {
         if (options.join || (options.room && options.room->role == tarven::online::Role::Guest)) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
         // A network game is never held: the other machine would wait on this one, and
-        // give up on it.
-        if (!network.host && !network.guest) {
-            window.setOverlayMenu(&menu);
-            if (firstRun) window.showHint("F1: keys and menu", 10.0);
-        }
-        status = playAsked(window, options, replay, network, computer, menu, kept);
+        // give up on it. F1 shows this side's keys over it instead.
+        const bool networkGame = network.host || network.guest;
+        help.setSide(ownSide(options));
+        window.setOverlayMenu(networkGame ? static_cast<tarven::OverlayMenu*>(&help) : &menu);
+        if (firstRun) window.showHint(networkGame ? "F1: keys" : "F1: keys and menu", 10.0);
+        status = playAsked(window, options, replay, network, computer, menu, help, kept);
         kept.playing = nullptr;  // its recording is closed
         // What the menu chose ended the game before; the next one plays in the same window.
         while (const std::optional<tarven::MenuChoice> next = menu.takeChoice()) {

@@ -55,10 +55,6 @@ std::string padded(std::string text, std::size_t width) {
     return text;
 }
 
-// The phase whose keys count while `phase` is on screen: the shell's flight reads none,
-// and the aim's come back after it.
-Phase keysOf(Phase phase) { return phase == Phase::Flight ? Phase::Aiming : phase; }
-
 // The strengths, each with what a player should know before choosing it.
 struct StrengthText {
     Strength strength;
@@ -90,7 +86,27 @@ constexpr std::array<PlayersText, 4> kPlayers{{
 
 }  // namespace
 
-std::vector<std::string> keyRows(Phase phase) {
+Phase keysOf(Phase phase) { return phase == Phase::Flight ? Phase::Aiming : phase; }
+
+std::string phasesRow(Phase shown) {
+    std::string phases;
+    for (std::size_t i = 0; i < kKeyPhases.size(); ++i) {
+        std::string name(kKeyPhases[i].name);
+        if (kKeyPhases[i].phase == shown) std::transform(name.begin(), name.end(), name.begin(), [](char c) {
+            return static_cast<char>(c - 'a' + 'A');
+        });
+        phases += " " + std::to_string(i + 1) + " " + name + (i + 1 < kKeyPhases.size() ? " " : "");
+    }
+    return phases;
+}
+
+Phase nextKeyPhase(Phase shown) {
+    std::size_t i = 0;
+    while (i < kKeyPhases.size() && kKeyPhases[i].phase != shown) ++i;
+    return kKeyPhases[(i + 1) % kKeyPhases.size()].phase;
+}
+
+std::vector<std::string> keyRows(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::vector<std::string> yellow, green, neither;
     // In the order of the actions, wherever a rebinding put them in the bindings.
@@ -102,11 +118,16 @@ std::vector<std::string> keyRows(Phase phase) {
         const std::string entry = padded(actionName(b.command.action), 9) + keyName(b.key);
         if (!b.command.side) {
             neither.push_back(entry);
-        } else {
+        } else if (!only || *b.command.side == *only) {
             (*b.command.side == Side::Yellow ? yellow : green).push_back(entry);
         }
     }
     std::vector<std::string> rows;
+    if (only) {
+        for (const std::string& entry : *only == Side::Yellow ? yellow : green) rows.push_back("  " + entry);
+        for (const std::string& entry : neither) rows.push_back("  either: " + entry);
+        return rows;
+    }
     for (std::size_t i = 0; i < std::max(yellow.size(), green.size()); ++i) {
         rows.push_back("  " + padded(i < yellow.size() ? yellow[i] : "", 20) + (i < green.size() ? green[i] : ""));
     }
@@ -114,14 +135,14 @@ std::vector<std::string> keyRows(Phase phase) {
     return rows;
 }
 
-std::string keysInWords(Phase phase) {
+std::string keysInWords(Phase phase, std::optional<Side> only) {
     phase = keysOf(phase);
     std::string yellow, green, neither;
     std::vector<Binding> bindings = activeBindings().all();
     std::stable_sort(bindings.begin(), bindings.end(),
                      [](const Binding& a, const Binding& b) { return a.command.action < b.command.action; });
     for (const Binding& b : bindings) {
-        if (b.phase != phase || isPadKey(b.key)) continue;
+        if (b.phase != phase || isPadKey(b.key) || (only && b.command.side && *b.command.side != *only)) continue;
         std::string& list = !b.command.side ? neither : *b.command.side == Side::Yellow ? yellow : green;
         list += (list.empty() ? "" : ", ") + actionName(b.command.action) + " " + keyName(b.key);
     }
@@ -241,15 +262,7 @@ OverlayText MenuOverlay::text(const MachineState& machine) const {
     OverlayText text;
     text.rows.assign(kOverlayRows, "");
     text.rows[0] = " KEYS AND MENU          F1 or Esc: close";
-    std::string phases;
-    for (std::size_t i = 0; i < kKeyPhases.size(); ++i) {
-        std::string name(kKeyPhases[i].name);
-        if (kKeyPhases[i].phase == shown_) std::transform(name.begin(), name.end(), name.begin(), [](char c) {
-            return static_cast<char>(c - 'a' + 'A');
-        });
-        phases += " " + std::to_string(i + 1) + " " + name + (i + 1 < kKeyPhases.size() ? " " : "");
-    }
-    text.rows[kPhaseRow] = phases;
+    text.rows[kPhaseRow] = phasesRow(shown_);
     text.rows[kSidesRow] = "  " + padded("Yellow", 20) + "Green";
     int row = kFirstKeyRow;
     for (const std::string& line : keyRows(shown_)) text.rows[static_cast<std::size_t>(row++)] = line;
@@ -320,12 +333,7 @@ OverlayRequest MenuOverlay::press(OverlayKey key) {
             break;
         case OverlayKey::Enter: return activate(picked);
         case OverlayKey::Close: return OverlayRequest::Close;
-        case OverlayKey::NextPage: {
-            std::size_t i = 0;
-            while (i < kKeyPhases.size() && kKeyPhases[i].phase != shown_) ++i;
-            shown_ = kKeyPhases[(i + 1) % kKeyPhases.size()].phase;
-            break;
-        }
+        case OverlayKey::NextPage: shown_ = nextKeyPhase(shown_); break;
         case OverlayKey::Page1:
         case OverlayKey::Page2:
         case OverlayKey::Page3:

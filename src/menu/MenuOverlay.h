@@ -12,18 +12,27 @@
 
 namespace tarven {
 
-// The keys of both sides for one phase, as the overlay lists them: from the active
-// bindings, so that a rebinding in the settings shows. Rows of 40 columns.
-std::vector<std::string> keyRows(Phase phase);
+// The keys of both sides for one phase (or of `only` that side), as the overlay lists
+// them: from the active bindings, so that a rebinding in the settings shows. Rows of 40
+// columns.
+std::vector<std::string> keyRows(Phase phase, std::optional<Side> only = std::nullopt);
+
+// The overlay's row of the phases with keys, numbered, the one `shown` in capitals.
+std::string phasesRow(Phase shown);
+// The phase after `shown` among those with keys, round again after the last.
+Phase nextKeyPhase(Phase shown);
+// The phase whose keys count while `phase` is on screen: the shell's flight reads none,
+// and the aim's come back after it.
+Phase keysOf(Phase phase);
 
 // What the screen of a phase shows, a line for each element (a bar, a dot, the meter),
 // as the overlay lists it under the keys: the screen itself has no words. Rows of 40
 // columns.
 std::vector<std::string> screenRows(Phase phase);
 
-// The keys of a phase in words, for a page's text: "Shop. Yellow: up W, down X, buy A.
-// Green: ... Either side: quit Esc."
-std::string keysInWords(Phase phase);
+// The keys of a phase in words (of `only` that side's, or both), for a page's text:
+// "Shop. Yellow: up W, down X, buy A. Green: ... Either side: quit Esc."
+std::string keysInWords(Phase phase, std::optional<Side> only = std::nullopt);
 
 // What the menu chose to do after the game on screen: a new game of these players, a
 // kept game to watch (its source, as its list gave it), or a room to make on a relay.

@@ -74,6 +74,12 @@ public:
     virtual OverlayRequest click(int row) = 0;
     // The keys shown, in words, for a page to hold as text.
     virtual std::string keysInWords() const { return ""; }
+    // Whether the game is held while it is open. Over a game that goes on (a network
+    // game's keys) it takes only the keys of overRunningGame(), and the game all the others.
+    virtual bool holdsGame() const { return true; }
 };
+
+// The overlay's keys that an overlay over a game going on takes from it.
+constexpr bool takenOverRunningGame(OverlayKey key) { return key == OverlayKey::Close || key == OverlayKey::NextPage; }
 
 }  // namespace tarven

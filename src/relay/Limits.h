@@ -10,7 +10,11 @@ namespace tarven::relay {
 // the tests shorten the times.
 struct Limits {
     std::size_t rooms = 5000;
+    // Rooms made from one address and not over yet: friends at one address play a few.
+    std::size_t roomsPerAddress = 8;
     std::size_t watchersPerRoom = 16;
+    // Watchers of one room from one address: a household's screens, not all the seats.
+    std::size_t watchersPerAddress = 4;
     // A browser with a few tabs, or a household behind one address, is well inside it.
     std::size_t connectionsPerAddress = 32;
     std::size_t connections = 10000;
@@ -34,6 +38,14 @@ struct Limits {
     double endedSeconds = 60;
     // The keys a room's kept stream holds at most: hours of play at a person's pace.
     std::size_t streamKeys = 20000;
+    // The memory all kept streams may take, and the share of the rooms made from one
+    // address. An hour's game at a person's pace keeps about 200 kB.
+    std::size_t streamBytes = 512u << 20;
+    std::size_t streamBytesPerAddress = 16u << 20;
+    // A game polls its keys at most 250 times a second (its passes' pace): a stream may
+    // run this far ahead of the time its room has lived, and no further.
+    double pollsPerSecond = 1000;
+    double pollsAheadSeconds = 10;
     // The guest's keys kept for a maker that is away, to be handed over when it is back.
     std::size_t keysHeld = 64;
     // Wrong room codes and seat tokens from one address: answered at once up to the free

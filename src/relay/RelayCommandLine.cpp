@@ -130,6 +130,17 @@ public:
                });
     }
 
+    // A size in whole MiB.
+    void mebibytes(const std::string& name, std::size_t& target, const std::string& help) {
+        constexpr std::size_t kMost = 1u << 20;  // a TiB
+        valued(name, "MIB", help, std::to_string(target >> 20), [&target](const std::string& value) {
+            const std::optional<std::size_t> number = wholeNumber(value);
+            if (!number || *number < 1 || *number > kMost) return "is not a number of MiB from 1 to " + std::to_string(kMost);
+            target = *number << 20;
+            return std::string();
+        });
+    }
+
     void seconds(const std::string& name, double& target, bool zero, const std::string& help) {
         real(name, target, zero, kLongestSeconds, "seconds", help);
     }
@@ -195,7 +206,10 @@ void declare(CLI::App& app, ServerOptions& options) {
                  return std::string();
              });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");
+    d.count("--rooms-per-address", limits.roomsPerAddress, 1, kMostCount,
+            "Rooms made from one address (an IPv6 /64) and not over, at most");
     d.count("--watchers", limits.watchersPerRoom, 0, 1000, "Watchers a room at most");
+    d.count("--watchers-per-address", limits.watchersPerAddress, 1, 1000, "Watchers of one room from one address at most");
     d.count("--per-address", limits.connectionsPerAddress, 1, kMostCount,
             "Connections from one address (an IPv6 /64) at most");
     // A room needs two.
@@ -214,6 +228,11 @@ void declare(CLI::App& app, ServerOptions& options) {
               "Seconds a player's seat may stay empty (the maker away) before the room ends");
     d.seconds("--ended-grace", limits.endedSeconds, true, "Seconds a room lives after its game ended");
     d.count("--stream-keys", limits.streamKeys, 1, kMostCount, "Keys a room's kept stream holds at most");
+    d.mebibytes("--stream-memory", limits.streamBytes, "MiB all rooms' kept streams may take");
+    d.mebibytes("--stream-memory-per-address", limits.streamBytesPerAddress,
+                "MiB the kept streams of the rooms made from one address may take");
+    d.real("--poll-rate", limits.pollsPerSecond, false, kMostRate, "polls a second",
+           "Polls a room's stream may hold for each second the room has lived (a game polls 250 at most)");
     d.count("--guesses", limits.freeGuesses, 0, kMostCount,
             "Wrong room codes or seats from one address answered at once; those after wait");
     d.count("--guesses-refused", limits.refusedGuesses, 1, kMostCount,

@@ -126,11 +126,9 @@ Admission Rooms::readdress(ConnectionId id, const std::string& address, Seconds 
 }
 
 void Rooms::release(AddressEntry& entry) {
-    auto& [name, address] = entry;
-    if (--address.connections == 0 && guesses(address) == 0) {
-        const std::string key = name;
-        addresses_.erase(key);
-    }
+    --entry.second.connections;
+    const std::string name = entry.first;
+    forgetIfUnused(name);
 }
 
 void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
@@ -231,8 +229,16 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
         if (rooms_.count(code) != 0) code.clear();
     }
     if (code.empty()) return gone(c, RoomGone::Why::Refused);
+    Address& from = c.address->second;
+    if (from.rooms >= limits_.roomsPerAddress) {
+        note(c.address->first + ": refused a room, it has " + std::to_string(from.rooms) + " open");
+        return gone(c, RoomGone::Why::Refused);
+    }
+    ++from.rooms;
     Room& room = rooms_[code];
     room.code = code;
+    room.madeFrom = c.address->first;
+    room.made = now_;
     room.seed = make.seed;
     room.makerToken = secrets_.token();
     room.maker = c.id;
@@ -258,6 +264,12 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
         c.role = Role::Guest;
     } else {
         if (room.watchers.size() >= limits_.watchersPerRoom) return refuse(c, RoomGone::Why::Full, room.code);
+        const auto fromHere = std::count_if(room.watchers.begin(), room.watchers.end(), [&](ConnectionId id) {
+            return connections_.at(id).address == c.address;
+        });
+        if (static_cast<std::size_t>(fromHere) >= limits_.watchersPerAddress) {
+            return refuse(c, RoomGone::Why::Full, room.code);
+        }
         room.watchers.push_back(c.id);
         c.role = Role::Watcher;
     }
@@ -340,7 +352,25 @@ void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_vi
             keys += run.key.empty() ? 0 : 1;
         }
         if (added > net::kMostPolls - room.polls) return violation(c, "more polls than a game holds");
+        const double lived = now_ - room.made + limits_.pollsAheadSeconds;
+        if (static_cast<double>(room.polls + added) > limits_.pollsPerSecond * lived) {
+            return violation(c, "polls ahead of the time the room has lived");
+        }
         if (room.stream.keys.size() + keys > limits_.streamKeys) return violation(c, "more keys than a room keeps");
+        // What the stream takes: a run each key (two, as a vector grows), and a key's bytes
+        // past what a string holds in itself.
+        std::size_t cost = 0;
+        for (const RecordedKey& run : polls->polls) {
+            if (!run.key.empty()) cost += 2 * sizeof(RecordedKey) + (run.key.size() > 15 ? run.key.size() : 0);
+        }
+        Address& from = addresses_.at(room.madeFrom);
+        if (streamBytes_ + cost > limits_.streamBytes || from.streamBytes + cost > limits_.streamBytesPerAddress) {
+            note(room.madeFrom + ": room " + room.code + " past the memory kept for games");
+            return violation(c, "more of the game than the relay keeps");
+        }
+        streamBytes_ += cost;
+        from.streamBytes += cost;
+        room.streamBytes += cost;
         for (const RecordedKey& run : polls->polls) room.stream.add(run);
         room.polls += added;
         return toViewers(room, bytesOf(bytes), true);
@@ -456,6 +486,8 @@ void Rooms::leaveSeat(Connection& c, const std::string& why) {
         case Role::Maker:
             room->maker = 0;
             room->makerAway = now_;
+            // Nobody came: nobody waits for it to come back.
+            if (room->guestToken.empty() && room->watchers.empty()) return endRoom(*room, RoomGone::Why::Abandoned);
             toViewers(*room, presenceMessage(false), false);
             break;
         case Role::Guest:
@@ -493,8 +525,15 @@ void Rooms::endRoom(Room& room, RoomGone::Why why) {
         outlet_.close(id, Closing::Normal, online::whyInWords(why));
     }
     note("room " + room.code + " over: " + online::whyInWords(why));
+    streamBytes_ -= room.streamBytes;
+    if (const auto from = addresses_.find(room.madeFrom); from != addresses_.end()) {
+        --from->second.rooms;
+        from->second.streamBytes -= room.streamBytes;
+    }
+    const std::string madeFrom = room.madeFrom;
     const std::string code = room.code;
     rooms_.erase(code);
+    forgetIfUnused(madeFrom);
 }
 
 std::size_t Rooms::guesses(Address& address) {
@@ -559,7 +598,7 @@ void Rooms::tick(Seconds now) {
     }
     for (auto at = rooms_.begin(); at != rooms_.end();) review((at++)->second);  // erases only its room
     for (auto at = addresses_.begin(); at != addresses_.end();) {
-        if (at->second.connections == 0 && guesses(at->second) == 0) {
+        if (at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
             at = addresses_.erase(at);
         } else {
             ++at;
@@ -577,6 +616,11 @@ void Rooms::closeAll() {
         outlet_.close(id, Closing::GoingAway, online::whyInWords(RoomGone::Why::Closing));
     }
     rooms_.clear();
+    streamBytes_ = 0;
+    for (auto& [name, address] : addresses_) {
+        address.rooms = 0;
+        address.streamBytes = 0;
+    }
 }
 
 bool Rooms::consistent() const {
@@ -586,8 +630,14 @@ bool Rooms::consistent() const {
                at->second.role == role;
     };
     std::size_t seats = 0;
+    std::size_t streamBytes = 0;
+    std::unordered_map<std::string, std::pair<std::size_t, std::size_t>> madeFrom;  // rooms, bytes
     for (const auto& [code, room] : rooms_) {
         if (code != room.code || room.polls != room.stream.polls()) return false;
+        streamBytes += room.streamBytes;
+        auto& [rooms, bytes] = madeFrom[room.madeFrom];
+        ++rooms;
+        bytes += room.streamBytes;
         if (room.maker != 0 && !seatedIn(room.maker, room, Role::Maker)) return false;
         if (room.guest != 0 && (room.guestToken.empty() || !seatedIn(room.guest, room, Role::Guest))) return false;
         if (room.watchers.size() > limits_.watchersPerRoom) return false;
@@ -605,14 +655,29 @@ bool Rooms::consistent() const {
         seated += c.state == Connection::State::Seated;
     }
     if (seated != seats || connections_.size() > limits_.connections) return false;
+    if (streamBytes != streamBytes_ || streamBytes_ > limits_.streamBytes) return false;
     for (const auto& entry : addresses_) {
         const auto at = perAddress.find(&entry);
         const std::size_t counted = at == perAddress.end() ? 0 : at->second;
         if (counted != entry.second.connections || (entry.second.capped && counted > limits_.connectionsPerAddress)) {
             return false;
         }
+        const auto made = madeFrom.find(entry.first);
+        const auto [rooms, bytes] = made == madeFrom.end() ? std::pair<std::size_t, std::size_t>{} : made->second;
+        if (rooms != entry.second.rooms || bytes != entry.second.streamBytes || rooms > limits_.roomsPerAddress ||
+            bytes > limits_.streamBytesPerAddress) {
+            return false;
+        }
+        madeFrom.erase(entry.first);
     }
-    return true;
+    return madeFrom.empty();
+}
+
+void Rooms::forgetIfUnused(const std::string& name) {
+    const auto at = addresses_.find(name);
+    if (at != addresses_.end() && at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
+        addresses_.erase(at);
+    }
 }
 
 void Rooms::note(const std::string& line) const {

@@ -86,6 +86,8 @@ public:
     void makeNoRooms() { makingNoRooms_ = true; }
 
     std::size_t roomCount() const { return rooms_.size(); }
+    // What all kept streams take, as counted against the budget.
+    std::size_t streamBytes() const { return streamBytes_; }
     std::size_t connectionCount() const { return connections_.size(); }
     // Every seat and every room agree with each other: for tests and the fuzzer.
     bool consistent() const;
@@ -93,6 +95,8 @@ public:
 private:
     struct Address {
         std::size_t connections = 0;
+        std::size_t rooms = 0;         // made from here and not over
+        std::size_t streamBytes = 0;   // what their kept streams take
         std::size_t guesses = 0;  // wrong ones, less those forgotten
         Seconds forgetting = 0;   // since when the next is being forgotten
         bool capped = true;       // held to connectionsPerAddress
@@ -100,6 +104,9 @@ private:
     using AddressEntry = std::pair<const std::string, Address>;  // a node of addresses_
     struct Room {
         std::string code;
+        std::string madeFrom;  // the maker's address, which its room counts against
+        Seconds made = 0;
+        std::size_t streamBytes = 0;  // what the kept stream takes, as counted
         std::uint64_t seed = 0;
         std::string makerToken;
         std::string guestToken;  // empty until the guest's seat is given out
@@ -171,6 +178,8 @@ private:
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
     void note(const std::string& line) const;
+    // Forgets an address that nothing counts against any more.
+    void forgetIfUnused(const std::string& address);
 
     Limits limits_;
     Outlet& outlet_;
@@ -179,6 +188,7 @@ private:
     Seconds now_ = 0;  // the time of the event being handled
     bool closing_ = false;
     bool makingNoRooms_ = false;
+    std::size_t streamBytes_ = 0;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;

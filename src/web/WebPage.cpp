@@ -127,16 +127,32 @@ void WebPage::setRunsHidden(bool runs) {
 double WebPage::hold() {
     const double start = now();
     // The overlay's changes are drawn as the events come; here the game only sleeps.
-    while (overlayOpen_ && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
-    if (overlayOpen_) closeOverlay();
+    while (holdsGame() && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
+    if (holdsGame()) closeOverlay();
     wait(now());  // ends the game here if the menu chose to
     return now() - start;
+}
+
+void WebPage::setOverlayMenu(OverlayMenu* menu) {
+    if (menu != menu_ && overlayOpen_) closeOverlay();
+    menu_ = menu;
+}
+
+bool WebPage::firstVisit() { return EM_ASM_INT({ return TarvenPage.firstVisit() ? 1 : 0; }) != 0; }
+
+void WebPage::showHint(const std::string& text, double seconds) {
+    if (hintHeard_) return;
+    hint_ = text;
+    hintEnds_ = now() + seconds;
+    showOverlay();
 }
 
 void WebPage::openOverlay() {
     if (menu_ == nullptr || overlayOpen_) return;
     menu_->opened();
     overlayOpen_ = true;
+    hintHeard_ = true;
+    hint_.clear();
     showOverlay();
 }
 
@@ -149,7 +165,7 @@ void WebPage::closeOverlay() {
 
 void WebPage::showOverlay() {
     const bool menu = overlayOpen_ && menu_ != nullptr;
-    const OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_);
+    const OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_, hint_);
     if (text == overlayText_) return;
     overlayText_ = text;
     overlayChanged_ = true;
@@ -212,10 +228,19 @@ void WebPage::wake() {
 
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
+    if (!hint_.empty() && now() >= hintEnds_) {
+        hint_.clear();
+        showOverlay();
+    }
     if (!onCard_) {
         draw();
-    } else if (card_.show(screen)) {
-        EM_ASM({ TarvenPage.pictureChanged(); });
+        return;
+    }
+    if (card_.show(screen)) EM_ASM({ TarvenPage.pictureChanged(); });
+    // A panel over a game going on dims the picture as it changes.
+    if (overlayOpen_ && !holdsGame() && overlayText_.panel) {
+        overlayChanged_ = true;
+        drawOverCard();
     }
 }
 
@@ -379,11 +404,11 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         if (!repeat) overlayOpen_ ? closeOverlay() : openOverlay();
         return true;
     }
-    if (overlayOpen_) {
+    if (overlayOpen_ && (holdsGame() || key.code == "Escape" || key.code == "Tab")) {
         // In fullscreen the browser has taken Escape for itself as well.
         if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
         overlayKey(key);
-        return keepFromBrowser(key) || key.code == "Escape";
+        return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
     }
     const std::string pc = pcKey(key);
     if (pc == std::string(1, kEscapeCharacter) && pageIsFullscreen()) {

@@ -31,9 +31,10 @@ namespace tarven {
 //
 // F1 opens the overlay over the picture, drawn into the canvas's pixels at the picture's
 // scale, with its keys in words in the page's text. While it is open the game is held in
-// its wait: no pass runs and no key reaches it. While it is closed, the overlay holds the
-// notice of what the player must know (a replay's progress, the banner's way out), which
-// the page's title says too.
+// its wait: no pass runs and no key reaches it; but an overlay that holds no game (a
+// network game's keys) shows over the game as it goes on, and the game's keys reach it.
+// While it is closed, the overlay holds the notice of what the player must know (a
+// replay's progress, the banner's way out), which the page's title says too.
 class WebPage {
 public:
     using KeySink = std::function<void(const std::string&)>;
@@ -65,15 +66,21 @@ public:
     // Where the keys the game reads go; nothing while no game runs.
     void setKeySink(KeySink sink) { sink_ = std::move(sink); }
 
-    // What F1 opens; none: F1 does nothing.
-    void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    // What F1 opens; none: F1 does nothing. Another one closes the overlay open.
+    void setOverlayMenu(OverlayMenu* menu);
     // What the player must know of the game on screen: in the page's title, and its notice
     // over the picture, never in it.
     void showStatus(const StatusWords& words);
-    bool overlayOpen() const { return overlayOpen_; }
-    // Holds the game while the overlay is open and returns the game seconds it was held;
+    // The overlay is open over a game it holds (the menu; not a network game's keys).
+    bool holdsGame() const { return overlayOpen_ && menu_ != nullptr && menu_->holdsGame(); }
+    // Holds the game while the overlay holds it and returns the game seconds it was held;
     // ends the game (ProgramExit) when the menu chose to.
     double hold();
+    // The page's first visit in this browser (it remembers the visit from now on).
+    bool firstVisit();
+    // A line at the bottom of the picture for `seconds` of the page's clock, or until F1
+    // opens the overlay; none after that, ever.
+    void showHint(const std::string& text, double seconds);
 
     // Keeps the picture for the canvas to take at its next frame: for the graphics card
     // as it is, or drawn at 4:3 with sharp pixels where it changed.
@@ -176,6 +183,9 @@ private:
     OverlayPixels overlay_{};
     bool overlayChanged_ = false;  // the picture is to be drawn again under the new overlay
     std::string notice_;
+    std::string hint_;
+    double hintEnds_ = 0.0;
+    bool hintHeard_ = false;  // F1 was pressed: no hint is needed
     int volume_ = 100;
     bool mute_ = false;
 

@@ -8,6 +8,7 @@
 
 #include "computer/ComputerPlatform.h"
 #include "menu/GameStatus.h"
+#include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
@@ -62,6 +63,19 @@ std::string localMinute() {
     return text;
 }
 
+// The side a seat in a room plays: the maker's Yellow, a guest's Green; a watcher none.
+std::optional<tarven::Side> sideOf(tarven::online::Role role) {
+    switch (role) {
+        case tarven::online::Role::Maker: return tarven::Side::Yellow;
+        case tarven::online::Role::Guest: return tarven::Side::Green;
+        case tarven::online::Role::Watcher: break;
+    }
+    return std::nullopt;
+}
+
+// How long a first visit's hint stays, as long as the desktop's first run's.
+constexpr double kHintSeconds = 10.0;
+
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
@@ -72,9 +86,19 @@ int main() {
     PageGames kept;
     // The page's relay is where the page came from: it offers online play.
     tarven::MenuOverlay menu([&kept] { return kept.list(); }, true);
+    // An online game is never held (the other machine would wait on this one): F1 shows
+    // the keys of the page's side over it instead.
+    tarven::KeysHelp help;
     page.setOverlayMenu(&menu);
+    // A first visit says where the keys are, as the desktop's first run does, over the
+    // games that begin meanwhile (the page's first is replaced by the one its address asks for).
+    const std::optional<double> hintEnds =
+        page.firstVisit() ? std::optional<double>(page.now() + kHintSeconds) : std::nullopt;
     for (;;) {
         tarven::WebPage::NextGame next = page.takeNextGame();
+        if (hintEnds && page.now() < *hintEnds) {
+            page.showHint(next.online ? "F1: keys" : "F1: keys and menu", *hintEnds - page.now());
+        }
         std::optional<tarven::Recording> recording;
         if (next.recording) {
             tarven::RecordingReader reader;
@@ -89,11 +113,12 @@ int main() {
         tarven::GameEnd end;
         std::string why;  // no game, or a game stopped: why, for the player
         if (next.online) {
-            // Never held: the other machine would wait on this one, and give up on it.
-            page.setOverlayMenu(nullptr);
+            help.setSide(sideOf(next.online->role));
+            page.setOverlayMenu(&help);
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
+            const tarven::ProgramObserver::Listening helpListens(observer, help);
             const tarven::ProgramObserver::Listening statusListens(observer, status);
             const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer, status);
             page.setOverlayMenu(&menu);

@@ -6,6 +6,8 @@ usage: check_picture.py SCENE IMAGE [UNIT...]
          shop-notice the shop as it opens under a notice over its top row (white letters on
                      black, which the window draws over the picture)
          shop-ready  both shop cursors on Ready (the arrows of row 7)
+         keys-over   the keys over the shop: a line of white letters on black on top, the
+                     shop's foot boxes dimmed under the overlay's dark panel
          battle      the battle screen at Yellow's first aiming turn, with the UNITs given
   UNIT   SIDE,SIZE,X,Y  e.g. yellow,large,80,85 (a placed unit's glyph at its centre)
 
@@ -264,6 +266,10 @@ def main():
         check_shop(c, notice=True)
     elif scene == "shop-ready":
         check_shop_ready(c)
+    elif scene == "keys-over":
+        check_notice(c)
+        c.expect("the foot boxes' white frames, dimmed", outline(20, 160, 100, 180) + outline(220, 160, 300, 180),
+                 BLACK)
     elif scene == "shop-green-ready":
         check_shop_ready(c, ("Green",))
     elif scene == "battle":

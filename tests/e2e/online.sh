@@ -64,6 +64,18 @@ make_room() {
   MAKER_WIN="$(wait_title "$MAKER_PID" "waiting for a player in room $ROOM")" || fail "maker title: waiting"
 }
 
+# scene_in WINDOW SCENE: a screenshot of the window shows SCENE (check_picture.py) within 10 s.
+scene_in() {
+  local i
+  GAME_WIN="$1"
+  for ((i = 0; i < 40; i++)); do
+    screenshot_window "$E2E_TMP/scene.png" && "$here/check_picture.py" "$2" "$E2E_TMP/scene.png" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  "$here/check_picture.py" "$2" "$E2E_TMP/scene.png" >&2
+  return 1
+}
+
 xvfb_start || exit 1
 trap 'stop_all; xvfb_cleanup' EXIT
 
@@ -150,9 +162,17 @@ E2E_DATA="$E2E_TMP/guest-data2" start_machine GUEST --online "$ROOM" --server "$
 guest_win="$(wait_title "$GUEST_PID" "playing with")" || fail "guest title"
 E2E_DATA="$E2E_TMP/watcher-data2" start_machine WATCHER --watch "$ROOM" --server "$SERVER"
 wait_title "$WATCHER_PID" "in room $ROOM" >/dev/null || fail "watcher title"
-keys_to "$MAKER_WIN" x x
-keys_to "$guest_win" 2 2
-sleep 1
+# F1 at the guest shows its keys over the game, which goes on: the guest's keys and the
+# maker's take both cursors to OK meanwhile. Escape closes it and ends no game.
+keys_to "$guest_win" F1
+scene_in "$guest_win" keys-over || fail "F1 at the guest showed no keys over the shop"
+keys_to "$guest_win" 2 2 2 2 2 2
+keys_to "$MAKER_WIN" x x x x x x
+scene_in "$MAKER_WIN" shop-ready || fail "the guest's keys under F1's keys did not reach the game"
+keys_to "$guest_win" Escape
+scene_in "$guest_win" shop-ready || fail "Escape did not close the guest's keys"
+kill -0 "$GUEST_PID" 2>/dev/null || fail "Escape over the guest's keys ended its game"
+echo "  F1 at the guest: its keys over the game, which went on under them; Escape closed them"
 { kill -KILL "$RELAY_PID"; wait "$RELAY_PID"; } 2>/dev/null
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"

@@ -43,7 +43,8 @@ struct RoomGame {
 
     void run(const std::vector<std::string>& yellowKeys, const std::vector<std::string>& greenKeys,
              std::size_t holdAtGreensKey, int holdMs) {
-        relay::test::RelayProcess relay;
+        // Headless machines play unpaced, far faster than a game's 250 polls a second.
+        relay::test::RelayProcess relay({"--poll-rate", "100000000"});
         ASSERT_NE(relay.port(), 0) << relay.log();
         test::HoldingProxy link(relay.port());
         const std::string url = "ws://127.0.0.1:" + std::to_string(link.port()) + "/play";

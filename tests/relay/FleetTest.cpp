@@ -71,8 +71,11 @@ struct Fleet {
                                                           {'C', "10.0.0.13:7437"}};
         int host = 2;
         for (const auto& [id, address] : exampleAddress) {
-            auto relay = std::make_unique<RelayProcess>(std::vector<std::string>{"--fleet-id", std::string(1, id)},
-                                                        "127.0.0." + std::to_string(host++));
+            // Every room comes from the proxy's one address, which takes more than a
+            // household's share.
+            auto relay = std::make_unique<RelayProcess>(
+                std::vector<std::string>{"--fleet-id", std::string(1, id), "--rooms-per-address", "1000"},
+                "127.0.0." + std::to_string(host++));
             config = replaced(config, address, relay->address());
             relays[id] = std::move(relay);
         }

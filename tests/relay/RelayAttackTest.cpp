@@ -42,6 +42,53 @@ bool admitted(std::uint16_t port, const std::string& source, const std::string& 
     return seat && seat->role == Role::Watcher;
 }
 
+// A room made from `source`: its maker, and the seat it got (an empty code if refused).
+struct MadeRoom {
+    std::unique_ptr<RelayClient> maker;
+    online::Seated seat;
+    std::optional<online::WireMessage> refusal;
+};
+MadeRoom makeRoom(std::uint16_t port, const std::string& source) {
+    MadeRoom made{connected(port, source), {}, {}};
+    if (!made.maker) return made;
+    made.maker->send(room(online::MakeRoom{kProtocol, "test", 7}));
+    const auto answer = made.maker->receiveNotAlive(5);
+    if (const auto seat = seatOf(answer)) {
+        made.seat = *seat;
+    } else {
+        made.refusal = answer;
+    }
+    return made;
+}
+
+std::unique_ptr<RelayClient> seated(std::uint16_t port, const std::string& source, const std::string& code, Role role) {
+    auto client = connected(port, source);
+    if (!client) return nullptr;
+    client->send(room(online::JoinRoom{kProtocol, "test", code, role}));
+    EXPECT_EQ(seatOf(client->receiveNotAlive(5)).value_or(online::Seated{}).role, role);
+    return client;
+}
+
+// Keys as fast as the relay takes them, `each` to a message, until it closes the maker.
+std::size_t keysUntilClosed(RelayClient& maker, LiveRoom& beside, std::uint64_t& polls, std::size_t each = 2000) {
+    std::size_t sent = 0;
+    for (int i = 0; i < 200 && !maker.closed(); ++i) {
+        net::Polls batch{polls, {}};
+        for (std::size_t k = 0; k < each; ++k) batch.polls.push_back({0, "a"});
+        maker.send(game(batch));
+        polls += each;
+        sent += each;
+        maker.closedWithin(0.005);
+        if (i % 8 == 7) beside.tend();
+    }
+    return sent;
+}
+
+void expectClosed(RelayClient& client, LiveRoom& beside) {
+    EXPECT_TRUE(closedBeside(client, beside));
+    EXPECT_EQ(client.closeCode(), kPolicyViolation);
+}
+
 struct Attack {
     const char* what;
     std::vector<std::string> options;
@@ -100,6 +147,86 @@ TEST(RelayAttack, ConnectionSlotsComeBackWhateverEndedThem) {
                  beside.tend();
              }
              EXPECT_TRUE(admitted(port, kStranger, beside.made.code));
+         }},
+    });
+}
+
+TEST(RelayAttack, OneAddressHoldsAShareOfTheRoomsAndOfTheMemory) {
+    runAttacks({
+        {"one address makes room after room", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             std::vector<MadeRoom> held;
+             for (int i = 0; i < 8; ++i) {
+                 held.push_back(makeRoom(port, kStranger));
+                 EXPECT_FALSE(held.back().seat.code.empty()) << "room " << i;
+             }
+             MadeRoom ninth = makeRoom(port, kStranger);
+             EXPECT_EQ(ninth.refusal, room(RoomGone{Why::Refused}));
+             beside.tend();
+             // Another address makes its room; a room its maker left before anyone came is
+             // over at once, and its place is free again.
+             EXPECT_FALSE(makeRoom(port, "127.0.0.3").seat.code.empty());
+             const std::string left = held.back().seat.code;
+             held.pop_back();
+             bool over = false;
+             for (int tries = 0; tries < 50 && !over; ++tries) {
+                 auto client = connected(port, "127.0.0.3");
+                 client->send(room(online::JoinRoom{kProtocol, "test", left, Role::Guest}));
+                 over = client->receiveNotAlive(5) == room(RoomGone{Why::NoSuchRoom});
+             }
+             EXPECT_TRUE(over);
+             EXPECT_FALSE(makeRoom(port, kStranger).seat.code.empty());
+         }},
+        {"kept streams past an address's share and past the relay's",
+         {"--stream-memory", "3", "--stream-memory-per-address", "1", "--stream-keys", "1000000", "--poll-rate",
+          "1000000"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             // The keys the relay kept, as its guest heard them.
+             auto fill = [&](const std::string& source) {
+                 MadeRoom made = makeRoom(port, source);
+                 auto guest = seated(port, source, made.seat.code, Role::Guest);
+                 std::uint64_t polls = 0;
+                 keysUntilClosed(*made.maker, beside, polls);
+                 EXPECT_TRUE(made.maker->closedWithin(5));
+                 EXPECT_EQ(made.maker->closeReason(), "more of the game than the relay keeps");
+                 std::size_t kept = 0;
+                 while (const auto heard = guest->receiveNotAlive(1)) {
+                     if (const auto* message = std::get_if<net::Message>(&*heard)) {
+                         if (const auto* batch = std::get_if<net::Polls>(message)) kept += batch->polls.size();
+                     }
+                     if (*heard == room(online::Presence{false})) break;
+                 }
+                 return std::make_pair(kept, std::move(guest));
+             };
+             // About 80 bytes a key: a MiB holds some 13,000.
+             const auto [first, guest] = fill(kStranger);
+             EXPECT_GT(first, 8000u);
+             EXPECT_LT(first, 16000u);
+             const auto [second, guest2] = fill(kStranger);
+             EXPECT_LE(second, 2000u) << "the address's share was spent";
+             const auto [third, guest3] = fill("127.0.0.3");
+             EXPECT_GT(third, 8000u) << "another address has a share of its own";
+             const auto [fourth, guest4] = fill("127.0.0.4");
+             EXPECT_GT(fourth, 2000u);
+             const auto [fifth, guest5] = fill("127.0.0.5");
+             EXPECT_LE(fifth, 2000u) << "the relay's budget was spent";
+         }},
+    });
+}
+
+TEST(RelayAttack, AStreamAheadOfTheTimeItsRoomHasLivedIsRefusedBeforeAnyViewerSeesIt) {
+    runAttacks({
+        {"a trillion empty polls at once", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             MadeRoom made = makeRoom(port, kStranger);
+             auto watcher = seated(port, "127.0.0.3", made.seat.code, Role::Watcher);
+             EXPECT_EQ(watcher->receiveNotAlive(5), room(online::Presence{true}));
+             made.maker->send(game(net::Polls{0, {{2000, ""}}}));
+             EXPECT_EQ(watcher->receiveNotAlive(5), game(net::Polls{0, {{2000, ""}}}));
+             made.maker->send(game(net::Polls{2000, {{1'000'000'000'000ull, ""}}}));
+             expectClosed(*made.maker, beside);
+             EXPECT_EQ(made.maker->closeReason(), "polls ahead of the time the room has lived");
+             EXPECT_EQ(watcher->receiveNotAlive(1), room(online::Presence{false}));
          }},
     });
 }

@@ -277,6 +277,7 @@ TEST_F(RoomsTest, AMessageOutsideItsSendersRoleClosesThatConnectionAndTheRoomGoe
         bool binary = true;
     };
     limits.connectionsPerAddress = 1000;  // the rooms of every case stay
+    limits.roomsPerAddress = 1000;
     const std::vector<Case> cases = {
         {"a watcher's key", Role::Watcher, net::encode(net::Key{0, "4"})},
         {"a watcher's desync", Role::Watcher, net::encode(net::Desync{3})},

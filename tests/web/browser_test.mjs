@@ -6,7 +6,7 @@
 // progress in the title and over the picture), a kept game watched to its banner, the
 // computer chosen on the page, a scripted game to the battle and a shell in flight, F1's
 // overlay holding the game with its keys in the page's text and its menu's new game and
-// watched game, and a browser without WebAssembly. All of
+// watched game, a first visit's hint of F1, and a browser without WebAssembly. All of
 // that in chromium with WebGL, where the graphics card draws the picture, and with WebGL
 // turned off, where a 2D canvas shows what the game scaled; on the graphics card also what
 // it is sent, a lost context restored, and one lost for good giving way to a 2D canvas with
@@ -27,8 +27,8 @@ import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
 import {
-  at, inBox, inStockDots, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame, readGamePixels,
-  setHidden, sleep, waitForPicture,
+  at, inBox, inStockDots, kHintRow, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame,
+  readGamePixels, setHidden, sleep, waitForPicture,
 } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -406,6 +406,15 @@ async function playerChecks(browser, server, presenter, renderer) {
   await page.setViewport({ width: 1200, height: 600, deviceScaleFactor: 1 });
   await page.goto(`${server.url}/?${chosen}`, { waitUntil: 'load' });
 
+  console.log("a first visit: a hint of F1 at the picture's foot, until F1 is pressed");
+  if (!(await waitForPicture(page, 20000))) fail('no picture on the canvas in 20 s');
+  else if (!(await noticeWithin(page, true, 5000, kHintRow))) fail('a first visit shows no hint at the foot of the picture');
+  else {
+    await press(page, ['F1', 'F1']);
+    if (!(await noticeWithin(page, false, 5000, kHintRow))) fail('the hint stayed after F1');
+    else console.log('  the hint stood at the foot of the picture; F1 took it away');
+  }
+
   console.log('shop: 4:3 with black bars, wide, tall and at pixel ratio 2');
   await waitForScene(page, 'shop', 20000);
   const drawnBy = await canvasDrawnBy(page);
@@ -615,6 +624,7 @@ async function playerChecks(browser, server, presenter, renderer) {
     await linked.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
     await linked.goto(`${server.url}/?players=yellow&strength=hard&${chosen}`, { waitUntil: 'load' });
     if (!(await waitForPicture(linked, 10000))) fail('?players=yellow: no picture on the canvas in 10 s');
+    else if (noticeShown(await readGamePixels(linked), kHintRow)) fail('a second visit shows the hint again');
     const linkedRows = await yellowBarAfterABuy(linked);
     if (linkedRows >= 51) fail('?players=yellow: the computer bought nothing in 20 s');
     else console.log(`  ?players=yellow&strength=hard: Yellow's money bar went from 51 to ${linkedRows} rows`);

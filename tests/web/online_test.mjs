@@ -5,7 +5,8 @@
 // none, all three show the same shop, Escape at the guest ends the game in the room, and
 // all keep the same recording. Rooms that cannot be had are told in words. A guest's page
 // reloaded takes its seat back and the game goes on, the maker's too (its game rebuilt from
-// the room's stream), and a hidden maker's page keeps the game going. The desktop program
+// the room's stream), and a hidden maker's page keeps the game going. F1 at a guest shows
+// its keys over a game that goes on. The desktop program
 // joins a page's room. A relay that stops or dies mid-game: the pages say so.
 //
 // usage: node online_test.mjs SITE_DIR
@@ -21,7 +22,7 @@ import puppeteer from 'puppeteer-core';
 
 import { chromiumArgs, findChromium } from './harness.mjs';
 import {
-  at, inBox, inStockDots, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
+  at, inBox, inStockDots, kHintRow, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
 } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -209,6 +210,8 @@ async function roomOfThree(browser, relay) {
   const link = `${relay.http}/?room=${code}`;
   const waiting = `waiting for a player in room ${code}`;
   const over = noticeShown(await pictureOf(maker));
+  // The relay's first page in this browser: a hint of F1 at its foot, as on a first run.
+  if (!noticeShown(await pictureOf(maker), kHintRow)) fail("the browser's first visit shows no hint of F1");
   if (made.link !== link || !made.invited || made.address !== `?room=${code}` || made.status !== waiting ||
       made.title !== `Tarven: ${waiting}` || !over) {
     fail(`the maker's page: ${JSON.stringify(made)}, ${over ? 'a' : 'no'} notice over the picture`);
@@ -258,6 +261,29 @@ async function roomOfThree(browser, relay) {
   const differing = [await shopDifference(maker, guest), await shopDifference(maker, watcher)];
   if (differing.some((n) => n > 0)) fail(`the shops differ from the maker's: ${differing.join(' and ')} pixels`);
   else console.log('  the three pages show the same shop');
+
+  // F1 at the guest: Green's keys over the picture and in the page's text, the game going
+  // on under them (its buy reaches the others); Escape closes them and ends no game.
+  const keysText = (page) => page.evaluate(() => {
+    const help = document.getElementById('keys-help');
+    return help.hidden ? '' : help.textContent;
+  });
+  await keys(guest, ['F1']);
+  const helpText = await keysText(guest);
+  const helpOver = noticeShown(await pictureOf(guest));
+  await keys(guest, ['Digit4']);
+  const boughtUnder = await barsOnAll([maker, watcher], [41, 31], "the guest's buy under F1's keys");
+  await keys(guest, ['Escape']);
+  const closedText = await keysText(guest);
+  const closedOver = noticeShown(await pictureOf(guest));
+  const stillSeated = (await online(guest)).seat;
+  if (helpText !== 'Shop. Green: up 8, down 2, buy 4. Either side: quit Esc.' || !helpOver) {
+    fail(`F1 at the guest: the page says "${helpText}", ${helpOver ? 'keys' : 'nothing'} over the picture`);
+  } else if (closedText !== '' || closedOver || stillSeated !== `Room ${code}. You play Green.`) {
+    fail(`Escape over the guest's keys: the page says "${closedText}", seat "${stillSeated}"${closedOver ? ', keys still over the picture' : ''}`);
+  } else if (boughtUnder) {
+    console.log(`  F1 at the guest: "${helpText}" over a game that went on; Escape closed it`);
+  }
 
   await keys(guest, ['Escape']);
   const ended = await Promise.all(all.map((page, i) => gameOver(page, ['the maker', 'the guest', 'the watcher'][i])));

@@ -59,11 +59,12 @@ export const kStockRows = [35, 55, 75, 95, 115, 130];
 export const inStockDots = (x, y) => kStockRows.some((row) => Math.abs(y - row) <= 1) &&
   ((x >= 54 && x < 90) || (x >= 254 && x < 290));
 
-// Whether the top row of cells holds a notice over the picture: white letters on black,
-// nothing of the backdrop's red.
-export function noticeShown(pixels) {
+// Whether the top row of cells (or row `row` of the 25) holds a notice over the picture:
+// white letters on black, nothing of the backdrop's red. A hint goes on the last row.
+export const kHintRow = 24;
+export function noticeShown(pixels, row = 0) {
   let white = 0;
-  for (let y = 0; y < 8; y++) {
+  for (let y = 8 * row; y < 8 * row + 8; y++) {
     for (let x = 0; x < 320; x++) {
       const pixel = at(pixels, x, y);
       if (near(pixel, [255, 255, 255], 48)) white += 1;
@@ -75,11 +76,11 @@ export function noticeShown(pixels) {
 
 // Until the picture shows a notice over its top row, or no longer does: the canvas takes
 // what the game drew at the display's next frame, not at once.
-export async function noticeWithin(page, shown, timeoutMs) {
+export async function noticeWithin(page, shown, timeoutMs, row = 0) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const pixels = await readGamePixels(page);
-    if (noticeShown(pixels) === shown) return pixels;
+    if (noticeShown(pixels, row) === shown) return pixels;
     if (Date.now() >= deadline) return null;
     await sleep(50);
   }

@@ -303,6 +303,16 @@
     hideKeys() {
       keysHelp.hidden = true;
     },
+    // Whether this browser has not seen the page before; from now on it has.
+    firstVisit() {
+      try {
+        if (localStorage.getItem('tarven-visited')) return false;
+        localStorage.setItem('tarven-visited', '1');
+      } catch (e) {
+        // a browser that keeps nothing: every visit is its first
+      }
+      return true;
+    },
     isFullscreen,
     toggleFullscreen,
     leaveFullscreen,
