@@ -763,9 +763,10 @@ try {
     console.log(`== chromium ${what}`);
     const browser = await launch(webgl);
     try {
-      if (webgl) await defaultPresenterCheck(browser, server);
       await playerChecks(browser, server, presenter, renderer);
       if (webgl) await graphicsCardChecks(browser, server);
+      // After the first visit's checks: these are visits again.
+      if (webgl) await defaultPresenterCheck(browser, server);
     } finally {
       await browser.close();
     }
