@@ -3,8 +3,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarven::online {
+
+// What a channel keeps unread, or unsent, at most: a relay that sends faster than this
+// machine takes it in, or that stops reading, has its link closed rather than grow it.
+constexpr std::size_t kMostChannelBytes = 8u << 20;
+// The longest message a channel takes: a room's messages are a few kilobytes, and a kept
+// game's catch-up comes in chunks of them.
+constexpr std::size_t kLargestChannelMessage = 1u << 20;
 
 // One WebSocket connection to a relay, binary messages both ways, whatever makes it: a
 // library on the desktop, the browser in the page. Nothing blocks but `service`.

@@ -2,11 +2,21 @@
 
 #include <algorithm>
 
+#include "online/RoomCode.h"
 #include "platform/SteadyClock.h"
 
 namespace tarven::online {
 
 namespace {
+
+// The messages of network play waiting for the game at most: minutes of a game's pace.
+constexpr std::size_t kMostWaiting = 10000;
+// A stream a relay keeps at most, and the keys a guest sends a second at most, with those
+// a relay may send again at once: the relay's own limits, with room to spare.
+constexpr double kMostSeatedSeconds = 6 * 3600.0;
+constexpr double kMostKeysPerSecond = 100.0;
+constexpr double kKeysAtOnce = 300.0;
+constexpr double kPollsAheadSeconds = 10.0;
 
 // The part of `polls` from the poll `from` on (a watcher that joined again is sent the
 // stream from the start); nothing when all of it is before.
@@ -59,6 +69,9 @@ void RoomConnection::connect(const RoomMessage& first) {
 
 bool RoomConnection::open(const RoomMessage& first, std::string& error) {
     if (const auto* make = std::get_if<MakeRoom>(&first)) seed_ = make->seed;
+    // The room asked for is the one the seat must be in.
+    if (const auto* join = std::get_if<JoinRoom>(&first)) seat_.code = join->code;
+    if (const auto* back = std::get_if<Rejoin>(&first)) seat_.code = back->code;
     connect(first);
     const double until = steadySeconds() + times_.answerSeconds;
     std::deque<net::Message> none;
@@ -108,19 +121,45 @@ bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::
     return false;
 }
 
+void RoomConnection::distrust(const std::string& why) {
+    if (gone_) return;
+    gone_ = why + ": left the room";
+    if (channel_) channel_->close();
+}
+
+bool RoomConnection::believable(const Seated& seat) const {
+    if (parseRoomCode(seat.code) != seat.code || (!seat_.code.empty() && seat.code != seat_.code)) return false;
+    if (seat.token.size() > 64 || printableText(seat.token) != seat.token) return false;
+    const double since = everSeated_ ? steadySeconds() - firstSeatedAt_ : 0.0;
+    const double pollsMost = times_.mostPollsPerSecond * (kMostSeatedSeconds + since);
+    return static_cast<double>(seat.polls) <= pollsMost && static_cast<double>(seat.keys) <= pollsMost;
+}
+
+bool RoomConnection::believable() const {
+    const double since = steadySeconds() - firstSeatedAt_;
+    if (seat_.role == Role::Maker) {
+        return static_cast<double>(keysHad_) <= static_cast<double>(firstKeys_) + kKeysAtOnce + kMostKeysPerSecond * since;
+    }
+    return static_cast<double>(holds_) <=
+           static_cast<double>(firstPolls_) + times_.mostPollsPerSecond * (since + kPollsAheadSeconds);
+}
+
 void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& incoming) {
     heardAt_ = steadySeconds();
+    if (gone_) return;
     std::optional<WireMessage> message = decodeWire(bytes);
     if (!message) {
         ++dropped_;
         return;
     }
+    if (incoming.size() >= kMostWaiting) return distrust("the relay sent more than the game takes in");
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
             // What this machine holds already is not handed on twice.
             std::optional<net::Polls> rest = partFrom(*polls, holds_);
             if (!rest) return;
             if (rest->from == holds_) holds_ += net::pollsIn(*rest);
+            if (!believable()) return distrust("the relay sent more of the game than has been played");
             incoming.push_back(std::move(*rest));
             return;
         }
@@ -128,12 +167,14 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
             // Sent again after this machine came back: taken already.
             if (key->number < keysHad_) return;
             keysHad_ = key->number + 1;
+            if (!believable()) return distrust("the relay sent more keys than a player presses");
         }
         incoming.push_back(std::move(*game));
         return;
     }
     const RoomMessage& room = std::get<RoomMessage>(*message);
     if (const auto* seat = std::get_if<Seated>(&room)) {
+        if (!believable(*seat)) return distrust("the relay gave a seat that cannot be");
         seated(*seat);
     } else if (const auto* presence = std::get_if<Presence>(&room)) {
         if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
@@ -148,6 +189,11 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
 
 void RoomConnection::seated(const Seated& seat) {
     if (everSeated_) returned_ = seat.polls;
+    if (!everSeated_) {
+        firstSeatedAt_ = steadySeconds();
+        firstPolls_ = seat.polls;
+        firstKeys_ = seat.keys;
+    }
     everSeated_ = seatedNow_ = true;
     seat_.code = seat.code;
     seat_.token = seat.token;

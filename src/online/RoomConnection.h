@@ -57,6 +57,11 @@ private:
     void seated(const Seated& seat);
     void dropLink();
     void sendWire(const WireMessage& message);
+    // The relay said what no honest relay says: the room is left, with `why` for a line.
+    void distrust(const std::string& why);
+    // Whether the stream and the keys that came are within what a game can have made.
+    bool believable(const Seated& seat) const;
+    bool believable() const;
 
     ChannelOpener opener_;
     RoomTimes times_;
@@ -72,6 +77,10 @@ private:
     bool everSeated_ = false;
     std::optional<std::uint64_t> returned_;
     std::uint64_t seatedPolls_ = 0;
+    // The first seat's polls and keys, and when: what came since is held to a game's pace.
+    std::uint64_t firstPolls_ = 0;
+    std::uint64_t firstKeys_ = 0;
+    double firstSeatedAt_ = 0.0;
     std::optional<std::string> gone_;
     std::deque<net::Message> early_;  // network play's messages that came before the game looked
     double heardAt_ = 0.0;

@@ -33,6 +33,10 @@ struct RoomTimes {
     double deadLinkSeconds = 3.0;    // nothing from the relay this long: the link died
     double aliveEverySeconds = 1.0;  // an Alive when nothing else went
     double retryEverySeconds = 1.0;  // a dead link is tried again this often
+    // A game polls at most 250 times a second: a relay whose stream runs further ahead of
+    // the time since this machine was seated (and 10 s more) is not believed. Headless
+    // machines in tests play unpaced.
+    double mostPollsPerSecond = 1000.0;
 };
 
 class RoomConnection;

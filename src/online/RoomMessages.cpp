@@ -128,6 +128,12 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
     }
 }
 
+std::string printableText(std::string_view text) {
+    std::string out;
+    for (const char c : text.substr(0, 200)) out += (c >= 0x20 && c < 0x7f) ? c : '?';
+    return out;
+}
+
 std::string whyInWords(RoomGone::Why why) {
     switch (why) {
         case RoomGone::Why::NoSuchRoom: return "there is no room with that code (it may have ended)";

@@ -103,4 +103,8 @@ std::optional<WireMessage> decodeWire(std::string_view bytes);
 // What a machine tells its player of a room gone.
 std::string whyInWords(RoomGone::Why why);
 
+// Words from elsewhere (a relay's close reason) as a machine may show them: printable
+// ASCII on one line, at most 200 characters, so that none reaches a terminal as a control.
+std::string printableText(std::string_view text);
+
 }  // namespace tarven::online

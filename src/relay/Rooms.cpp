@@ -191,6 +191,11 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
     }
     if (protocolOf(message) != online::kRoomProtocol) return refuse(c, RoomGone::Why::Version, "");
     if (guess) {
+        // A player coming back with its seat's token is never held back: nobody guesses
+        // 128 bits, and its address's guesses may be a stranger's behind the same NAT.
+        if (const auto* back = std::get_if<online::Rejoin>(&message); back && holdsSeat(*back)) {
+            return answer(c, message);
+        }
         // A code or a token, which may be a guess: an address that guessed wrong too often
         // waits for its answer, or has none.
         const std::size_t wrong = guesses(c.address->second);
@@ -202,6 +207,9 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
             c.state = Connection::State::Held;
             c.held = std::string(bytes);
             c.heldUntil = now_ + limits_.guessDelaySeconds;
+            // Counted now, so that guesses held side by side count as they come.
+            countGuess(c);
+            c.guessCounted = true;
             return;
         }
     }
@@ -546,7 +554,24 @@ std::size_t Rooms::guesses(Address& address) {
     return address.guesses;
 }
 
+bool Rooms::holdsSeat(const online::Rejoin& back) const {
+    const auto at = rooms_.find(back.code);
+    if (at == rooms_.end()) return false;
+    const Room& room = at->second;
+    const bool maker = sameSecret(back.token, room.makerToken);
+    const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    return maker || guest;
+}
+
 void Rooms::wrongGuess(Connection& c) {
+    if (c.guessCounted) {
+        c.guessCounted = false;  // counted when it was held
+        return;
+    }
+    countGuess(c);
+}
+
+void Rooms::countGuess(Connection& c) {
     Address& address = c.address->second;
     if (guesses(address) == 0) address.forgetting = now_;
     ++address.guesses;
@@ -584,6 +609,12 @@ void Rooms::tick(Seconds now) {
                     const std::string held = std::move(c.held);
                     c.held = {};
                     answer(c, std::get<online::RoomMessage>(*online::decodeWire(held)));
+                    if (c.guessCounted) {
+                        // It was right after all.
+                        c.guessCounted = false;
+                        Address& address = c.address->second;
+                        if (guesses(address) > 0) --address.guesses;
+                    }
                 }
                 break;
             case State::Seated:

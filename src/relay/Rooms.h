@@ -145,6 +145,7 @@ private:
         Allowance messages;
         Allowance bytes;
         std::string held;  // the opening message of a slowed address, answered at `heldUntil`
+        bool guessCounted = false;  // held: counted as a wrong guess until it proves right
         Seconds heldUntil = 0;
     };
 
@@ -177,6 +178,9 @@ private:
     void release(AddressEntry& address);
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
+    void countGuess(Connection& c);
+    // The token holds a seat in the room the rejoin names.
+    bool holdsSeat(const online::Rejoin& back) const;
     void note(const std::string& line) const;
     // Forgets an address that nothing counts against any more.
     void forgetIfUnused(const std::string& address);

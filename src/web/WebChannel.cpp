@@ -6,6 +6,7 @@
 #include <deque>
 #include <utility>
 
+#include "online/RoomMessages.h"
 #include "web/WebPage.h"
 
 namespace tarven {
@@ -62,6 +63,7 @@ public:
         if (incoming_.empty()) return std::nullopt;
         std::string message = std::move(incoming_.front());
         incoming_.pop_front();
+        incomingBytes_ -= message.size();
         return message;
     }
 
@@ -87,6 +89,12 @@ public:
 
 private:
     void sendNow(std::string& bytes) {
+        unsigned long long unsent = 0;
+        if (emscripten_websocket_get_buffered_amount(socket_, &unsent) == EMSCRIPTEN_RESULT_SUCCESS &&
+            unsent > online::kMostChannelBytes) {
+            emscripten_websocket_close(socket_, 1000, nullptr);
+            return closeWith("the relay stopped reading what this machine sends");
+        }
         if (emscripten_websocket_send_binary(socket_, bytes.data(), static_cast<std::uint32_t>(bytes.size())) !=
             EMSCRIPTEN_RESULT_SUCCESS) {
             closeWith("the browser could not send on the connection");
@@ -119,6 +127,12 @@ private:
         if (channel.state_ != State::Open) return EM_TRUE;
         // The relay speaks in binary messages only: a text message is none of its, and the
         // reader finds it malformed.
+        channel.incomingBytes_ += event->numBytes;
+        if (event->numBytes > online::kLargestChannelMessage || channel.incomingBytes_ > online::kMostChannelBytes) {
+            emscripten_websocket_close(channel.socket_, 1009, nullptr);
+            channel.closeWith("the relay sent more than this machine takes in");
+            return EM_TRUE;
+        }
         channel.incoming_.emplace_back(reinterpret_cast<const char*>(event->data), event->numBytes);
         WebPage::instance().news();
         return EM_TRUE;
@@ -139,7 +153,7 @@ private:
             channel.refused_ = browserOnline() && emscripten_get_now() - channel.started_ < kRefusedWithinMs;
             why = channel.refused_ ? "connection refused" : "could not connect";
         } else if (event->reason[0] != '\0') {
-            why = event->reason;
+            why = online::printableText(event->reason);
         } else if (!event->wasClean || channel.errored_) {
             why = "the connection was cut off";
         }
@@ -155,6 +169,7 @@ private:
     bool refused_ = false;
     std::string why_;
     std::deque<std::string> incoming_;
+    std::size_t incomingBytes_ = 0;
     std::deque<std::string> waiting_;  // sent while connecting
 };
 

@@ -21,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "online/RoomMessages.h"
 #include "websocket/WebSocketUrl.h"
 
 namespace tarven::websocket {
@@ -37,8 +38,6 @@ using online::Channel;
 constexpr auto kConnectTimeout = std::chrono::seconds(10);
 // What close() waits for what was sent, and for the server's goodbye.
 constexpr auto kCloseTimeout = std::chrono::milliseconds(1000);
-// Far more than any message of a room (a kept game's catch-up comes in chunks).
-constexpr std::size_t kLargestMessage = 16 * 1024 * 1024;
 
 std::string lowerFirst(std::string text) {
     if (!text.empty() && text.front() >= 'A' && text.front() <= 'Z') {
@@ -72,11 +71,16 @@ public:
         if (incoming_.empty()) return std::nullopt;
         std::string message = std::move(incoming_.front());
         incoming_.pop_front();
+        incomingBytes_ -= message.size();
         return message;
     }
 
     void send(std::string bytes) override {
         if (state_ == State::Closed) return;
+        outgoingBytes_ += bytes.size();
+        if (outgoingBytes_ > online::kMostChannelBytes) {
+            return overflow("the relay stopped reading what this machine sends");
+        }
         outgoing_.push_back(std::move(bytes));
         startWrite();
     }
@@ -96,11 +100,15 @@ protected:
     }
 
     virtual void startWrite() = 0;
+    // Past a bound: the link is closed at once, saying why.
+    virtual void overflow(const std::string& why) = 0;
 
     asio::io_context io_;
     State state_ = State::Connecting;
     std::deque<std::string> incoming_;
     std::deque<std::string> outgoing_;  // the front one is being written while writing_
+    std::size_t incomingBytes_ = 0;
+    std::size_t outgoingBytes_ = 0;
     bool writing_ = false;
     bool closing_ = false;  // this end asked for the close
     bool news_ = false;
@@ -119,6 +127,7 @@ public:
 
 private:
     void startWrite() override {}
+    void overflow(const std::string&) override {}
 };
 
 template <bool secure>
@@ -137,7 +146,7 @@ public:
             stream_ = std::make_unique<ws::stream<Transport>>(io_);
         }
         stream_->binary(true);
-        stream_->read_message_max(kLargestMessage);
+        stream_->read_message_max(online::kLargestChannelMessage);
         resolver_.async_resolve(url_.host, url_.port, [this](beast::error_code ec, tcp::resolver::results_type found) {
             if (state_ == State::Closed) return;
             if (ec) return fail(ec);
@@ -210,6 +219,10 @@ private:
         stream_->async_read(buffer_, [this](beast::error_code ec, std::size_t) {
             if (state_ == State::Closed) return;
             if (ec) return ended(ec);
+            incomingBytes_ += buffer_.size();
+            if (incomingBytes_ > online::kMostChannelBytes) {
+                return overflow("the relay sent more than this machine takes in");
+            }
             incoming_.push_back(beast::buffers_to_string(buffer_.data()));
             buffer_.consume(buffer_.size());
             news_ = true;
@@ -224,6 +237,7 @@ private:
             writing_ = false;
             if (state_ == State::Closed) return;
             if (ec) return ended(ec);
+            outgoingBytes_ -= outgoing_.front().size();
             outgoing_.pop_front();
             startWrite();
         });
@@ -235,7 +249,7 @@ private:
             const ws::close_reason& reason = stream_->reason();
             if (!closing_ && (reason.code != ws::close_code::normal || !reason.reason.empty())) {
                 why_ = reason.reason.empty() ? "closed by the server (code " + std::to_string(reason.code) + ")"
-                                             : std::string(reason.reason.c_str());
+                                             : online::printableText(reason.reason.c_str());
             }
             return finish();
         }
@@ -248,11 +262,18 @@ private:
         finish();
     }
 
+    void overflow(const std::string& why) override {
+        if (state_ == State::Closed) return;
+        why_ = why;
+        finish();
+    }
+
     void finish() {
         if (state_ == State::Closed) return;
         state_ = State::Closed;
         news_ = true;
         outgoing_.clear();
+        outgoingBytes_ = 0;
         resolver_.cancel();
         beast::error_code ignored;
         tcp_().socket().close(ignored);
@@ -266,7 +287,9 @@ private:
         if (ec == beast::error::timeout) return "no answer from " + url_.hostHeader;
         const bool http = ec.category() == beast::http::make_error_code(beast::http::error::bad_version).category();
         if (http || ec.category() == ws::make_error_code(ws::error::closed).category()) {
-            if (response_.result_int() != 0 && response_.result() != beast::http::status::switching_protocols) {
+            // An answer cut off or too long has no status to tell, whatever the response says.
+            if (!http && response_.result_int() != 0 &&
+                response_.result() != beast::http::status::switching_protocols) {
                 return "no WebSocket at " + url_.target + " (HTTP " + std::to_string(response_.result_int()) + ")";
             }
             return "no WebSocket at " + url_.target + " (" + lowerFirst(ec.message()) + ")";

@@ -57,11 +57,13 @@ struct RoomGame {
         std::unique_ptr<RoomHostLink> maker = RoomHostLink::make(websocket::webSocketOpener(), url, 777, error);
         ASSERT_TRUE(maker) << error;
         const std::string code = maker->seat().code;
+        RoomTimes unpaced;
+        unpaced.mostPollsPerSecond = 1e9;
         std::unique_ptr<RoomGuestLink> guestLink =
-            RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Guest, error);
+            RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Guest, error, unpaced);
         ASSERT_TRUE(guestLink) << error;
         std::unique_ptr<RoomGuestLink> watcherLink =
-            RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Watcher, error);
+            RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Watcher, error, unpaced);
         ASSERT_TRUE(watcherLink) << error;
 
         std::atomic<Clock::rep> holdOver{0};

@@ -231,5 +231,40 @@ TEST(RelayAttack, AStreamAheadOfTheTimeItsRoomHasLivedIsRefusedBeforeAnyViewerSe
     });
 }
 
+TEST(RelayAttack, GuessesCountAsTheyComeAndARightTokenIsNeverRefused) {
+    runAttacks({
+        {"wrong codes side by side, then a player of that address comes back",
+         {"--guesses", "2", "--guesses-refused", "6", "--guess-delay", "1", "--per-address", "64"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             // A household's room: its guest, at the stranger's address, will come back.
+             MadeRoom made = makeRoom(port, kStranger);
+             auto guest = connected(port, kStranger);
+             guest->send(room(online::JoinRoom{kProtocol, "test", made.seat.code, Role::Guest}));
+             const online::Seated seat = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
+             ASSERT_EQ(seat.role, Role::Guest);
+             std::vector<std::unique_ptr<RelayClient>> guesses;
+             for (int i = 0; i < 20; ++i) {
+                 guesses.push_back(connected(port, kStranger));
+                 guesses.back()->send(room(online::JoinRoom{kProtocol, "test", "ZZZZZZZ", Role::Watcher}));
+             }
+             int noSuchRoom = 0;
+             int refused = 0;
+             for (auto& client : guesses) {
+                 const auto answer = client->receiveNotAlive(5);
+                 noSuchRoom += answer == room(RoomGone{Why::NoSuchRoom});
+                 refused += answer == room(RoomGone{Why::Refused});
+                 beside.tend();
+             }
+             EXPECT_EQ(noSuchRoom, 6) << "the free guesses and those held before the refused ones";
+             EXPECT_EQ(refused, 14);
+             guest.reset();
+             auto back = connected(port, kStranger);
+             back->send(room(online::Rejoin{kProtocol, made.seat.code, seat.token, 0, std::nullopt}));
+             EXPECT_EQ(seatOf(back->receiveNotAlive(1)).value_or(online::Seated{}).role, Role::Guest)
+                 << "a right token comes back at once, whatever its address guessed";
+         }},
+    });
+}
+
 }  // namespace
 }  // namespace tarven::relay::test

@@ -16,8 +16,8 @@ namespace {
 
 using Tones = std::vector<std::pair<float, float>>;  // frequency, ticks
 
-// Where a replay stands once it has read `polls` polls: the digest of its state and
-// screen then, and every tone it asks for from there to the end.
+// Where a replay stands once it has read `polls` polls and asks for the next: the digest
+// of its state and screen then, and every tone it asks for from there to the end.
 struct Landing {
     std::uint64_t digest = 0;
     Tones tones;
@@ -32,26 +32,6 @@ Tones tonesFrom(const HeadlessMachine& machine, std::size_t first) {
     return tones;
 }
 
-// The polls of a recording, counted, noting how many tones were asked for by the time the
-// poll numbered `mark` was read.
-class CountedPolls final : public PollSource {
-public:
-    CountedPolls(const Recording& recording, const HeadlessMachine& machine, std::uint64_t mark)
-        : polls_(recording), machine_(machine), mark_(mark) {}
-    std::optional<std::string> nextPoll() override {
-        std::optional<std::string> key = polls_.nextPoll();
-        if (++read_ == mark_) tonesAtMark = machine_.tones().size();
-        return key;
-    }
-    std::size_t tonesAtMark = 0;
-
-private:
-    RecordingPolls polls_;
-    const HeadlessMachine& machine_;
-    std::uint64_t mark_;
-    std::uint64_t read_ = 0;
-};
-
 // Calls `at` at every poll with the state and the polls read before it.
 class AtPoll final : public ProgramListener {
 public:
@@ -65,11 +45,14 @@ private:
 // The recording played from its start to its end, seen at `polls`.
 Landing playedTo(const Recording& recording, std::uint64_t polls) {
     HeadlessMachine machine;
-    CountedPolls source(recording, machine, polls);
+    RecordingPolls source(recording);
     Landing landing;
     std::uint64_t read = 0;
+    std::size_t tonesBefore = 0;
     AtPoll probe([&](const GameState& state) {
-        if (read++ == polls) landing.digest = gameDigest(state, machine.screen());
+        if (read++ != polls) return;
+        landing.digest = gameDigest(state, machine.screen());
+        tonesBefore = machine.tones().size();
     });
     ProgramObserver observer;
     observer.add(probe);
@@ -77,7 +60,7 @@ Landing playedTo(const Recording& recording, std::uint64_t polls) {
     game.seed = recording.seed;
     game.replay = &source;
     playGame(machine, game, observer);
-    landing.tones = tonesFrom(machine, polls == 0 ? 0 : source.tonesAtMark);
+    landing.tones = tonesFrom(machine, tonesBefore);
     return landing;
 }
 
@@ -91,13 +74,13 @@ Landing jumped(const Recording& recording, const ReplayMarks& marks, std::uint64
     AtPoll probe([&](const GameState& state) {
         if (!sent && control.place() == from) {
             sent = true;
-            tonesBefore = machine.tones().size();
             control.jumpTo(to);
         } else if (sent && !landed && !control.jumping()) {
             EXPECT_EQ(control.place(), to);
             EXPECT_FALSE(machine.skipping());
             landed = true;
             landing.digest = gameDigest(state, machine.screen());
+            tonesBefore = machine.tones().size();
         }
     });
     ProgramObserver observer;
