@@ -253,19 +253,28 @@ async function ownSideChecks(browser, server) {
     else console.log('  against the computer playing Green: Yellow\'s buttons alone');
     await page.close();
   }
-  const relay = await startRelay(relayProgram(), ['--web', site]);
+  // The page on a static host of its own, built to play through a relay elsewhere
+  // (TARVEN_WEB_RELAY, which the build writes into index.html).
+  const relay = await startRelay(relayProgram());
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-static-'));
+  fs.cpSync(site, folder, { recursive: true });
+  const index = path.join(folder, 'index.html');
+  fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('name="tarven-relay" content=""', `name="tarven-relay" content="${relay.ws}"`));
+  const host = await serve(folder);
   try {
-    const maker = await openOn(browser, kPhone, `${relay.http}/?online`);
+    const maker = await openOn(browser, kPhone, `${host.url}/?online`);
     await maker.waitForFunction(() => document.getElementById('room-link').href.includes('room='), { timeout: 10000 });
     const link = await maker.$eval('#room-link', (a) => a.href);
     const guest = await openOn(browser, kTablet, link);
     const [makerShows, guestShows] = [await untilSides(maker, 'yellow'), await untilSides(guest, 'green')];
     if (makerShows !== 'yellow' || guestShows !== 'green') fail(`in a room the maker shows "${makerShows}" and the guest "${guestShows}"`);
-    else console.log('  in a room: the maker Yellow\'s buttons alone, the guest Green\'s');
+    else console.log('  in a room, the page on a static host, the relay the build names: the maker Yellow\'s buttons alone, the guest Green\'s');
     await guest.close();
     await maker.close();
   } finally {
+    host.close();
     await relay.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
   }
 }
 

@@ -214,10 +214,13 @@
   }
 
   // Online play through a relay: the page's own address serves one at /play, unless
-  // ?server=ws://... names another. A seat is kept for the tab (sessionStorage, by room
-  // code), so that a reload, or the tab closed and opened again, takes it back.
+  // ?server=ws://... names another, or the build did (TARVEN_WEB_RELAY). A seat is kept
+  // for the tab (sessionStorage, by room code), so that a reload, or the tab closed and
+  // opened again, takes it back.
   function relayAddress() {
-    return asked.get('server') || `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
+    const built = document.querySelector('meta[name="tarven-relay"]');
+    return asked.get('server') || (built && built.content) ||
+      `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
   }
   const seatKey = (code) => `tarven-seat-${code}`;
   function keptSeat(code) {
@@ -265,7 +268,16 @@
     Module.ccall('tarven_play_online', null, ['string', 'string', 'string', 'string'], [role, server, code, token]);
   }
   const roleWords = { maker: 'You play Yellow.', guest: 'You play Green.', watcher: 'You are watching.' };
-  function onlineSeated(role, code, token, url, link) {
+  // The room's link: the relay's own page, or, for a page served elsewhere (a static
+  // host), this page's address, naming the relay as this one's did.
+  function invitationLink(link, code) {
+    if (relayAddress() === `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`) return link;
+    const query = new URLSearchParams({ room: code });
+    if (asked.get('server')) query.set('server', asked.get('server'));
+    return `${location.origin}${location.pathname}?${query}`;
+  }
+  function onlineSeated(role, code, token, url, relayLink) {
+    const link = invitationLink(relayLink, code);
     room = code;
     if (role !== 'watcher') keepSeat(code, { role, token, url });
     showInAddress(role === 'watcher' ? { room: code, watch: '' } : { room: code });
