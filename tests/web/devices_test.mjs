@@ -154,7 +154,7 @@ async function layoutChecks(browser, server) {
     }
     if (problems.length) fail(`${device}: ${problems.join('; ')}`);
     else console.log(`  ${device} (${viewport.width}x${viewport.height}): a ${picture.width.toFixed(0)}x${picture.height.toFixed(0)} picture, ${controls.length} buttons round it`);
-    if (docs) {
+    if (docs && shot !== 'tablet-portrait') {
       // At one device pixel a CSS pixel: the README's pictures stay small.
       await page.setViewport({ ...page.viewport(), deviceScaleFactor: 1 });
       await sleep(500);

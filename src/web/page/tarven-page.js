@@ -268,13 +268,13 @@
     Module.ccall('tarven_play_online', null, ['string', 'string', 'string', 'string'], [role, server, code, token]);
   }
   const roleWords = { maker: 'You play Yellow.', guest: 'You play Green.', watcher: 'You are watching.' };
-  // The room's link: the relay's own page, or, for a page served elsewhere (a static
-  // host), this page's address, naming the relay as this one's did.
+  // The room's link: the page of the relay that has the room, or, for a page built to
+  // play through a relay elsewhere (a static host's, whose relay serves no page), this
+  // page's own address.
   function invitationLink(link, code) {
-    if (relayAddress() === `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`) return link;
-    const query = new URLSearchParams({ room: code });
-    if (asked.get('server')) query.set('server', asked.get('server'));
-    return `${location.origin}${location.pathname}?${query}`;
+    const built = document.querySelector('meta[name="tarven-relay"]');
+    if (asked.get('server') || !(built && built.content)) return link;
+    return `${location.origin}${location.pathname}?${new URLSearchParams({ room: code })}`;
   }
   function onlineSeated(role, code, token, url, relayLink) {
     const link = invitationLink(relayLink, code);
