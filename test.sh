@@ -9,7 +9,7 @@ jobs="$(nproc)"
 
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libgtest-dev \
   libbenchmark-dev xvfb xauth xdotool x11-apps imagemagick python3 clang libclang-rt-dev \
-  emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
+  emscripten node-acorn nodejs chromium libcli11-dev libtomlplusplus-dev libpng-dev libgif-dev libenet-dev libboost-dev libssl-dev zlib1g-dev \
   pkg-config dpkg-dev fonts-dejavu-core haproxy nginx openssl
 
 # Each step says when it began, so that a slow one shows (a 2-core machine must finish in

@@ -39,7 +39,7 @@ esac
 
 scripts/ensure-packages.sh cmake make g++ console-setup-linux emscripten node-acorn python3
 if [ "$mode" = serve ]; then
-  scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libenet-dev libboost-dev libssl-dev \
+  scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libgif-dev libenet-dev libboost-dev libssl-dev \
     zlib1g-dev pkg-config
   # Before a minute of building: the address must be one of this machine's, and the port free on it.
   if ! why=$(python3 - "${bind:-::}" "$port" <<'EOF' 2>&1

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "ComputerMatch.h"
@@ -140,6 +141,8 @@ int main(int argc, char** argv) {
     const std::uint64_t maxPolls = personPace ? 100 * kMatchPollLimit : kMatchPollLimit;
     const std::vector<Played> played = playAll(jobs, threads, maxPolls, personPace ? Pace::human() : Pace::instant());
     std::vector<Accuracy> accuracy(strengths.size());
+    // [shooter][target]: a strength's shots against each other one, its own level's rows alike.
+    std::vector<std::vector<Accuracy>> against(strengths.size(), std::vector<Accuracy>(strengths.size()));
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         const MatchResult& r = played[i].result;
@@ -151,11 +154,14 @@ int main(int argc, char** argv) {
         p.minutes.push_back(r.seconds / 60.0);
         p.cpuMs.push_back(played[i].cpuMs);
         p.battles.push_back(r.battles);
-        for (const auto& [strength, stats] : {std::pair{job.yellow, r.yellow}, std::pair{job.green, r.green}}) {
-            Accuracy& a = accuracy[static_cast<std::size_t>(levelOf(strength) - 1)];
-            a.shots += stats.shots;
-            a.hits += stats.shotsThatHit;
-            a.nearMisses += stats.nearMisses;
+        const auto index = [](Strength s) { return static_cast<std::size_t>(levelOf(s) - 1); };
+        for (const auto& [strength, other, stats] :
+             {std::tuple{job.yellow, job.green, r.yellow}, std::tuple{job.green, job.yellow, r.green}}) {
+            for (Accuracy* a : {&accuracy[index(strength)], &against[index(strength)][index(other)]}) {
+                a->shots += stats.shots;
+                a->hits += stats.shotsThatHit;
+                a->nearMisses += stats.nearMisses;
+            }
         }
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -190,6 +196,18 @@ int main(int argc, char** argv) {
                 const Pairing& p = pairingOf(row, column);
                 if (row == column) std::printf(" %d undecided |", p.undecided);
                 else std::printf(" %s |", rate(winsOf(p, row), games).c_str());
+            }
+            std::printf("\n");
+        }
+        std::printf("\nShots of the row that burst a unit of the column's\n\n|  |");
+        for (Strength s : strengths) std::printf(" %s |", label(s).c_str());
+        std::printf("\n|---|");
+        for (std::size_t s = 0; s < strengths.size(); ++s) std::printf("---|");
+        std::printf("\n");
+        for (std::size_t row = 0; row < strengths.size(); ++row) {
+            std::printf("| %s |", label(strengths[row]).c_str());
+            for (const Accuracy& a : against[row]) {
+                std::printf(" %.0f %% |", 100.0 * static_cast<double>(a.hits) / static_cast<double>(std::max(1L, a.shots)));
             }
             std::printf("\n");
         }

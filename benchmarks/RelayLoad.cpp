@@ -47,7 +47,7 @@
 #include <thread>
 #include <vector>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "relay/Latency.h"
 
 #ifndef TARVEN_RELAY_PROGRAM

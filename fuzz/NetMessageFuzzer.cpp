@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::optional<tarven::net::Message> message =

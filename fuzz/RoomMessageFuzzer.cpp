@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::optional<tarven::online::WireMessage> message =

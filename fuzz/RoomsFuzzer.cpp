@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "relay/Rooms.h"
 
 namespace {
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Checker checker;
     int secrets = 0;
     RoomSecrets counted{[&] { return "R" + std::to_string(100000 + secrets++ % 4); },
-                        [&] { return std::to_string(secrets++) + std::string(24, 't'); }};
+                        [&] { return std::to_string(secrets++) + std::string(24, 't'); }, nullptr};
     Rooms rooms(limits, checker, counted);
     double now = 0;
     ConnectionId next = 1;
@@ -143,9 +143,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     case 2:
                         message = online::Rejoin{protocol, code, checker.tokens[in.byte() % checker.tokens.size()],
                                                  in.number(),
-                                                 (kind & 0x10) ? std::optional<std::uint64_t>(in.number()) : std::nullopt};
+                                                 (kind & 0x10) ? std::optional<std::uint64_t>(in.number()) : std::nullopt, std::nullopt};
                         break;
-                    default: break;
+                    default:
+                        if (kind & 0x20) message = online::Leave{};
+                        break;
                 }
                 if (id) rooms.receive(id, online::encode(message), now);
                 break;

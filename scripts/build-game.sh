@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 build="${1:?usage: build-game.sh BUILD_DIR}"
 
 scripts/ensure-packages.sh cmake make g++ libsdl2-dev console-setup-linux libcli11-dev libtomlplusplus-dev \
-  libpng-dev libenet-dev libboost-dev libssl-dev zlib1g-dev pkg-config
+  libpng-dev libgif-dev libenet-dev libboost-dev libssl-dev zlib1g-dev pkg-config
 
 announce() { echo "Building the game in $build (a minute or so the first time) ..." >&2; }
 announced=0

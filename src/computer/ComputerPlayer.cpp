@@ -70,7 +70,7 @@ void ComputerPlayer::begin(std::uint64_t poll, const GameState& state, const Pro
     if (!isMine(phase, side_)) return;
     quietUntil_ = poll + static_cast<std::uint64_t>(pace_.thinkPolls + dice_.below(pace_.thinkJitterPolls + 1));
     switch (phase.phase) {
-        case Phase::Shop: shopping_ = planShopping(state.side(side_), strength_, dice_); break;
+        case Phase::Shop: shopping_ = planShopping(state.side(side_), strength_); break;
         case Phase::Placement:
             placing_ = planPlacement(state, side_, strength_, dice_);
             movingUnit_ = movingUnit(state, placing_);

@@ -39,19 +39,6 @@ std::vector<ShopItem> dearestPlan(SideState side, bool heavyShell) {
     return plan;
 }
 
-// Units of any size, by chance, until it has too little for any.
-std::vector<ShopItem> anyUnitsPlan(SideState side, Dice& dice) {
-    std::vector<ShopItem> plan;
-    for (;;) {
-        std::vector<ShopItem> affordable;
-        for (ShopItem item : {ShopItem::Large, ShopItem::Medium, ShopItem::Small, ShopItem::Tiny}) {
-            if (canBuy(side, item)) affordable.push_back(item);
-        }
-        if (affordable.empty()) return plan;
-        buy(side, plan, affordable[static_cast<std::size_t>(dice.below(static_cast<int>(affordable.size())))]);
-    }
-}
-
 }  // namespace
 
 int unitCount(const SideState& side) {
@@ -72,13 +59,8 @@ void buyOn(SideState& side, ShopItem item) {
     else if (isUnit(item)) side.stockOf(sizeOf(item)) += 1.0f;
 }
 
-std::vector<ShopItem> planShopping(const SideState& side, Strength strength, Dice& dice) {
-    const Skill& skill = skillOf(strength);
-    switch (skill.shopping) {
-        case Shopping::Dearest: return dearestPlan(side, skill.heavyShell);
-        case Shopping::AnyUnits: return anyUnitsPlan(side, dice);
-    }
-    return {};
+std::vector<ShopItem> planShopping(const SideState& side, Strength strength) {
+    return dearestPlan(side, skillOf(strength).heavyShell);
 }
 
 }  // namespace tarven

@@ -6,14 +6,15 @@ namespace tarven {
 
 namespace {
 
-// Each row beats the one above it in about three games of four: the benchmark
-// tarven_computer_strength measures it, and the README's table is its output.
+// Each row beats the one above it in about three games of four, as the benchmark
+// tarven_computer_strength measures (docs/developing.md holds its output). Hiding is the
+// strongest lever: the more spots a side weighs, the fewer aims reach its units.
 constexpr std::array<Skill, kStrengthCount> kSkills{{
-    {Shopping::AnyUnits, false, Placing::Spread, 4, Targeting::AnyEnemy, 2.1},
-    {Shopping::Dearest, false, Placing::Spread, 12, Targeting::Best, 2.0},
-    {Shopping::Dearest, true, Placing::Hidden, 12, Targeting::Best, 1.6},
-    {Shopping::Dearest, true, Placing::Hidden, 40, Targeting::Best, 1.2},
-    {Shopping::Dearest, true, Placing::Hidden, 60, Targeting::Best, 0.9},
+    {false, Placing::Spread, 12, Targeting::AnyEnemy, 1.8},
+    {true, Placing::Hidden, 12, Targeting::Best, 1.6},
+    {true, Placing::Hidden, 40, Targeting::Best, 1.2},
+    {true, Placing::Hidden, 110, Targeting::Best, 1.1},
+    {true, Placing::Hidden, 500, Targeting::Best, 1.0},
 }};
 
 }  // namespace

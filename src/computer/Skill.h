@@ -3,13 +3,6 @@
 
 namespace tarven {
 
-// How a side shops. Each spends until it has too little for any unit: none keeps money
-// back, so a battle that wipes it out while it earns little ends the game.
-enum class Shopping {
-    AnyUnits,  // units of any size, by chance
-    Dearest,   // the dearest unit it can pay for, again and again
-};
-
 // Where a side puts its units, each the best of a few random spots in its half.
 enum class Placing {
     Spread,  // apart, and out of its own shells' fan
@@ -23,8 +16,10 @@ enum class Targeting {
 };
 
 // What a strength does at each step of the game: the one table behind the ladder.
+// Every strength shops alike but for the heavy shell: the dearest unit it can pay for,
+// again and again, until it has too little for any. None keeps money back, so a battle
+// that wipes it out while it earns little ends the game.
 struct Skill {
-    Shopping shopping;
     bool heavyShell;   // the heavy shell first, when that leaves the price of a Tiny unit
     Placing placing;
     int spotsWeighed;  // the random spots it weighs for each unit

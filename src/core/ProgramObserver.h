@@ -3,34 +3,10 @@
 
 #include "model/GameState.h"
 #include "model/Phase.h"
+#include "model/ProgramListener.h"
 #include "platform/Platform.h"
 
 namespace tarven {
-
-// Follows a running program from outside: a computer player, the network's digests, the
-// fuzzer's checks, a test. Every call comes from runProgram on the program's thread. A
-// listener reads what it is shown and never writes it.
-class ProgramListener {
-public:
-    virtual ~ProgramListener() = default;
-
-    // The program's one state, holding its starting values. It stays where it is, and
-    // changes as the program runs, until ended().
-    virtual void started(const GameState&) {}
-    // The program enters a phase; `entered` counts up by one each time.
-    virtual void entered(const ProgramPhase&) {}
-    // The game polls a key, and the machine has not had the poll yet: the state as the
-    // poll finds it. A key pressed here is read by this poll.
-    virtual void polling(const GameState&) {}
-    // The program has ended, however it ended: by its own end, a closed window, a fault.
-    // The state is still there during this call, and gone after it.
-    virtual void ended() {}
-
-protected:
-    ProgramListener() = default;
-    ProgramListener(const ProgramListener&) = default;
-    ProgramListener& operator=(const ProgramListener&) = default;
-};
 
 // The listeners of one program, told in the order they were added. They are added before
 // the program starts and stay until it has ended; none may be added or removed while it

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/SdlPlatform.h"
+#include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
@@ -23,6 +24,7 @@
 #include "recording/RecordingFiles.h"
 #include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
+#include "sharing/GameLink.h"
 #include "settings/Settings.h"
 #include "settings/SettingsOverrides.h"
 #include "websocket/WebSocketChannel.h"
@@ -63,33 +65,120 @@ struct Network {
     std::uint64_t seed = tarven::secondsSinceMidnight();
     std::unique_ptr<tarven::net::HostLink> host;
     std::unique_ptr<tarven::net::GuestLink> guest;
-    // Where the guest keeps its seat while the game lasts. A relay's room keeps its seat
-    // in its link instead, which takes it up again by itself.
+    // Where the guest (or a room's maker) keeps its seat while the game lasts, for the
+    // program started again after a crash. A link to a room takes it up again by itself
+    // meanwhile.
     std::optional<std::filesystem::path> seat;
     // How the other player comes into a room this program made: said over the picture
     // while it waits for one.
     std::string invitation;
 };
 
+// The seat this program keeps in a room while its game lasts, in a file of the user's
+// alone (as --join's), by the room and its relay: the same command started again after the
+// program was closed or crashed takes it back.
+struct RoomSeatFile {
+    tarven::online::Role role;
+    std::optional<std::filesystem::path> file;
+    std::string where;  // the room and its relay
+};
+RoomSeatFile roomSeatFile(tarven::online::Role role, const std::string& url, const std::string& code) {
+    const char* name = role == tarven::online::Role::Maker ? "room-maker-seat" : "room-guest-seat";
+    return {role, tarven::net::seatFilePath(tarven::Environment(tarven::processEnvironment), name), code + " " + url};
+}
+
+// Keeps the seat, for the program started again; a warning when it cannot.
+void keepRoomSeat(const RoomSeatFile& seat, const std::string& token, Network& network) {
+    if (!seat.file) return;
+    if (!tarven::net::writeSeat(*seat.file, seat.where, token)) {
+        std::fprintf(stderr, "tarven: cannot keep the seat in %s; a program closed now cannot come back\n",
+                     seat.file->c_str());
+        return;
+    }
+    network.seat = seat.file;
+}
+
+// Whether the relay's answer says the seat is no more, rather than the relay out of reach.
+bool seatGone(const std::string& error) {
+    using Why = tarven::online::RoomGone::Why;
+    for (const Why why : {Why::NoSuchRoom, Why::Ended, Why::Abandoned, Why::BadSeat, Why::Left}) {
+        if (error == tarven::online::whyInWords(why)) return true;
+    }
+    return false;
+}
+
+// Tells the maker, on stdout, how the other player comes in: the link of a page that
+// serves the game, or else the code and the command. That invitation, for the window too.
+std::string tellRoom(const tarven::online::RoomHostLink& host, const std::string& url, const std::string& page) {
+    const std::string& code = host.seat().code;
+    std::string invitation;
+    if (const std::optional<std::string> link = tarven::online::roomLink(url, code, host.servesPage(), page)) {
+        invitation = *link;
+        std::printf("room %s %s\n", code.c_str(), link->c_str());
+    } else {
+        invitation = "tarven --online " + code + " --server " + tarven::online::serverOf(url);
+        std::printf("room %s\nno web page is known for this relay (it serves none, and no page is set): the other "
+                    "player joins with\n  %s\n",
+                    code.c_str(), invitation.c_str());
+    }
+    std::fflush(stdout);
+    return invitation;
+}
+
+// A seat kept in the room asked for, taken back; false when there was none to take, or it
+// is gone (and forgotten). A relay out of reach leaves `error` said, and the seat kept.
+bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
+                std::string& error) {
+    using tarven::online::Role;
+    for (const Role role : {Role::Guest, Role::Maker}) {
+        const RoomSeatFile seat = roomSeatFile(role, url, room.code);
+        const std::string token = seat.file ? tarven::net::readSeat(*seat.file, seat.where) : std::string();
+        if (token.empty()) continue;
+        const tarven::online::Seat kept{url, room.code, token, role};
+        const auto opener = tarven::websocket::webSocketOpener();
+        if (role == Role::Maker) {
+            std::unique_ptr<tarven::online::RoomHostLink> host = tarven::online::RoomHostLink::rejoin(opener, kept, error);
+            if (host) {
+                network.seed = host->seed();  // the room's game
+                network.invitation = tellRoom(*host, url, page);
+            }
+            network.host = std::move(host);
+        } else {
+            std::unique_ptr<tarven::online::RoomGuestLink> guest = tarven::online::RoomGuestLink::rejoin(opener, kept, error);
+            if (guest) network.seed = guest->seed();
+            network.guest = std::move(guest);
+        }
+        if (network.host || network.guest) {
+            network.seat = seat.file;
+            return true;
+        }
+        if (!seatGone(error)) return true;  // the relay is out of reach: tried again next time
+        tarven::net::removeSeat(*seat.file);
+        error.clear();
+    }
+    return false;
+}
+
 // A room on the relay: made, and told on stdout for the other player (its code and the
-// page that joins it), or joined to play or to watch.
-void connectRoom(const tarven::RoomAsked& room, const std::string& url, Network& network, std::string& error) {
+// page that joins it), or joined to play or to watch, or a seat kept in it taken back.
+void connectRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
+                 std::string& error) {
     using tarven::online::Role;
     if (room.role == Role::Maker) {
         std::unique_ptr<tarven::online::RoomHostLink> host =
             tarven::online::RoomHostLink::make(tarven::websocket::webSocketOpener(), url, network.seed, error);
         if (!host) return;
-        const std::string& code = host->seat().code;
-        network.invitation = tarven::online::roomLink(url, code);
-        std::printf("room %s %s\n", code.c_str(), network.invitation.c_str());
-        std::fflush(stdout);
+        network.invitation = tellRoom(*host, url, page);
+        keepRoomSeat(roomSeatFile(Role::Maker, url, host->seat().code), host->seat().token, network);
         network.host = std::move(host);
         return;
     }
+    if (room.role == Role::Guest && rejoinRoom(room, url, page, network, error)) return;
     std::unique_ptr<tarven::online::RoomGuestLink> guest =
         tarven::online::RoomGuestLink::join(tarven::websocket::webSocketOpener(), url, room.code, room.role, error);
     if (!guest) return;
     network.seed = guest->seed();
+    if (room.role == Role::Guest) keepRoomSeat(roomSeatFile(Role::Guest, url, room.code), guest->seat().token, network);
     network.guest = std::move(guest);
 }
 
@@ -103,7 +192,7 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
             std::fputs(none->text.c_str(), stderr);
             return none->status;
         }
-        connectRoom(*options.room, std::get<std::string>(relay), network, error);
+        connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, error);
     } else if (options.hostPort) {
         network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
     } else if (options.join) {
@@ -204,7 +293,11 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
             game.replay = &guest;
             ended = tarven::playGame(guest, game, observer).status;
         }
-        if (ended != 0) window.showNoticeAfterGame(kStoppedGameSeconds);
+        // Leaving on purpose: the room's other player hears of it at once.
+        const bool left = network.host ? network.host->otherLeft() : network.guest->otherLeft();
+        if (network.host) network.host->close();
+        if (network.guest) network.guest->close();
+        if (ended != 0 || left) window.showNoticeAfterGame(kStoppedGameSeconds);
         return ended;
     }
     status.setPlayers(computer);
@@ -239,6 +332,27 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     return tarven::playGame(window, game, observer).status;
 }
 
+// The recorded game in a file, or in a game's link; nothing, after one line, when there is none.
+std::optional<tarven::Recording> readAsked(const std::string& fileOrLink) {
+    if (!tarven::isGameLink(fileOrLink)) return tarven::readReplay(fileOrLink);
+    tarven::LinkedGame linked = tarven::gameOfLink(fileOrLink);
+    if (!linked.recording) std::fprintf(stderr, "tarven: %s\n", linked.error.c_str());
+    return std::move(linked.recording);
+}
+
+// --share FILE: the link on stdout, to the page given or the relay's.
+int share(const std::string& path, const std::optional<std::string>& page, const std::string& server) {
+    const std::optional<tarven::Recording> recording = tarven::readReplay(path);
+    if (!recording) return tarven::kUsageErrorStatus;
+    const std::optional<std::string> relay = tarven::online::playUrl(server);
+    if (!page && !relay) {
+        std::fputs("tarven: --share needs the page's address: --page URL, or a relay with --server ws://HOST:PORT\n", stderr);
+        return tarven::kUsageErrorStatus;
+    }
+    std::printf("%s\n", tarven::gameLink(page ? *page : tarven::pageOfRelay(*relay), *recording).c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,8 +365,11 @@ int main(int argc, char** argv) {
 
     std::optional<tarven::Recording> replay;
     if (options.replay) {
-        replay = tarven::readReplay(*options.replay);
+        replay = readAsked(*options.replay);
         if (!replay) return tarven::kUsageErrorStatus;
+        if (options.gif) {
+            return tarven::replayToGif(*replay, {*options.gif, options.gifScale.value_or(2), options.gifFrom, options.gifTo});
+        }
         if (options.headless) return tarven::replayHeadless(*replay);
     }
 
@@ -261,6 +378,7 @@ int main(int argc, char** argv) {
     for (const std::string& warning : tarven::applyKeyRebindings(loaded, file ? file->string() : std::string())) {
         std::fprintf(stderr, "%s\n", warning.c_str());
     }
+    if (options.share) return share(*options.share, options.page, options.server.value_or(loaded.settings.server));
     // A first run is one with no settings file yet.
     const bool firstRun = !file || !std::filesystem::exists(*file);
     Network network;
@@ -283,7 +401,7 @@ int main(int argc, char** argv) {
     try {
         tarven::DesktopSetup setup = tarven::withOverrides(loaded.settings.desktop, options.overrides);
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
-        if (options.join || (options.room && options.room->role == tarven::online::Role::Guest)) setup.swapPads = true;
+        if (network.guest && !network.guest->watching()) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
         // A network game is never held: the other machine would wait on this one, and
         // give up on it. F1 shows this side's keys over it instead.

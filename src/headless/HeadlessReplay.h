@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 

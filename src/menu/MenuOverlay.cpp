@@ -45,11 +45,11 @@ struct StrengthText {
 };
 const std::array<StrengthText, kStrengthCount>& strengthTexts() {
     static const std::array<StrengthText, kStrengthCount> texts{{
-        {Strength::Easy, "1 Easy", {"    any units, any target, wide of it"}},
-        {Strength::Casual, "2 Casual", {"    small units, the best shot, off"}},
-        {Strength::Normal, "3 Normal", {"    heavy shell, hides its units a bit"}},
-        {Strength::Tough, "4 Tough", {"    hides its units well, aims closer"}},
-        {Strength::Hard, "5 Hard", {"    aims closest, yet still misses"}},
+        {Strength::Easy, "1 Easy", {"    any target, blind to its own units"}},
+        {Strength::Casual, "2 Casual", {"    heavy shell, hides a little, off"}},
+        {Strength::Normal, "3 Normal", {"    hides its units better, aims closer"}},
+        {Strength::Tough, "4 Tough", {"    hides them well, aims closer still"}},
+        {Strength::Hard, "5 Hard", {"    hides them best, yet still misses"}},
     }};
     return texts;
 }

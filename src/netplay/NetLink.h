@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetMessages.h"
-#include "recording/RecordingFormat.h"
+#include "stream/NetMessages.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven::net {
 
@@ -32,7 +32,11 @@ public:
     virtual double quietSeconds() const = 0;
     // The game cannot go on over this link, ever (the room it was played in is gone): why,
     // in a line for the player.
+    // The far end (a relay) is out of reach for now, and tried again meanwhile.
+    virtual bool relayUnreachable() const { return false; }
     virtual std::optional<std::string> gone() const { return std::nullopt; }
+    // It is gone because the other player left on purpose: this game ends as a finished one.
+    virtual bool otherLeft() const { return false; }
     // Who the other machine is, for the player: an address, or a room.
     virtual const std::string& peerName() const = 0;
     // A message that was read and found to make no sense where it came.

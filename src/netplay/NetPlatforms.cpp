@@ -8,6 +8,7 @@
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::net {
 
@@ -27,8 +28,6 @@ constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
 // game runs as fast as it can, without tones.
 constexpr std::uint64_t kFarBehindPolls = 125;
-// Runs a message holds at most: far inside its largest size with keys of any length.
-constexpr std::size_t kRunsPerMessage = 500;
 // Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
 constexpr std::size_t kKeysKept = 64;
 
@@ -39,17 +38,20 @@ void tellNotes(Link& session) {
 }
 
 // Ends the program on this machine with one line; the other machine hears of it at once.
+// A game the other player left on purpose ends as a finished one.
 [[noreturn]] void stopGame(Link& session, const StatusLine& status, const std::string& why) {
     std::fprintf(stderr, "tarven: %s\n", why.c_str());
     status({why, true});
     session.close();
-    throw ProgramExit{1};
+    throw ProgramExit{session.otherLeft() ? 0 : 1};
 }
 
 std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
 
-Status waitingLine(double quietSeconds) {
-    return {"waiting for the other player (" + std::to_string(static_cast<int>(quietSeconds)) + " s)", true};
+Status waitingLine(const Link& link, double quietSeconds) {
+    const std::string seconds = " (" + std::to_string(static_cast<int>(quietSeconds)) + " s)";
+    if (link.relayUnreachable()) return {"cannot reach the relay, trying again" + seconds, true};
+    return {"waiting for the other player" + seconds, true};
 }
 
 Status playingWith(const Link& session) { return {"playing with " + session.peerName(), false}; }
@@ -60,33 +62,6 @@ Status guestIn(const GuestLink& session) {
 }
 
 }  // namespace
-
-std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from) {
-    std::vector<RecordedKey> runs;
-    std::uint64_t at = 0;  // the first poll of the run
-    for (const RecordedKey& run : stream.keys) {
-        const std::uint64_t keyAt = at + run.emptyPollsBefore;
-        if (keyAt >= from) runs.push_back({keyAt - std::max(at, from), run.key});
-        at = keyAt + 1;
-    }
-    const std::uint64_t end = at + stream.emptyPollsAfter;
-    if (end > std::max(at, from)) runs.push_back({end - std::max(at, from), ""});
-    return runs;
-}
-
-std::vector<Polls> pollsFrom(const Recording& stream, std::uint64_t from) {
-    const std::vector<RecordedKey> runs = runsFrom(stream, from);
-    std::vector<Polls> messages;
-    for (std::size_t first = 0; first < runs.size(); first += kRunsPerMessage) {
-        Polls polls{from, {}};
-        for (std::size_t i = first; i < std::min(runs.size(), first + kRunsPerMessage); ++i) {
-            polls.polls.push_back(runs[i]);
-            from += pollsIn(runs[i]);
-        }
-        messages.push_back(std::move(polls));
-    }
-    return messages;
-}
 
 bool hostMayPress(const std::string& key) {
     const KeyOwners owners = ownersOf(key);
@@ -164,6 +139,8 @@ std::string HostPlatform::resumedPoll() {
         sentPolls_ = read_.polls();
         if (frames_) frames_->setPaced(true);
         lastSend_ = lastCheck_ = clock_();
+        // Taken up: the game goes on with the guest (or waits for it, as the link says next).
+        status_(playingWith(session_));
     }
     return key;
 }
@@ -228,7 +205,7 @@ void HostPlatform::standStill() {
         if (quiet >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
         if (static_cast<int>(quiet) != shown) {
             shown = static_cast<int>(quiet);
-            status_(waitingLine(quiet));
+            status_(waitingLine(session_, quiet));
         }
         // A pass on the screen keeps the window alive; the players' keys mean nothing while
         // the game stands still.
@@ -381,7 +358,7 @@ void GuestPlatform::watchLink() {
     if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
     if (static_cast<int>(seconds) != waitingShown_) {
         waitingShown_ = static_cast<int>(seconds);
-        status_(waitingLine(seconds));
+        status_(waitingLine(session_, seconds));
     }
     if (session_.lost()) session_.reconnect(arrived_);
 }

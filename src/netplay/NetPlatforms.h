@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "core/ProgramObserver.h"
+#include "model/ProgramListener.h"
 #include "netplay/NetLink.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 #include "recording/Replayer.h"
 
 namespace tarven::net {
@@ -32,11 +32,6 @@ struct Patience {
     double quietSeconds = 2.0;   // nothing heard for this long (ENet's pings included): quiet
     double graceSeconds = 60.0;  // quiet this long: the game ends
 };
-
-// The runs of `stream` from its poll `from` on.
-std::vector<RecordedKey> runsFrom(const Recording& stream, std::uint64_t from);
-// The same, as the messages that carry them, each well inside the largest size.
-std::vector<Polls> pollsFrom(const Recording& stream, std::uint64_t from);
 
 // Which keys a machine may give the game: its own side's, and those of neither side
 // (Space on the banner, Escape in the shop). A key counts as a side's when some phase

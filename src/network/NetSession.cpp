@@ -10,7 +10,8 @@
 #include <utility>
 
 #include "platform/SteadyClock.h"
-#include "recording/RecordingFormat.h"
+#include "recording/Recorder.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven::net {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "netplay/NetLink.h"
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::net {
 

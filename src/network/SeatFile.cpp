@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "recording/RecordingFiles.h"
 
 namespace tarven::net {
@@ -16,10 +16,10 @@ namespace {
 constexpr const char* kSeatFormat = "tarven-seat 1";
 }
 
-std::optional<std::filesystem::path> seatFilePath(const Environment& environment) {
+std::optional<std::filesystem::path> seatFilePath(const Environment& environment, const std::string& name) {
     const std::optional<std::filesystem::path> kept = keptGamesFolder(environment);
     if (!kept) return std::nullopt;
-    return kept->parent_path() / "seat";
+    return kept->parent_path() / name;
 }
 
 std::string readSeat(const std::filesystem::path& file, const std::string& address) {

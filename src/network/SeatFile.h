@@ -10,7 +10,8 @@ namespace tarven::net {
 // The seat a guest holds in a running game, kept where the program, started again after a
 // crash, finds it: beside the kept games, readable by the user alone. The token in it is
 // the seat's one secret, so it is never shown; the file goes when the game ends.
-std::optional<std::filesystem::path> seatFilePath(const Environment& environment);
+// `name` is the file's: a room's seats have files of their own.
+std::optional<std::filesystem::path> seatFilePath(const Environment& environment, const std::string& name = "seat");
 
 // The token kept for the game at `address` ("host:port"); empty when there is none.
 std::string readSeat(const std::filesystem::path& file, const std::string& address);

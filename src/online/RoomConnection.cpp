@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-#include "online/RoomCode.h"
 #include "platform/SteadyClock.h"
+#include "stream/RoomCode.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::online {
 
@@ -17,26 +18,6 @@ constexpr double kMostSeatedSeconds = 6 * 3600.0;
 constexpr double kMostKeysPerSecond = 100.0;
 constexpr double kKeysAtOnce = 300.0;
 constexpr double kPollsAheadSeconds = 10.0;
-
-// The part of `polls` from the poll `from` on (a watcher that joined again is sent the
-// stream from the start); nothing when all of it is before.
-std::optional<net::Polls> partFrom(const net::Polls& polls, std::uint64_t from) {
-    if (polls.from >= from) return polls;
-    net::Polls rest{from, {}};
-    std::uint64_t at = polls.from;
-    for (const RecordedKey& run : polls.polls) {
-        const std::uint64_t end = at + tarven::pollsIn(run);
-        if (end > from) {
-            // The run's key is its last poll, which is past `from`: only its empty polls are cut.
-            const std::uint64_t cut = from > at ? from - at : 0;
-            rest.polls.push_back({run.emptyPollsBefore - std::min(cut, run.emptyPollsBefore), run.key});
-        }
-        at = end;
-    }
-    std::erase_if(rest.polls, [](const RecordedKey& run) { return run.key.empty() && run.emptyPollsBefore == 0; });
-    if (rest.polls.empty()) return std::nullopt;
-    return rest;
-}
 
 // The relay's address, with the room it asks for named in it: a proxy in front of a fleet
 // of relays sends it by the code to the relay that has the room. A new room goes anywhere.
@@ -156,7 +137,7 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     if (auto* game = std::get_if<net::Message>(&*message)) {
         if (const auto* polls = std::get_if<net::Polls>(game); polls && seat_.role != Role::Maker) {
             // What this machine holds already is not handed on twice.
-            std::optional<net::Polls> rest = partFrom(*polls, holds_);
+            std::optional<net::Polls> rest = net::partFrom(*polls, holds_);
             if (!rest) return;
             if (rest->from == holds_) holds_ += net::pollsIn(*rest);
             if (!believable()) return distrust("the relay sent more of the game than has been played");
@@ -180,14 +161,30 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
         if (otherPresent_ && !presence->present) lastGood_ = steadySeconds();
         otherPresent_ = presence->present;
     } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
-        gone_ = whyInWords(roomGone->why);
+        if (everSeated_ && retried(roomGone->why)) {
+            // Closed here, dropped once it is (the messages before it are still read).
+            unreachable_ = true;
+            if (channel_) channel_->close();
+            return;
+        }
+        otherLeft_ = roomGone->why == RoomGone::Why::Left;
+        // A watcher watches both players: either may be the one who left.
+        gone_ = otherLeft_ && seat_.role == Role::Watcher ? "a player left" : whyInWords(roomGone->why);
         if (channel_) channel_->close();
     } else if (!std::holds_alternative<Alive>(room)) {
         ++dropped_;  // what only a machine says to the relay
     }
 }
 
+bool RoomConnection::retried(RoomGone::Why why) const {
+    // The relay restarts: its rooms come back with their makers.
+    if (why == RoomGone::Why::Closing) return true;
+    // A watcher back before the maker has brought the room back to a relay that restarted.
+    return why == RoomGone::Why::NoSuchRoom && seat_.role == Role::Watcher && !seatedNow_;
+}
+
 void RoomConnection::seated(const Seated& seat) {
+    unreachable_ = false;
     if (everSeated_) returned_ = seat.polls;
     if (!everSeated_) {
         firstSeatedAt_ = steadySeconds();
@@ -201,6 +198,7 @@ void RoomConnection::seated(const Seated& seat) {
     seed_ = seat.seed;
     keys_ = seat.keys;
     seatedPolls_ = seat.polls;
+    servesPage_ = seat.page;
     // A watcher watches both players' game.
     peerName_ = (seat.role == Role::Watcher ? "the game in room " : "the other player in room ") + seat.code;
     // A maker's guest is there once the relay says so; a guest's maker too.
@@ -226,11 +224,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, incoming);
         if (gone_) return;
         if (channel_->state() == Channel::State::Closed) {
-            // Nobody listens where the relay was: it is not coming back, and its rooms with it.
-            if (channel_->refused()) {
-                gone_ = "the relay at " + seat_.url + " is gone";
-                return;
-            }
+            // Refused, reset, or answered by a proxy in front while the relay starts again:
+            // one more try. Only the relay's own word, or the grace, ends the game.
+            if (!seatedNow_) unreachable_ = true;
             dropLink();
         } else if (steadySeconds() - heardAt_ >= times_.deadLinkSeconds) {
             dropLink();
@@ -250,7 +246,9 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
         } else {
             std::optional<std::uint64_t> keys;
             if (seat_.role == Role::Maker) keys = keysHad_;
-            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys}));
+            // A maker says its seed: a relay that restarted takes the room back from it.
+            const std::optional<std::uint64_t> seed = seat_.role == Role::Maker ? std::optional(seed_) : std::nullopt;
+            connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys, seed}));
         }
     }
 }
@@ -275,6 +273,9 @@ void RoomConnection::flush() {
 
 void RoomConnection::close() {
     if (!channel_) return;
+    // Closed on purpose: the others hear the game is over, rather than waiting for a
+    // player who is not coming back.
+    if (linkUp() && !gone_) sendWire(RoomMessage(Leave{}));
     channel_->close();
     const double until = steadySeconds() + 1.0;
     while (channel_->state() != Channel::State::Closed && steadySeconds() < until) channel_->service(10);

@@ -6,10 +6,10 @@
 #include <string>
 #include <utility>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "online/Channel.h"
 #include "online/RoomLinks.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 
@@ -33,12 +33,20 @@ public:
     void service(int milliseconds, std::deque<net::Message>& incoming);
     void send(const net::Message& message);
     void flush();
+    // Leaves the room (its game is over for the others too), and closes the connection.
     void close();
 
     // Seated, on a live link, with the other player in the room.
     bool connected() const { return linkUp() && otherPresent_; }
     double quietSeconds() const;
     const std::optional<std::string>& gone() const { return gone_; }
+    // The relay is out of reach for now (it restarts, a proxy in front answers for it, the
+    // network is down): it is tried again every second until the grace is over.
+    bool relayUnreachable() const { return unreachable_ && !linkUp(); }
+    // The room is gone because the other player left it on purpose.
+    bool otherLeft() const { return otherLeft_; }
+    // The relay serves the game's page at its own address.
+    bool servesPage() const { return servesPage_; }
     // Once, after the seat was given back over a new connection: the polls the relay keeps.
     std::optional<std::uint64_t> takeReturn() { return std::exchange(returned_, std::nullopt); }
     // The polls of the room's stream the relay kept when it last gave the seat.
@@ -56,6 +64,8 @@ private:
     void take(const std::string& bytes, std::deque<net::Message>& incoming);
     void seated(const Seated& seat);
     void dropLink();
+    // Whether this word of the relay's is one more try rather than the end of the room.
+    bool retried(RoomGone::Why why) const;
     void sendWire(const WireMessage& message);
     // The relay said what no honest relay says: the room is left, with `why` for a line.
     void distrust(const std::string& why);
@@ -74,6 +84,7 @@ private:
     std::uint64_t keysHad_ = 0;  // at a maker: the number of the guest's next key
     bool seatedNow_ = false;   // on the connection open now
     bool otherPresent_ = false;
+    bool unreachable_ = false;
     bool everSeated_ = false;
     std::optional<std::uint64_t> returned_;
     std::uint64_t seatedPolls_ = 0;
@@ -82,6 +93,8 @@ private:
     std::uint64_t firstKeys_ = 0;
     double firstSeatedAt_ = 0.0;
     std::optional<std::string> gone_;
+    bool otherLeft_ = false;
+    bool servesPage_ = false;
     std::deque<net::Message> early_;  // network play's messages that came before the game looked
     double heardAt_ = 0.0;
     double aliveSentAt_ = 0.0;

@@ -24,12 +24,41 @@ std::optional<std::string> playUrl(const std::string& server) {
     return std::nullopt;
 }
 
-std::string roomLink(const std::string& url, const std::string& code) {
+bool isPageAddress(const std::string& page) {
+    const std::size_t hostAt = page.starts_with("https://") ? 8 : page.starts_with("http://") ? 7 : 0;
+    return hostAt != 0 && page.size() > hostAt && page.find_first_of(" \t\r\n#\"'<>") == std::string::npos &&
+           page[hostAt] != '/';
+}
+
+namespace {
+
+// "host:port" of an address "scheme://host:port/…".
+std::string hostOf(const std::string& address) {
+    const std::size_t hostAt = address.find("://");
+    if (hostAt == std::string::npos) return {};
+    const std::size_t from = hostAt + 3;
+    return address.substr(from, address.find_first_of("/?", from) - from);
+}
+
+}  // namespace
+
+std::string serverOf(const std::string& url) {
+    if (url.ends_with(kPlayPath)) return url.substr(0, url.size() - kPlayPath.size());
+    return url;
+}
+
+std::optional<std::string> roomLink(const std::string& url, const std::string& code, bool relayServesPage,
+                                    const std::string& page) {
     const bool secure = url.starts_with("wss://");
-    const std::size_t hostAt = secure ? 6 : 5;
-    const std::size_t pathAt = url.find('/', hostAt);
-    const std::string host = url.substr(hostAt, pathAt == std::string::npos ? std::string::npos : pathAt - hostAt);
-    return std::string(secure ? "https://" : "http://") + host + "/?room=" + code;
+    if (!page.empty()) {
+        // The page's own relay is at its address, as the page finds it.
+        const bool pageSecure = page.starts_with("https://");
+        const bool ownRelay = pageSecure == secure && hostOf(page) == hostOf(url);
+        return page + (page.find('?') == std::string::npos ? "?" : "&") + "room=" + code +
+               (ownRelay ? "" : "&server=" + serverOf(url));
+    }
+    if (!relayServesPage) return std::nullopt;
+    return std::string(secure ? "https://" : "http://") + hostOf(url) + "/?room=" + code;
 }
 
 // --- the maker ---
@@ -47,7 +76,7 @@ std::unique_ptr<RoomHostLink> RoomHostLink::make(ChannelOpener opener, const std
 std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                    RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Maker) {
         error = "that seat is not the room's maker's";
         return nullptr;
@@ -66,6 +95,9 @@ bool RoomHostLink::connected() const { return connection_->connected(); }
 bool RoomHostLink::lost() const { return false; }  // the link connects again by itself
 double RoomHostLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomHostLink::gone() const { return connection_->gone(); }
+bool RoomHostLink::relayUnreachable() const { return connection_->relayUnreachable(); }
+bool RoomHostLink::otherLeft() const { return connection_->otherLeft(); }
+bool RoomHostLink::servesPage() const { return connection_->servesPage(); }
 const std::string& RoomHostLink::peerName() const { return connection_->peerName(); }
 void RoomHostLink::countDropped() { connection_->countDropped(); }
 void RoomHostLink::send(const net::Message& message) { connection_->send(message); }
@@ -91,7 +123,7 @@ std::unique_ptr<RoomGuestLink> RoomGuestLink::join(ChannelOpener opener, const s
 std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
                                                      RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
-    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt}), error)) return nullptr;
+    if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Guest) {
         error = "that seat is not the room's guest's";
         return nullptr;
@@ -105,6 +137,9 @@ bool RoomGuestLink::connected() const { return connection_->connected(); }
 bool RoomGuestLink::lost() const { return false; }  // the link connects again by itself
 double RoomGuestLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomGuestLink::gone() const { return connection_->gone(); }
+bool RoomGuestLink::relayUnreachable() const { return connection_->relayUnreachable(); }
+bool RoomGuestLink::otherLeft() const { return connection_->otherLeft(); }
+bool RoomGuestLink::servesPage() const { return connection_->servesPage(); }
 const std::string& RoomGuestLink::peerName() const { return connection_->peerName(); }
 void RoomGuestLink::countDropped() { connection_->countDropped(); }
 void RoomGuestLink::send(const net::Message& message) { connection_->send(message); }

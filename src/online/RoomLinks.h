@@ -6,7 +6,7 @@
 
 #include "netplay/NetLink.h"
 #include "online/Channel.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/SteadyClock.h"
 
 namespace tarven::online {
@@ -23,8 +23,17 @@ struct Seat {
 // "ws://host:port" or "wss://…", with or without "/play": the relay's WebSocket URL with
 // its path; none when it is not one.
 std::optional<std::string> playUrl(const std::string& server);
-// The page's address on that relay that joins the room: "http://host:port/?room=CODE".
-std::string roomLink(const std::string& url, const std::string& code);
+// A web page's address as a `page` setting takes it: "http://…" or "https://…", with
+// nothing in it that would end or change the address it is put in.
+bool isPageAddress(const std::string& page);
+// The address that joins room `code` of the relay at `url`, for the other player: the page
+// `page` (one that serves the game, "https://host/tarven/"), naming the relay unless it is
+// the page's own; else, when the relay serves the game's page itself, the relay's:
+// "http://host:port/?room=CODE". None when no page is known.
+std::optional<std::string> roomLink(const std::string& url, const std::string& code, bool relayServesPage,
+                                    const std::string& page = {});
+// The relay's address as a person types it after --server: "ws://host:port".
+std::string serverOf(const std::string& url);
 
 // How long a link waits: for the relay's answer at the start, and for news on a link
 // before it is taken for dead. Tests shorten them.
@@ -63,6 +72,10 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
+    bool otherLeft() const override;
+    // The relay serves the game's page at its own address: the room's link is there.
+    bool servesPage() const;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;
@@ -99,6 +112,10 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool relayUnreachable() const override;
+    bool otherLeft() const override;
+    // The relay serves the game's page at its own address: the room's link is there.
+    bool servesPage() const;
     const std::string& peerName() const override;
     void countDropped() override;
     void send(const net::Message& message) override;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "netplay/NetMessages.h"
-#include "online/RoomCode.h"
+#include "stream/NetMessages.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION
@@ -55,6 +55,16 @@ std::optional<int> digits(std::string_view text) {
     int value = 0;
     const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
     return result.ec == std::errc::result_out_of_range ? INT_MAX : value;
+}
+
+// "1:05" as 65 seconds: minutes, a colon, two digits of seconds below 60.
+std::optional<int> minutesAndSeconds(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || text.size() - colon != 3) return std::nullopt;
+    const std::optional<int> minutes = digits(text.substr(0, colon));
+    const std::optional<int> seconds = digits(text.substr(colon + 1));
+    if (!minutes || !seconds || *seconds >= 60 || *minutes > 24 * 60) return std::nullopt;
+    return *minutes * 60 + *seconds;
 }
 
 std::optional<PixelSize> windowSize(std::string_view text) {
@@ -159,7 +169,19 @@ void declare(CLI::App& app, Options& options) {
                options.recordTo = value;
                return {};
            });
-    valued(app, "--play", "FILE", "Replay the recorded game in FILE; Escape ends it",
+    valued(app, "--share", "FILE", "Print a link to the page that plays the recorded game in FILE (the game is in the link)",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty()) return "is not a file name";
+               options.share = value;
+               return {};
+           });
+    valued(app, "--page", "URL", "With --share: the page the link opens (the relay's page of --server when not given)",
+           [&options](const std::string& value) -> std::string {
+               if (!value.starts_with("http://") && !value.starts_with("https://")) return "is not a page's address, such as https://HOST/";
+               options.page = value;
+               return {};
+           });
+    valued(app, "--play", "FILE", "Replay the recorded game in FILE, or in a game's link; Escape ends it",
            [&options](const std::string& value) -> std::string {
                if (value.empty()) return "is not a file name";
                if (options.recordTo) throw BadArgument{"--record and --play cannot be used together"};
@@ -220,6 +242,28 @@ void declare(CLI::App& app, Options& options) {
            });
     flag(app, "--headless", "With --play: replay without a window, as fast as it goes, and print its digest",
          [&options] { options.headless = true; });
+    valued(app, "--gif", "OUT.gif", "With --play and --headless: write the game as an animated GIF at its own pace",
+           [&options](const std::string& value) -> std::string {
+               if (value.empty()) return "is not a file name";
+               options.gif = value;
+               return {};
+           });
+    const auto gameTime = [](std::optional<int>& into) {
+        return [&into](const std::string& value) -> std::string {
+            into = minutesAndSeconds(value);
+            return into ? "" : "is not a time of the game such as 1:05";
+        };
+    };
+    valued(app, "--from", "M:SS", "With --gif: from this time of the game (the start when not given)",
+           gameTime(options.gifFrom));
+    valued(app, "--to", "M:SS", "With --gif: to this time of the game (the end when not given)", gameTime(options.gifTo));
+    valued(app, "--gif-scale", "N", "With --gif: the picture N times 320 x 240, from 1 to 8 (2 when not given)",
+           [&options](const std::string& value) -> std::string {
+               const std::optional<int> scale = digits(value);
+               if (!scale || *scale < 1 || *scale > 8) return "is not a whole number from 1 to 8";
+               options.gifScale = scale;
+               return {};
+           });
     valued(app, "--computer", "SIDE", "The computer plays SIDE: yellow, green, both (it plays itself) or none",
            [&options](const std::string& value) -> std::string {
                options.overrides.computer = computerSidesNamed(value);
@@ -326,6 +370,18 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
     if (stop) return *stop;
     if (options.headless && !options.replay) return unusable("--headless needs --play FILE");
+    if (options.gif && !options.headless) return unusable("--gif needs --play FILE --headless");
+    if (options.page && !options.share) return unusable("--page needs --share FILE");
+    if (options.share && (options.replay || options.recordTo || networkOption(options))) {
+        return unusable("--share cannot be used with another game");
+    }
+    if ((options.gifFrom || options.gifTo || options.gifScale) && !options.gif) {
+        return unusable(std::string(options.gifScale ? "--gif-scale" : options.gifFrom ? "--from" : "--to") +
+                        " needs --gif OUT.gif");
+    }
+    if (options.gifFrom && options.gifTo && *options.gifTo <= *options.gifFrom) {
+        return unusable("--to must come after --from");
+    }
     const std::optional<std::string> network = networkOption(options);
     if (options.replay && network) return unusable("--play cannot be used with " + *network);
     // The computer plays at one keyboard: not in a replay, nor across the network.

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "settings/SettingsOverrides.h"
 
 namespace tarven {
@@ -28,6 +28,14 @@ struct Options {
     std::optional<std::string> recordTo;  // --record FILE
     std::optional<std::string> replay;    // --play FILE
     bool headless = false;                // --headless, with --play
+    // --gif OUT.gif, with --play and --headless: that part of the game as an animated
+    // picture, from --from to --to (seconds of the game's time), --gif-scale times 320 x 240.
+    std::optional<std::string> gif;
+    std::optional<int> gifFrom;
+    std::optional<int> gifTo;
+    std::optional<int> gifScale;
+    std::optional<std::string> share;  // --share FILE: print the game's link
+    std::optional<std::string> page;   // --page URL: the page the link opens
     std::optional<int> hostPort;          // --host [PORT]
     std::optional<std::string> join;      // --join HOST[:PORT]
     std::optional<RoomAsked> room;        // --online [CODE], --watch CODE

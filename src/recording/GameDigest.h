@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/ProgramObserver.h"
+#include "model/ProgramListener.h"
 #include "model/GameState.h"
 #include "platform/Screen.h"
 

@@ -6,9 +6,12 @@
 
 #include "platform/ForwardingPlatform.h"
 #include "platform/SteadyClock.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
+
+// The version of this program, as its recordings name it.
+std::string_view thisProgramVersion();
 
 // Where a recording's blocks go: a file, a peer.
 class RecordingSink {

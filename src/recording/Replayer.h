@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/ForwardingPlatform.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::relay {
 
@@ -34,6 +34,8 @@ struct Limits {
     double aliveSeconds = 1;
     // A seat empty this long once given out, or the maker away this long: the room is over.
     double graceSeconds = 60;
+    // A guest's seat empty this long goes to the next that joins with the room's code.
+    double freeSeatSeconds = 5;
     // A room whose game ended lives this long at most.
     double endedSeconds = 60;
     // The keys a room's kept stream holds at most: hours of play at a person's pace.

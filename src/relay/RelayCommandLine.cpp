@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -203,6 +203,14 @@ void declare(CLI::App& app, ServerOptions& options) {
                      return "is not one symbol of " + std::string(alphabet);
                  }
                  options.fleetId = symbol;
+                 return std::string();
+             });
+    d.valued("--key", "FILE",
+             "The file of the key that signs seats (made, for this user alone, when there is none): a relay started "
+             "again with it, or a fleet that shares it, gives players their seats back",
+             "", [&options](const std::string& value) {
+                 if (value.empty()) return std::string("is no file name");
+                 options.keyFile = value;
                  return std::string();
              });
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");

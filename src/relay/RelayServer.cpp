@@ -16,6 +16,7 @@
 #include <csignal>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "relay/ClientAddress.h"
 #include "relay/Latency.h"
 #include "relay/Rooms.h"
+#include "relay/SeatKeyFile.h"
+#include "relay/Secrets.h"
 #include "relay/WebFiles.h"
 
 namespace tarven::relay {
@@ -48,11 +51,19 @@ constexpr std::size_t kMostQueuedBytes = 1024 * 1024;
 // or a whole file of the web build (300 kB at 40 kbit/s).
 constexpr double kStuckWriteSeconds = 10;
 constexpr double kStuckFileSeconds = 60;
+// The kernel's send buffer, which it doubles: a reader that stops reading pins this much of
+// the kernel's memory, and what else it is sent waits in the queue above, where it counts.
+// A room's messages are small; a file to a far reader wants a little more.
+constexpr int kWebSocketSendBuffer = 32 * 1024;
+constexpr int kFileSendBuffer = 128 * 1024;
 constexpr std::string_view kHealthPath = "/health";
 
 // The system's codes, each beginning with the relay's name in its fleet.
-RoomSecrets fleetSecrets(char fleetId) {
-    RoomSecrets secrets = secureSecrets();
+// The system's codes and tokens, the tokens signed under the relay's key (a new one at each
+// start where no file keeps it), each code beginning with the relay's name in its fleet.
+RoomSecrets relaySecrets(const ServerOptions& options) {
+    const char fleetId = options.fleetId;
+    RoomSecrets secrets = secureSecrets(options.keyFile.empty() ? newSecretKey() : seatKeyFrom(options.keyFile));
     if (fleetId == 0) return secrets;
     secrets.code = [fleetId, code = secrets.code] {
         std::string named = code();
@@ -233,6 +244,10 @@ private:
 
     void onRequest(beast::error_code error) {
         reading_ = false;
+        if (error && !closing_ && error.category() == http::make_error_code(http::error::bad_target).category() &&
+            error != http::error::end_of_stream && error != http::error::partial_message) {
+            return refuseRequest(error);
+        }
         if (error || closing_) return end();
         const Request& request = parser_->get();
         if (proxy_) {
@@ -293,6 +308,21 @@ private:
         write(response);
     }
 
+    // A request that cannot be read is answered, and the connection closed: a request line
+    // past the limit 414, the header 431, anything else 400.
+    void refuseRequest(beast::error_code error) {
+        const auto buffered = buffer_.cdata();
+        const std::string_view start(static_cast<const char*>(buffered.data()), buffered.size());
+        const bool longLine = start.find('\n') == std::string_view::npos;
+        http::status status = http::status::bad_request;
+        if (error == http::error::header_limit) {
+            status = longLine ? http::status::uri_too_long : http::status::request_header_fields_too_large;
+        }
+        Request request;
+        request.version(11);
+        respond(status, std::string(http::obsolete_reason(status)) + "\n", request, false);
+    }
+
     void respond(http::status status, const std::string& text, const Request& request, bool keepAlive) {
         auto response = std::make_shared<http::response<http::string_body>>(status, request.version());
         response->set(http::field::server, "tarven-relay");
@@ -320,6 +350,8 @@ private:
     }
 
     void upgrade() {
+        beast::error_code ignored;
+        socket_.set_option(asio::socket_base::send_buffer_size(kWebSocketSendBuffer), ignored);
         ws_.emplace(std::move(socket_));
         const Limits& limits = server_.options.limits;
         ws_->set_option(websocket::stream_base::timeout{span(limits.handshakeSeconds), websocket::stream_base::none(), false});
@@ -333,7 +365,14 @@ private:
         ws_->auto_fragment(false);
         ws_->binary(true);
         accepting_ = true;
-        ws_->async_accept(parser_->get(), [self = shared_from_this()](beast::error_code error) {
+        // What came behind the request (a frame sent before our answer) is the WebSocket's
+        // first: Beast takes it only with the request's own bytes before it, so the request
+        // is written out again for it.
+        std::ostringstream request;
+        request << parser_->get();
+        const std::string read = request.str() + beast::buffers_to_string(buffer_.data());
+        buffer_.consume(buffer_.size());
+        ws_->async_accept(asio::buffer(read), [self = shared_from_this()](beast::error_code error) {
             self->accepting_ = false;
             // A WebSocket reads no more requests.
             self->parser_.reset();
@@ -459,8 +498,9 @@ private:
 
 RelayServer::Impl::Impl(const ServerOptions& given)
     : options(given),
-      rooms(options.limits, *this, fleetSecrets(options.fleetId), [this](const std::string& line) { log(line); }) {
+      rooms(options.limits, *this, relaySecrets(options), [this](const std::string& line) { log(line); }) {
     if (!options.web.empty()) web.emplace(options.web);
+    rooms.setServesPage(web.has_value());
     beast::error_code error;
     signals.add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {
@@ -507,6 +547,7 @@ void RelayServer::Impl::accept() {
         const tcp::endpoint peer = socket.remote_endpoint(ignored);
         if (ignored) return;
         socket.set_option(tcp::no_delay(true), ignored);
+        socket.set_option(asio::socket_base::send_buffer_size(kFileSendBuffer), ignored);
         const ConnectionId id = nextId++;
         const Seconds now = clockNow();
         const IpAddress from = ipAddress(peer.address());

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "relay/ClientAddress.h"
 #include "relay/Limits.h"
 
@@ -22,6 +22,9 @@ struct ServerOptions {
     // with it, so that a proxy in front sends a room's players to the relay that has it.
     // None: codes of any symbols.
     char fleetId = 0;
+    // The file of the key that signs the seats' tokens, made when there is none; a fleet's
+    // relays share it. Empty: a key of this run's own.
+    std::string keyFile;
 };
 
 // The relay: one port, the rooms' WebSocket at /play and, given a folder, the web build's

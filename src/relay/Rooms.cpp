@@ -6,8 +6,8 @@
 #include <limits>
 #include <variant>
 
-#include "netplay/NetPlatforms.h"
-#include "netplay/WireFormat.h"
+#include "stream/StreamCuts.h"
+#include "stream/WireFormat.h"
 #include "relay/Secrets.h"
 
 namespace tarven::relay {
@@ -31,8 +31,8 @@ const Bytes& presenceMessage(bool present) {
     return present ? there : away;
 }
 const Bytes& goneMessage(RoomGone::Why why) {
-    static const std::array<Bytes, 9> gone = [] {
-        std::array<Bytes, 9> all;
+    static const std::array<Bytes, 10> gone = [] {
+        std::array<Bytes, 10> all;
         for (std::size_t i = 1; i < all.size(); ++i) all[i] = roomMessage(RoomGone{static_cast<RoomGone::Why>(i)});
         return all;
     }();
@@ -63,6 +63,10 @@ std::string seconds(double s) {
     return text + " s";
 }
 
+// A brought-back room's guest seat, until its holder comes back with its token: like no
+// token, it is never matched.
+constexpr std::string_view kGuestUnknown = "?";
+
 std::uint16_t protocolOf(const online::RoomMessage& message) {
     if (const auto* m = std::get_if<online::MakeRoom>(&message)) return m->protocol;
     if (const auto* m = std::get_if<online::JoinRoom>(&message)) return m->protocol;
@@ -72,7 +76,9 @@ std::uint16_t protocolOf(const online::RoomMessage& message) {
 
 }  // namespace
 
-RoomSecrets secureSecrets() { return {newRoomCode, newSeatToken}; }
+RoomSecrets secureSecrets(const std::string& key) {
+    return {newRoomCode, newSeatToken, key.empty() ? nullptr : std::make_shared<const SeatSigner>(key)};
+}
 
 bool Rooms::Allowance::take(double amount, double rate, double burst, Seconds now) {
     left = std::min(burst, left + (now - at) * rate);
@@ -159,6 +165,7 @@ void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool b
             return violation(c, "a message before the relay answered the first");
         case Connection::State::Seated:
             if (alive) return send(c, aliveMessage());
+            if (room && std::holds_alternative<online::Leave>(*room)) return leave(c);
             if (room) return violation(c, "a room message from a connection that has its seat");
             if (c.role == Role::Maker) return fromMaker(c, std::get<net::Message>(*wire), bytes);
             if (c.role == Role::Guest) return fromGuest(c, std::get<net::Message>(*wire), bytes);
@@ -248,12 +255,12 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
     room.madeFrom = c.address->first;
     room.made = now_;
     room.seed = make.seed;
-    room.makerToken = secrets_.token();
+    room.makerToken = seatToken(room, Role::Maker);
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0}));
+    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0, servesPage_}));
     note("room " + code + " made by " + c.address->first + " (" + printable(make.program) + ")");
 }
 
@@ -266,8 +273,17 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     Room& room = at->second;
     if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
-        if (!room.guestToken.empty()) return refuse(c, RoomGone::Why::Full, room.code);
-        room.guestToken = secrets_.token();
+        if (!room.guestToken.empty()) {
+            // A guest away past a few seconds is taken for one that is not coming back with
+            // its token (another browser, the seat kept nowhere): its seat goes to whoever
+            // comes with the room's code, and the old token holds nothing any more.
+            // A brought-back room's guest is not known yet: its seat waits for it.
+            if (room.guest != 0 || room.guestToken == kGuestUnknown || now_ - room.guestAway < limits_.freeSeatSeconds) {
+                return refuse(c, RoomGone::Why::Full, room.code);
+            }
+            note("room " + room.code + ": the guest's empty seat goes to " + c.address->first);
+        }
+        room.guestToken = seatToken(room, Role::Guest);
         room.guest = c.id;
         c.role = Role::Guest;
     } else {
@@ -288,19 +304,30 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
          (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
          " from " + c.address->first + " (" + printable(joining.program) + ")");
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
-                                       room.seed, guest ? room.nextKey : 0, room.polls}));
+                                       room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
     send(c, presenceMessage(room.maker != 0));
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
 }
 
+std::string Rooms::seatToken(Room& room, Role role) {
+    if (!secrets_.signer) return secrets_.token();
+    const std::uint8_t giving = role == Role::Guest ? room.guestGivings++ : 0;
+    return secrets_.signer->token(room.code, {role, giving});
+}
+
 void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     const auto at = rooms_.find(back.code);
-    if (at == rooms_.end()) {
-        wrongGuess(c);
-        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
-    }
+    if (at == rooms_.end()) return unknownRoom(c, back);
+    c.awaitingSince.reset();
     Room& room = at->second;
+    if (room.guestToken == kGuestUnknown && secrets_.signer) {
+        const std::optional<SignedSeat> seat = secrets_.signer->check(room.code, back.token);
+        if (seat && seat->role == Role::Guest) {
+            room.guestToken = back.token;
+            room.guestGivings = static_cast<std::uint8_t>(seat->giving + 1);
+        }
+    }
     // Both compared, whichever matches, so that the time tells nothing.
     const bool maker = sameSecret(back.token, room.makerToken);
     const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
@@ -322,7 +349,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.room = &room;
     note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
-                                       room.nextKey, room.polls}));
+                                       room.nextKey, room.polls, servesPage_}));
     if (guest) {
         catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
         send(c, presenceMessage(room.maker != 0));
@@ -342,6 +369,57 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     room.keysAwayFrom.reset();
     send(c, presenceMessage(room.guest != 0));
     toViewers(room, presenceMessage(true), false);
+}
+
+void Rooms::unknownRoom(Connection& c, const online::Rejoin& back) {
+    const std::optional<SignedSeat> seat = secrets_.signer ? secrets_.signer->check(back.code, back.token) : std::nullopt;
+    if (seat && seat->role == Role::Maker && back.seed && !closing_ && !makingNoRooms_) return restore(c, back);
+    if (seat && seat->role == Role::Guest && !closing_) {
+        if (!c.awaitingSince) {
+            c.awaitingSince = now_;
+            note("room " + printable(back.code) + ": its guest waits for its maker to bring it back");
+        }
+        if (now_ - *c.awaitingSince < limits_.graceSeconds) {
+            c.state = Connection::State::Held;
+            c.held = online::encode(online::WireMessage(online::RoomMessage(back)));
+            c.heldUntil = now_ + std::min(1.0, limits_.graceSeconds);
+            return;
+        }
+        return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
+    }
+    wrongGuess(c);
+    refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
+}
+
+// The maker of a room from before the relay restarted: the room is made again with its
+// code, its seed and nothing of its stream, which the maker sends again, as one that holds
+// more than its room does.
+void Rooms::restore(Connection& c, const online::Rejoin& back) {
+    Address& from = c.address->second;
+    if (rooms_.size() >= limits_.rooms || from.rooms >= limits_.roomsPerAddress) {
+        note(c.address->first + ": refused room " + back.code + " back, too many are open");
+        return gone(c, RoomGone::Why::Refused);
+    }
+    ++from.rooms;
+    Room& room = rooms_[back.code];
+    room.code = back.code;
+    room.madeFrom = c.address->first;
+    room.made = now_;
+    room.seed = *back.seed;
+    room.makerToken = back.token;
+    // The guest's seat as given before: its holder comes back with its token, checked by
+    // the key, and no new guest takes it meanwhile.
+    room.guestToken = std::string(kGuestUnknown);
+    room.guestAway = now_;
+    // The guest's keys go on from the first the maker has not had.
+    room.nextKey = back.keys.value_or(0);
+    room.maker = c.id;
+    c.state = Connection::State::Seated;
+    c.role = Role::Maker;
+    c.room = &room;
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, room.nextKey, 0, servesPage_}));
+    send(c, presenceMessage(false));
+    note("room " + room.code + " brought back by its maker from " + c.address->first);
 }
 
 void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_view bytes) {
@@ -506,6 +584,19 @@ void Rooms::leaveSeat(Connection& c, const std::string& why) {
         case Role::Watcher: std::erase(room->watchers, c.id); break;
     }
     review(*room);
+}
+
+void Rooms::leave(Connection& c) {
+    Room& room = *c.room;
+    // Only a watcher goes, or the game is over already: nothing ends with it.
+    if (c.role == Role::Watcher || room.end) return closeConnection(c, Closing::Normal, "left the room");
+    note("room " + room.code + ": the " + (c.role == Role::Maker ? "maker" : "guest") + " left (on purpose)");
+    // The game is over for the others at once: they are told why, and the room ends.
+    (c.role == Role::Maker ? room.maker : room.guest) = 0;
+    c.state = Connection::State::Leaving;
+    c.room = nullptr;
+    outlet_.close(c.id, Closing::Normal, "left the room");
+    endRoom(room, RoomGone::Why::Left);
 }
 
 void Rooms::review(Room& room) {

@@ -9,9 +9,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "online/RoomMessages.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RoomMessages.h"
+#include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
+#include "relay/SeatSigner.h"
 
 namespace tarven::relay {
 
@@ -45,8 +46,12 @@ public:
 struct RoomSecrets {
     std::function<std::string()> code;
     std::function<std::string()> token;
+    // Where given, it signs the seats' tokens instead: a relay that restarted with the same
+    // key, or another of its fleet, knows them, and a maker can bring its room back.
+    std::shared_ptr<const SeatSigner> signer = nullptr;
 };
-RoomSecrets secureSecrets();
+// With a key: its seats signed under it.
+RoomSecrets secureSecrets(const std::string& key = {});
 
 enum class Admission { Admitted, AddressFull, RelayFull };
 
@@ -85,6 +90,10 @@ public:
     // The relay drains: a maker is refused from now on; the rooms there are play on.
     void makeNoRooms() { makingNoRooms_ = true; }
 
+    // The relay serves the game's page at its own address: the seated are told, for the
+    // links they give.
+    void setServesPage(bool serves) { servesPage_ = serves; }
+
     std::size_t roomCount() const { return rooms_.size(); }
     // What all kept streams take, as counted against the budget.
     std::size_t streamBytes() const { return streamBytes_; }
@@ -110,6 +119,7 @@ private:
         std::uint64_t seed = 0;
         std::string makerToken;
         std::string guestToken;  // empty until the guest's seat is given out
+        std::uint8_t guestGivings = 0;  // how often the guest's seat was given out, for its signature
         ConnectionId maker = 0;
         ConnectionId guest = 0;
         std::vector<ConnectionId> watchers;
@@ -147,6 +157,9 @@ private:
         std::string held;  // the opening message of a slowed address, answered at `heldUntil`
         bool guessCounted = false;  // held: counted as a wrong guess until it proves right
         Seconds heldUntil = 0;
+        // A guest whose seat is signed, in a room this relay knows not (yet): held, and asked
+        // again, until the room's maker brings it back or the grace is over.
+        std::optional<Seconds> awaitingSince;
     };
 
     // False, and the connection refused, when it sends faster than it may.
@@ -156,6 +169,10 @@ private:
     void makeRoom(Connection& c, const online::MakeRoom& make);
     void join(Connection& c, const online::JoinRoom& join);
     void rejoin(Connection& c, const online::Rejoin& rejoin);
+    // A seat this relay never gave, signed by its key: a room from before a restart.
+    void unknownRoom(Connection& c, const online::Rejoin& rejoin);
+    void restore(Connection& c, const online::Rejoin& rejoin);
+    std::string seatToken(Room& room, online::Role role);
     void fromMaker(Connection& c, const net::Message& message, std::string_view bytes);
     void fromGuest(Connection& c, const net::Message& message, std::string_view bytes);
     void catchUp(Connection& c, const Room& room, std::uint64_t from);
@@ -172,6 +189,8 @@ private:
     void closeConnection(Connection& c, Closing how, const std::string& why);
     // Out of its seat: the other player hears of it, and the room may end.
     void leaveSeat(Connection& c, const std::string& why);
+    // The player says it leaves: the room ends for the others.
+    void leave(Connection& c);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
     // A connection from it fewer; forgotten when nothing is left of it.
@@ -193,6 +212,7 @@ private:
     bool closing_ = false;
     bool makingNoRooms_ = false;
     std::size_t streamBytes_ = 0;
+    bool servesPage_ = false;
     std::unordered_map<std::string, Address> addresses_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::relay {
 

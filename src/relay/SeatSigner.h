@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::relay {
 

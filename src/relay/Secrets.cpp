@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 
 namespace tarven::relay {
 
@@ -33,6 +33,12 @@ std::string newRoomCode() {
     // 32 symbols: the low five bits of each byte are uniform.
     for (const unsigned char b : bytes) code += kCodeAlphabet[b % kCodeAlphabet.size()];
     return code;
+}
+
+std::string newSecretKey() {
+    std::string key(32, '\0');
+    secureBytes(reinterpret_cast<unsigned char*>(key.data()), key.size());
+    return key;
 }
 
 std::string newSeatToken() {

@@ -88,6 +88,10 @@ WebFiles::WebFiles(const fs::path& folder) {
         }
         const fs::path inside = real.lexically_relative(root);
         if (inside.empty() || *inside.begin() == ".." || !fs::is_regular_file(real)) continue;
+        // Nor where a link leads to something hidden.
+        const bool hidden = std::any_of(inside.begin(), inside.end(),
+                                        [](const fs::path& part) { return part.string().rfind('.', 0) == 0; });
+        if (hidden) continue;
         File file;
         file.type = typeOf(entry->path().filename().string());
         file.plain = readWhole(real);
@@ -143,7 +147,13 @@ bool WebFiles::takesGzip(std::string_view header) {
             }
         }
         if (coding != "gzip" && coding != "x-gzip" && coding != "*") continue;
-        if (rest.rfind("q=", 0) == 0 && std::strtod(rest.c_str() + 2, nullptr) <= 0) continue;
+        // A weight is 0 to 1 with three decimals at most; anything else ("nan") is none.
+        if (rest.rfind("q=", 0) == 0) {
+            const std::string weight = rest.substr(2);
+            const bool number = !weight.empty() && weight.size() <= 5 &&
+                                weight.find_first_not_of("0123456789.") == std::string::npos;
+            if (!number || !(std::strtod(weight.c_str(), nullptr) > 0)) continue;
+        }
         return true;
     }
     return false;

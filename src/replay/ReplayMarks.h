@@ -5,7 +5,7 @@
 #include "core/ProgramObserver.h"
 #include "platform/Random.h"
 #include "platform/Screen.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 

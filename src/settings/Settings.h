@@ -29,6 +29,7 @@ struct Settings {
     DesktopSetup desktop;            // how the window opens and the game sounds
     ComputerChoice computer;         // the sides the computer plays, and how well
     std::string server;              // the relay of online games, "ws://host:port"; empty: none
+    std::string page;                // a page that serves the game, for a room's link; empty: the relay's
     std::vector<KeyRebinding> keys;  // in the file's order, each name once
 
     bool operator==(const Settings&) const = default;

@@ -173,6 +173,19 @@ struct RelayAddress {
     static std::string named(const std::string& address) { return address.empty() ? "none" : written(address); }
 };
 
+// The address of a web page that serves the game; empty is none, and is never written.
+struct PageAddress {
+    using Type = std::string;
+    static std::optional<std::string> read(const toml::node& node) {
+        const auto* text = node.as_string();
+        if (text == nullptr || (!text->get().empty() && !online::isPageAddress(text->get()))) return std::nullopt;
+        return text->get();
+    }
+    static std::string written(const std::string& address) { return quoted(address); }
+    static std::string needs() { return "a page's address in quotes, such as \"https://games.example/tarven/\""; }
+    static std::string named(const std::string& address) { return address.empty() ? "none" : written(address); }
+};
+
 constexpr std::array kComputerSides{ComputerSides::None, ComputerSides::Yellow, ComputerSides::Green,
                                     ComputerSides::Both};
 // A level from 1 to 5, written as a number; the names of the levels are read too, the
@@ -271,6 +284,12 @@ constexpr Setting kSettings[] = {
         "The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
         "or \"wss://HOST:PORT\"; --server sets it.",
         "\"ws://relay.example:7437\""),
+    setting<PageAddress, &Settings::page>(
+        "page",
+        "A web page that serves the game, for the link a room's maker gives (it names the\n"
+        "relay when it is not the page's own). Without it the link is the relay's own page,\n"
+        "when the relay serves one (tarven-relay --web), else only the room's code is given.",
+        "\"https://games.example/tarven/\""),
 };
 static_assert(!kSettings[0].comment.empty(), "the first setting opens a group");
 

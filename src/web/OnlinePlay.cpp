@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "netplay/NetPlatforms.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 #include "web/WebChannel.h"
 #include "web/WebPlatform.h"
@@ -24,13 +24,17 @@ const char* roleName(online::Role role) {
     return "";
 }
 
-// The page keeps the seat for the tab, puts the room in its address and shows the
-// invitation (the maker's) or the room watched.
+// The page keeps the seat for the tab and the browser, puts the room in its address and
+// shows the invitation (the maker's: the page's own address, which serves the game) or the
+// room watched.
 void tellSeated(const online::Seat& seat) {
-    const std::string link = online::roomLink(seat.url, seat.code);
-    EM_ASM({ TarvenPage.onlineSeated(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2), UTF8ToString($3), UTF8ToString($4)); },
-           roleName(seat.role), seat.code.c_str(), seat.token.c_str(), seat.url.c_str(), link.c_str());
+    EM_ASM({ TarvenPage.onlineSeated(UTF8ToString($0), UTF8ToString($1), UTF8ToString($2), UTF8ToString($3)); },
+           roleName(seat.role), seat.code.c_str(), seat.token.c_str(), seat.url.c_str());
 }
+
+// How a game in the room went: the other player leaving ends it as a finished one, and
+// says so. The game is over here: the room hears this player leave, unless it is gone.
+
 
 // What the network wrappers say of the link: in the page's corner, and as the game's
 // status (the title, and over the picture while it holds the game up).
@@ -49,12 +53,20 @@ private:
     std::string last_;
 };
 
+template <class Link>
+OnlineEnd ended(Link& link, const GameEnd& end, const PageStatus& status) {
+    const std::optional<std::string> gone = link.gone();
+    link.close();
+    if (end.status == 0) return {end, link.otherLeft() ? "the game is over: " + gone.value_or("") : std::string()};
+    return {end, status.last()};
+}
+
 // Whether a link's error is the relay's word that the seat is no more (the room is gone,
 // or the seat not in it), rather than a relay out of reach or refusing for now.
 bool seatGone(const std::string& error) {
     using Why = online::RoomGone::Why;
     for (const Why why : {Why::NoSuchRoom, Why::Full, Why::Ended, Why::Abandoned, Why::Closing, Why::Version,
-                          Why::BadSeat}) {
+                          Why::BadSeat, Why::Left}) {
         if (error == online::whyInWords(why)) return true;
     }
     return false;
@@ -75,8 +87,7 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     game.seed = link->seed();
     game.recording = &recording;
     game.players = &platform;
-    const GameEnd end = playGame(host, game, observer);
-    return {end, end.status == 0 ? std::string() : status.last()};
+    return ended(*link, playGame(host, game, observer), status);
 }
 
 OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
@@ -86,6 +97,12 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
         asked.token.empty()
             ? online::RoomGuestLink::join(webChannels(), url, asked.code, asked.role, error)
             : online::RoomGuestLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
+    // A seat kept that went to another guest meanwhile: the room's link joins it again, as
+    // a new guest, if its seat is free.
+    if (!link && !asked.token.empty() && error == online::whyInWords(online::RoomGone::Why::BadSeat)) {
+        error.clear();
+        link = online::RoomGuestLink::join(webChannels(), url, asked.code, online::Role::Guest, error);
+    }
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
@@ -96,8 +113,7 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     game.replay = &guest;
     game.recording = &recording;
     if (asked.role != online::Role::Watcher) game.players = &platform;
-    const GameEnd end = playGame(guest, game, observer);
-    return {end, end.status == 0 ? std::string() : status.last()};
+    return ended(*link, playGame(guest, game, observer), status);
 }
 
 }  // namespace

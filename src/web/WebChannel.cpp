@@ -6,7 +6,7 @@
 #include <deque>
 #include <utility>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "web/WebPage.h"
 
 namespace tarven {

@@ -8,7 +8,7 @@
 
 #include "computer/ComputerChoice.h"
 #include "menu/GameStatus.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/Overlay.h"
 #include "platform/PadInput.h"
 #include "platform/PresentLayout.h"

@@ -12,7 +12,7 @@
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
 #include "recording/RecordingFiles.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
 #include "web/TouchControls.h"
 #include "web/WebPage.h"

@@ -21,7 +21,7 @@
 #include <optional>
 #include <thread>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "websocket/WebSocketUrl.h"
 
 namespace tarven::websocket {

@@ -63,7 +63,7 @@ echo "package: tarven-relay needs $relay_depends"
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" --component relay >/dev/null
-grep -qx "ExecStart=$prefix/bin/tarven-relay --web $prefix/share/tarven-relay/web \$TARVEN_RELAY_OPTIONS" \
+grep -qx "ExecStart=$prefix/bin/tarven-relay --key \${STATE_DIRECTORY}/seat.key --web $prefix/share/tarven-relay/web \$TARVEN_RELAY_OPTIONS" \
   "$prefix/lib/systemd/system/tarven-relay.service" ||
   fail "the unit installed under a prefix says $(grep ExecStart "$prefix/lib/systemd/system/tarven-relay.service")"
 verify() {
@@ -83,7 +83,7 @@ told=$(/usr/bin/tarven-relay --version)
 echo "package: installed, tarven and tarven-relay say version $version"
 # The relay's unit: its own user, made for the run; restarted when it fails; the program
 # installed, serving the page installed; and nothing that starts it until someone enables it.
-for line in "DynamicUser=yes" "Restart=on-failure" "ExecStart=/usr/bin/tarven-relay --web $web \$TARVEN_RELAY_OPTIONS" \
+for line in "DynamicUser=yes" "Restart=on-failure" "ExecStart=/usr/bin/tarven-relay --key \${STATE_DIRECTORY}/seat.key --web $web \$TARVEN_RELAY_OPTIONS" \
   "WantedBy=multi-user.target"; do
   grep -qx "$line" "$unit" || fail "$unit has no line '$line'"
 done

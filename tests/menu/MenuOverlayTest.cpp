@@ -10,7 +10,7 @@
 #include "TempFolder.h"
 #include "input/Bindings.h"
 #include "recording/RecordingFiles.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 namespace {

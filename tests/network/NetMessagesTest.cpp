@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 #include "network/NetSession.h"
 
 namespace tarven::net {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::net::test {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 #include "platform/SteadyClock.h"
 
 namespace tarven::online {

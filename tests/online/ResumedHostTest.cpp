@@ -11,6 +11,7 @@
 #include "platform/ProgramExit.h"
 #include "play/PlayGame.h"
 #include "recording/GameDigest.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::net {
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "netplay/NetPlatforms.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::online {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::online {
 namespace {
@@ -14,16 +14,19 @@ TEST(RoomMessages, EveryMessageReadsBackAsItWasWrittenAndGamesMessagesPassThroug
         RoomMessage(MakeRoom{kRoomProtocol, "tarven", 0xFEDCBA9876543210ull}),
         RoomMessage(JoinRoom{kRoomProtocol, "tarven", "ABCDEFG", Role::Guest}),
         RoomMessage(JoinRoom{kRoomProtocol, "tarven", "ABCDEFG", Role::Watcher}),
-        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", std::string(net::kTokenLength, 'a'), 123456, std::nullopt}),
-        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", "t", 5, 0}),
-        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", "t", 5, 1u << 20}),
+        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", std::string(net::kTokenLength, 'a'), 123456, std::nullopt, std::nullopt}),
+        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", "t", 5, 0, std::nullopt}),
+        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", "t", 5, 1u << 20, std::nullopt}),
+        RoomMessage(Rejoin{kRoomProtocol, "ABCDEFG", "t", 5, 3, std::uint64_t{0xfedcba9876543210}}),
         RoomMessage(Seated{Role::Maker, "ABCDEFG", "t", 5, 6, 7}),
-        RoomMessage(Seated{Role::Watcher, "ABCDEFG", "", 5, 0, 1'000'000}),
+        RoomMessage(Seated{Role::Watcher, "ABCDEFG", "", 5, 0, 1'000'000, true}),
         RoomMessage(Presence{true}),
         RoomMessage(Presence{false}),
         RoomMessage(RoomGone{RoomGone::Why::Full}),
         RoomMessage(RoomGone{RoomGone::Why::BadSeat}),
+        RoomMessage(RoomGone{RoomGone::Why::Left}),
         RoomMessage(Alive{}),
+        RoomMessage(Leave{}),
         net::Message(net::Polls{3, {{0, "a"}, {300, ""}}}),
         net::Message(net::Key{7, "4"}),
         net::Message(net::End{250}),
@@ -52,7 +55,9 @@ TEST(RoomMessages, AnythingMalformedIsNoMessage) {
         {"no such role", join.substr(0, join.size() - 1) + "\x04"},
         {"joining as the maker", join.substr(0, join.size() - 1) + "\x01"},
         {"presence neither", "\x44\x02"},
-        {"no such reason", "\x45\x09"},
+        {"no such reason", "\x45\x0A"},
+        {"a page neither served nor not", seated.substr(0, seated.size() - 1) + "\x02"},
+        {"a Leave with more", "\x47x"},
         {"larger than any message", std::string(1, '\x04') + std::string(net::kLargestMessage, 'x')},
     };
     for (const Case& c : cases) EXPECT_FALSE(decodeWire(c.bytes)) << c.name;
@@ -95,8 +100,33 @@ TEST(RoomLinks, TheRelaysAddressesAreReadAndTheLinkIsItsPage) {
         {"relay.example:7437", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(playUrl(c.server), c.url) << c.server;
-    EXPECT_EQ(roomLink("ws://127.0.0.1:7437/play", "ABCDEFG"), "http://127.0.0.1:7437/?room=ABCDEFG");
-    EXPECT_EQ(roomLink("wss://relay.example/play", "ABCDEFG"), "https://relay.example/?room=ABCDEFG");
+}
+
+// The link a maker gives: a page that serves the game, naming the relay when it is not
+// the page's own; none where no page is known.
+TEST(RoomLinks, LinkIsAPageThatServesTheGame) {
+    struct Case {
+        std::string url;
+        bool relayServesPage;
+        std::string page;
+        std::optional<std::string> link;
+    };
+    const Case cases[] = {
+        {"ws://127.0.0.1:7437/play", true, "", "http://127.0.0.1:7437/?room=ABCDEFG"},
+        {"wss://relay.example/play", true, "", "https://relay.example/?room=ABCDEFG"},
+        {"ws://127.0.0.1:7437/play", false, "", std::nullopt},
+        {"wss://relay.example/play", false, "https://relay.example/", "https://relay.example/?room=ABCDEFG"},
+        {"wss://relay.example/play", true, "https://games.example/tarven/",
+         "https://games.example/tarven/?room=ABCDEFG&server=wss://relay.example"},
+        {"ws://relay.example/play", false, "https://relay.example/", "https://relay.example/?room=ABCDEFG&server=ws://relay.example"},
+        {"ws://10.0.0.2:7437/play", false, "http://10.0.0.2:8000/?players=none",
+         "http://10.0.0.2:8000/?players=none&room=ABCDEFG&server=ws://10.0.0.2:7437"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(roomLink(c.url, "ABCDEFG", c.relayServesPage, c.page), c.link) << c.url << " " << c.page;
+    for (const std::string page : {"https://games.example/tarven/", "http://10.0.0.2:8000"}) EXPECT_TRUE(isPageAddress(page));
+    for (const std::string page : {"", "games.example", "ftp://x", "https://", "https:///x", "https://a b", "https://x/#y"}) {
+        EXPECT_FALSE(isPageAddress(page)) << page;
+    }
 }
 
 }  // namespace

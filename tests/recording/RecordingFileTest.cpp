@@ -9,7 +9,7 @@
 
 #include "TempFolder.h"
 #include "recording/RecordingFiles.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 #include "recording/Replayer.h"
 
 namespace tarven::test {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "RelayClient.h"
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::relay::test {
 

@@ -77,6 +77,7 @@ std::string RawSocket::receive(double seconds, const std::string& until) {
             break;
         }
         got.append(bytes, static_cast<std::size_t>(read));
+        received_ += static_cast<std::size_t>(read);
         if (left == 0) break;
     }
     return got;

@@ -22,6 +22,8 @@ public:
     std::string receive(double seconds, const std::string& until = {});
     // The relay closed it (read to its end or reset) within `seconds`.
     bool closedWithin(double seconds);
+    // The bytes read from it so far.
+    std::size_t received() const { return received_; }
     // Stops reading: what the relay sends piles up in the kernel.
     void shrinkReceiveBuffer();
     int fd() const { return fd_; }
@@ -37,6 +39,7 @@ private:
     explicit RawSocket(int fd) : fd_(fd) {}
     int fd_ = -1;
     bool ended_ = false;
+    std::size_t received_ = 0;
 };
 
 }  // namespace tarven::relay::test

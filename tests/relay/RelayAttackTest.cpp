@@ -3,7 +3,9 @@
 // forwarding as fast as ever: nothing a stranger sends hurts another player.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,26 @@ namespace tarven::relay::test {
 namespace {
 
 const std::string kStranger = "127.0.0.2";
+
+// What the kernel holds unsent on the relay's sockets at `port` to the peers from 127.0.0.first
+// up to 127.0.0.last, each: /proc/net/tcp's tx_queue.
+std::vector<std::size_t> unsentTo(std::uint16_t port, int first, int last) {
+    std::vector<std::size_t> unsent;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const unsigned localPort = std::stoul(local.substr(local.find(':') + 1), nullptr, 16);
+        const unsigned remoteHost = std::stoul(remote.substr(0, remote.find(':')), nullptr, 16);
+        const int lastByte = static_cast<int>(remoteHost >> 24);  // little-endian: 127.0.0.x is 0x..00007F
+        if (localPort != port || lastByte < first || lastByte > last) continue;
+        unsent.push_back(std::stoul(queues.substr(0, queues.find(':')), nullptr, 16));
+    }
+    return unsent;
+}
 
 std::unique_ptr<RawSocket> raw(std::uint16_t port, const std::string& source = kStranger) {
     auto socket = RawSocket::open(port, source);
@@ -259,9 +281,107 @@ TEST(RelayAttack, GuessesCountAsTheyComeAndARightTokenIsNeverRefused) {
              EXPECT_EQ(refused, 14);
              guest.reset();
              auto back = connected(port, kStranger);
-             back->send(room(online::Rejoin{kProtocol, made.seat.code, seat.token, 0, std::nullopt}));
+             back->send(room(online::Rejoin{kProtocol, made.seat.code, seat.token, 0, std::nullopt, std::nullopt}));
              EXPECT_EQ(seatOf(back->receiveNotAlive(1)).value_or(online::Seated{}).role, Role::Guest)
                  << "a right token comes back at once, whatever its address guessed";
+         }},
+    });
+}
+
+TEST(RelayAttack, AReaderThatStopsReadingIsCutOffBeforeItPinsMuch) {
+    runAttacks({
+        {"watchers that never read a stream of megabytes",
+         {"--byte-rate", "100000000", "--byte-burst", "100000000", "--rate", "100000", "--burst", "100000",
+          "--poll-rate", "100000000", "--stream-keys", "10000000", "--stream-memory-per-address", "64"},
+         [](std::uint16_t port, LiveRoom& beside) {
+             MadeRoom made = makeRoom(port, "127.0.0.3");
+             std::vector<std::unique_ptr<RawSocket>> stuck;
+             const std::string alive = RawSocket::binary(online::encode(room(online::Alive{})));
+             for (int i = 0; i < 4; ++i) {
+                 auto socket = RawSocket::open(port, "127.0.0." + std::to_string(10 + i));
+                 ASSERT_TRUE(socket);
+                 socket->shrinkReceiveBuffer();
+                 socket->send(RawSocket::upgradeRequest());
+                 EXPECT_EQ(socket->receive(5, "\r\n\r\n").rfind("HTTP/1.1 101", 0), 0u);
+                 socket->send(RawSocket::binary(
+                     online::encode(room(online::JoinRoom{kProtocol, "x", made.seat.code, Role::Watcher}))));
+                 EXPECT_NE(socket->receive(5, made.seat.code).find(made.seat.code), std::string::npos) << "seated";
+                 stuck.push_back(std::move(socket));
+             }
+             // 4 MB of the game, which a watcher's queue (1 MB) and the kernel's buffers must
+             // not hold between them: the relay cuts it off. Before that, the kernel holds
+             // little of it.
+             std::uint64_t polls = 0;
+             std::size_t sent = 0;
+             for (int i = 0; i < 300; ++i) {
+                 if (i == 60) {
+                     // Some 900 kB sent: what the kernel holds of it for each, for a while.
+                     std::size_t most = 0;
+                     const auto until = Clock::now() + std::chrono::seconds(1);
+                     while (Clock::now() < until) {
+                         for (const std::size_t bytes : unsentTo(port, 10, 13)) most = std::max(most, bytes);
+                         beside.tend();
+                     }
+                     EXPECT_LE(most, 140'000u) << "kernel bytes a reader that stopped pins";
+                 }
+                 net::Polls batch{polls, {}};
+                 for (int k = 0; k < 1300; ++k) batch.polls.push_back({0, "ArrowLeft"});
+                 const std::string bytes = net::encode(batch);
+                 made.maker->sendBytes(bytes);
+                 sent += bytes.size();
+                 polls += 1300;
+                 if (i % 10 == 0) {
+                     for (auto& socket : stuck) socket->send(alive);
+                     made.maker->send(room(online::Alive{}));
+                     beside.tend();
+                 }
+             }
+             EXPECT_GT(sent, 4'000'000u);
+             for (auto& socket : stuck) {
+                 EXPECT_TRUE(socket->closedWithin(5)) << "a watcher that never reads";
+                 EXPECT_LT(socket->received(), 1'500'000u) << "what a reader that stopped was sent";
+             }
+             EXPECT_FALSE(made.maker->closed());
+         }},
+    });
+}
+
+TEST(RelayAttack, TheSmallerOnes) {
+    runAttacks({
+        {"a frame right behind the upgrade, in the same write", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             auto socket = raw(port);
+             socket->send(RawSocket::upgradeRequest() +
+                          RawSocket::binary(online::encode(
+                              room(online::JoinRoom{kProtocol, "x", beside.made.code, Role::Watcher}))));
+             EXPECT_NE(socket->receive(5, beside.made.code).find(beside.made.code), std::string::npos)
+                 << "the pipelined join was answered";
+         }},
+        {"one address takes every watcher's seat", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             std::vector<std::unique_ptr<RelayClient>> watchers;
+             for (int i = 0; i < 4; ++i) watchers.push_back(seated(port, kStranger, beside.made.code, Role::Watcher));
+             auto fifth = connected(port, kStranger);
+             fifth->send(room(online::JoinRoom{kProtocol, "x", beside.made.code, Role::Watcher}));
+             EXPECT_EQ(fifth->receiveNotAlive(5), room(RoomGone{Why::Full}));
+             EXPECT_TRUE(seated(port, "127.0.0.3", beside.made.code, Role::Watcher));
+         }},
+        {"requests that cannot be read are answered", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             const std::vector<std::pair<std::string, std::string>> requests = {
+                 {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 414"},
+                 {"GET / HTTP/1.1\r\nHost: x\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n", "HTTP/1.1 431"},
+                 {"GET /\r\n\r\n", "HTTP/1.1 400"},
+                 {"GET / HTTP/1.1\nHost: x\n\n", "HTTP/1.1 400"},
+                 {"GET / HTTP/1.1\r\nHost: x\r\nContent-Length: -5\r\n\r\n", "HTTP/1.1 400"},
+             };
+             for (const auto& [request, status] : requests) {
+                 auto socket = raw(port);
+                 socket->send(request);
+                 EXPECT_EQ(socket->receive(5, "\r\n").rfind(status, 0), 0u) << request.substr(0, 40);
+                 EXPECT_TRUE(socket->closedWithin(5));
+                 beside.tend();
+             }
          }},
     });
 }

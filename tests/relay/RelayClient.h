@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
 namespace tarven::relay::test {
 

@@ -12,11 +12,46 @@
 #include "LiveRoom.h"
 #include "RelayClient.h"
 #include "RelayProcess.h"
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 #include "TempFolder.h"
 
 namespace tarven::relay::test {
 namespace {
+
+// A player who leaves says so and closes at once, as the programs do: the others are told
+// at once, and the relay still stops cleanly when told to.
+TEST(RelayProcess, APlayerWhoLeavesIsToldToTheOthersAtOnce) {
+    RelayProcess relay;
+    ASSERT_NE(relay.port(), 0);
+    auto maker = connected(relay.port());
+    auto guest = connected(relay.port());
+    ASSERT_TRUE(maker && guest);
+    maker->send(room(online::MakeRoom{kProtocol, "test", 4242}));
+    const online::Seated made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+    guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
+    EXPECT_EQ(seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Guest);
+    EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+    EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
+    maker->send(room(online::Leave{}));
+    maker->close();
+    EXPECT_EQ(guest->receiveNotAlive(5), room(RoomGone{Why::Left}));
+    EXPECT_TRUE(guest->closedWithin(5));
+
+    // After the game's end a player's Leave ends nothing: the room lasts until both went.
+    auto second = connected(relay.port());
+    auto other = connected(relay.port());
+    second->send(room(online::MakeRoom{kProtocol, "test", 4242}));
+    const online::Seated again = seatOf(second->receiveNotAlive(5)).value_or(online::Seated{});
+    other->send(room(online::JoinRoom{kProtocol, "test", again.code, Role::Guest}));
+    EXPECT_EQ(seatOf(other->receiveNotAlive(5)).value_or(online::Seated{}).role, Role::Guest);
+    second->send(game(net::End{0}));
+    second->send(room(online::Leave{}));
+    second->close();
+    other->send(room(online::Leave{}));
+    other->close();
+    EXPECT_TRUE(second->closedWithin(5) && other->closedWithin(5));
+    EXPECT_EQ(relay.terminate(), 0) << relay.log();
+}
 
 TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     RelayProcess relay;
@@ -66,7 +101,7 @@ TEST(RelayProcess, TwoPlayersAndAWatcherPlayARoomThroughTheRelay) {
     guest.reset();
     EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{false}));
     guest = connected(relay.port());
-    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5, std::nullopt}));
+    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5, std::nullopt, std::nullopt}));
     EXPECT_EQ(guest->receiveNotAlive(5), room(online::Seated{Role::Guest, made.code, seated.token, 4242, 1, 8}));
     EXPECT_EQ(guest->receiveNotAlive(5), game(net::Polls{5, {{2, "4"}}}));
     EXPECT_EQ(guest->receiveNotAlive(5), game(net::Check{8, 0xc0ffee}));
@@ -232,7 +267,7 @@ TEST(RelayProcess, HostileClientsAreRefusedOrClosedAndTheRoomBesideGoesOn) {
                  return std::make_pair(answer, std::chrono::duration<double>(Clock::now() - start).count());
              };
              const online::JoinRoom wrongCode{kProtocol, "hostile", "ZZZZZZZ", Role::Watcher};
-             const online::Rejoin wrongToken{kProtocol, beside.made.code, std::string(32, 'f'), 0, std::nullopt};
+             const online::Rejoin wrongToken{kProtocol, beside.made.code, std::string(32, 'f'), 0, std::nullopt, std::nullopt};
              EXPECT_EQ(guess(wrongCode).first, room(RoomGone{Why::NoSuchRoom}));
              EXPECT_EQ(guess(wrongToken).first, room(RoomGone{Why::BadSeat}));
              for (int i = 0; i < 2; ++i) {
@@ -375,6 +410,8 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
     write(temp.path() / "secret.txt", "secret");
     std::filesystem::create_symlink(temp.path() / "secret.txt", web / "outside.txt");
     std::filesystem::create_symlink(web / "sub" / "style.css", web / "inside.css");
+    std::filesystem::create_symlink(web / ".hidden", web / "hidden.txt");
+    std::filesystem::create_symlink(web / ".git" / "config", web / "config.txt");
 
     RelayProcess relay({"--web", web.string()});
     ASSERT_NE(relay.port(), 0);
@@ -416,7 +453,9 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
         }
     }
     EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip"}})->headers["content-encoding"], "gzip");
-    EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", "gzip;q=0, identity"}})->headers.count("content-encoding"), 0u);
+    for (const char* none : {"gzip;q=0, identity", "gzip;q=nan", "gzip;q=-1", "gzip;q=0.000", "gzip;q=1e9"}) {
+        EXPECT_EQ(httpRequest(port, "/", {{"Accept-Encoding", none}})->headers.count("content-encoding"), 0u) << none;
+    }
     auto head = httpRequest(port, "/", {}, "HEAD");
     ASSERT_TRUE(head);
     EXPECT_EQ(head->status, 200);
@@ -424,7 +463,7 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
     EXPECT_TRUE(head->body.empty());
 
     for (const char* outside : {"/../secret.txt", "/%2e%2e/secret.txt", "/sub/../../secret.txt", "/outside.txt",
-                                "/.hidden", "/.git/config", "/%2Fetc%2Fpasswd", "//etc/passwd", "/nothing.js",
+                                "/.hidden", "/.git/config", "/hidden.txt", "/config.txt", "/%2Fetc%2Fpasswd", "//etc/passwd", "/nothing.js",
                                 "/index.html%00", "/%zz"}) {
         const auto answer = httpRequest(port, outside);
         ASSERT_TRUE(answer) << outside;
@@ -454,6 +493,49 @@ TEST(RelayProcess, ItListensOnEveryAddressOfBothKindsOrOnTheOneItIsGiven) {
     ASSERT_NE(ipv6.port(), 0);
     EXPECT_EQ(ipv6.address(), "[::1]:" + std::to_string(ipv6.port()));
     EXPECT_EQ(ipv6.terminate(), 0);
+}
+
+// Killed and started again with its key, on its port: the maker brings its room back, the
+// guest takes its seat again with its token, and the game goes on.
+TEST(RelayProcess, AKilledRelayStartedAgainWithItsKeyTakesItsRoomBackFromItsMaker) {
+    tarven::test::TempFolder folder;
+    const std::string key = (folder.path() / "seat.key").string();
+    auto relay = std::make_unique<RelayProcess>(std::vector<std::string>{"--key", key});
+    ASSERT_NE(relay->port(), 0);
+    const std::uint16_t port = relay->port();
+    online::Seated made, seated;
+    {
+        auto maker = connected(port), guest = connected(port);
+        ASSERT_TRUE(maker && guest);
+        maker->send(room(online::MakeRoom{kProtocol, "test", 555}));
+        made = seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{});
+        guest->send(room(online::JoinRoom{kProtocol, "test", made.code, Role::Guest}));
+        seated = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
+        maker->send(game(net::Polls{0, {{4, "a"}}}));
+        EXPECT_EQ(guest->receiveNotAlive(5), room(online::Presence{true}));
+        EXPECT_EQ(guest->receiveNotAlive(5), game(net::Polls{0, {{4, "a"}}}));
+        relay->signal(SIGKILL);
+        relay->wait(5);
+    }
+    relay = std::make_unique<RelayProcess>(std::vector<std::string>{"--key", key, "--port", std::to_string(port)});
+    ASSERT_EQ(relay->port(), port);
+    auto maker = connected(port), guest = connected(port);
+    ASSERT_TRUE(maker && guest);
+    guest->send(room(online::Rejoin{kProtocol, made.code, seated.token, 5, std::nullopt, std::nullopt}));
+    maker->send(room(online::Rejoin{kProtocol, made.code, made.token, 5, 0, std::uint64_t{555}}));
+    EXPECT_EQ(seatOf(maker->receiveNotAlive(5)).value_or(online::Seated{}).seed, 555u);
+    maker->send(game(net::Polls{0, {{4, "a"}}}));
+    maker->send(game(net::Polls{5, {{1, "b"}}}));
+    const online::Seated back = seatOf(guest->receiveNotAlive(5)).value_or(online::Seated{});
+    EXPECT_EQ(back, (online::Seated{Role::Guest, made.code, seated.token, 555, 0, back.polls}));
+    // From here on the game goes on as before: the next polls reach the guest.
+    maker->send(game(net::Polls{7, {{0, "c"}}}));
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; ++i) {
+        const auto heard = guest->receiveNotAlive(2);
+        reached = heard == game(net::Polls{7, {{0, "c"}}});
+    }
+    EXPECT_TRUE(reached) << relay->log();
 }
 
 }  // namespace

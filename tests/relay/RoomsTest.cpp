@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetPlatforms.h"
+#include "stream/StreamCuts.h"
 #include "relay/Rooms.h"
 
 namespace tarven::relay {
@@ -58,12 +58,15 @@ net::Polls polls(std::uint64_t from, std::vector<RecordedKey> runs) { return net
 class RoomsTest : public ::testing::Test {
 protected:
     RoomsTest() { limits.watchersPerRoom = 3; }
+    // Where a test gives one, the seats are signed by it (a relay's --key).
+    std::shared_ptr<const SeatSigner> signer;
 
     Rooms& rooms() {
         if (!rooms_) {
             // Codes and tokens a test can tell apart; the secure ones are Secrets' own.
             RoomSecrets secrets{[this] { return "ROOM" + std::to_string(100 + codes_++); },
-                                [this] { return "token-" + std::to_string(1000 + tokens_++) + std::string(22, 'x'); }};
+                                [this] { return "token-" + std::to_string(1000 + tokens_++) + std::string(22, 'x'); },
+                                signer};
             rooms_ = std::make_unique<Rooms>(limits, outlet, secrets);
         }
         return *rooms_;
@@ -141,6 +144,12 @@ protected:
         return r;
     }
 
+    // The relay starts again: none of its rooms or connections are left.
+    void restart() {
+        rooms_.reset();
+        outlet.heard.clear();
+    }
+
     Limits limits;
     FakeOutlet outlet;
     double now = 1000;
@@ -207,9 +216,9 @@ TEST_F(RoomsTest, AnOpeningThatFindsNoSeatIsToldWhyAndClosed) {
         {"the guest's seat is taken", online::JoinRoom{online::kRoomProtocol, "t", made.code, Role::Guest}, Why::Full},
         {"another protocol", online::MakeRoom{online::kRoomProtocol + 1, "t", 1}, Why::Version},
         {"another protocol's join", online::JoinRoom{online::kRoomProtocol + 1, "t", made.code, Role::Watcher}, Why::Version},
-        {"a token of no seat", online::Rejoin{online::kRoomProtocol, made.code, std::string(32, 'z'), 0, std::nullopt}, Why::BadSeat},
-        {"an empty token", online::Rejoin{online::kRoomProtocol, made.code, "", 0, std::nullopt}, Why::BadSeat},
-        {"a token in another room", online::Rejoin{online::kRoomProtocol, "ROOM999", made.token, 0, std::nullopt}, Why::NoSuchRoom},
+        {"a token of no seat", online::Rejoin{online::kRoomProtocol, made.code, std::string(32, 'z'), 0, std::nullopt, std::nullopt}, Why::BadSeat},
+        {"an empty token", online::Rejoin{online::kRoomProtocol, made.code, "", 0, std::nullopt, std::nullopt}, Why::BadSeat},
+        {"a token in another room", online::Rejoin{online::kRoomProtocol, "ROOM999", made.token, 0, std::nullopt, std::nullopt}, Why::NoSuchRoom},
     };
     for (const Case& c : cases) {
         const ConnectionId id = connect();
@@ -263,7 +272,7 @@ TEST_F(RoomsTest, AKeySentAgainIsDroppedAndOneAheadClosesTheGuestButNotTheRoom) 
     EXPECT_FALSE(closed(r.maker));
     // Its seat is still its own: it comes back and goes on from the relay's count.
     const ConnectionId back = connect();
-    say(back, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
+    say(back, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt, std::nullopt}));
     const auto heard = told(back);
     ASSERT_FALSE(heard.empty());
     EXPECT_EQ(std::get<online::Seated>(std::get<online::RoomMessage>(heard[0])).keys, 2u);
@@ -333,7 +342,7 @@ TEST_F(RoomsTest, APlayerBackWithItsTokenTakesItsSeatAndCatchesUpFromWhatItHolds
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{false})}));
 
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 12, std::nullopt}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 12, std::nullopt, std::nullopt}));
     EXPECT_EQ(told(guest), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Guest, r.made.code, r.seated.token, 77, 0, 21}),
                                game(polls(12, {{2, "b"}, {6, ""}})), game(net::Check{21, 99}),
@@ -342,13 +351,78 @@ TEST_F(RoomsTest, APlayerBackWithItsTokenTakesItsSeatAndCatchesUpFromWhatItHolds
 
     // A guest that holds more than the room (another game's count) starts again from 0.
     const ConnectionId again = connect();
-    say(again, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 500, std::nullopt}));
+    say(again, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 500, std::nullopt, std::nullopt}));
     const auto heard = told(again);
     ASSERT_GE(heard.size(), 2u);
     EXPECT_EQ(heard[1], game(polls(0, {{9, "a"}, {4, "b"}, {6, ""}})));
     // That rejoin took the seat from the connection before, which is closed, quietly.
     EXPECT_TRUE(closed(guest));
     EXPECT_EQ(outlet.heard[guest].how, Closing::Normal);
+}
+
+// A guest that never comes back with its token (another browser, a seat kept nowhere):
+// past a few seconds its seat goes to whoever joins with the room's code, as the first
+// join did, and the old token holds nothing any more.
+TEST_F(RoomsTest, AGuestsSeatEmptyPastAFewSecondsGoesToTheNextThatJoins) {
+    Room r = playing();
+    say(r.guest, game(net::Key{0, "4"}));
+    told(r.maker);
+    drop(r.guest);
+    told(r.maker);
+    const ConnectionId early = connect();
+    say(early, room(online::JoinRoom{online::kRoomProtocol, "test", r.made.code, Role::Guest}));
+    EXPECT_EQ(told(early), (std::vector<online::WireMessage>{room(RoomGone{Why::Full})}));
+
+    alive(static_cast<int>(limits.freeSeatSeconds), {r.maker});
+    told(r.maker);
+    const ConnectionId next = connect();
+    const online::Seated seated = join(next, r.made.code);
+    EXPECT_EQ(seated.role, Role::Guest);
+    EXPECT_NE(seated.token, r.seated.token);
+    EXPECT_EQ(seated.keys, 1u) << "the new guest's keys go on from the room's count";
+    EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{true})}));
+
+    const ConnectionId old = connect();
+    say(old, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 0, std::nullopt, std::nullopt}));
+    EXPECT_EQ(told(old), (std::vector<online::WireMessage>{room(RoomGone{Why::BadSeat})}));
+    EXPECT_FALSE(closed(next));
+}
+
+// A player who leaves says so: the others' game is over at once, the room with it. A
+// watcher who leaves, or a player after the game's end, ends nothing.
+TEST_F(RoomsTest, APlayerWhoLeavesEndsTheRoomForTheOthersAtOnce) {
+    for (const Role leaver : {Role::Maker, Role::Guest}) {
+        Room r = playing();
+        const ConnectionId watcher = connect();
+        const ConnectionId watcher2 = connect();
+        join(watcher, r.made.code, Role::Watcher);
+        join(watcher2, r.made.code, Role::Watcher);
+        told(r.maker);
+        told(r.guest);
+        say(watcher2, room(online::Leave{}));
+        EXPECT_TRUE(closed(watcher2));
+        EXPECT_FALSE(closed(r.maker) || closed(r.guest) || closed(watcher));
+
+        const ConnectionId gone = leaver == Role::Maker ? r.maker : r.guest;
+        const ConnectionId other = leaver == Role::Maker ? r.guest : r.maker;
+        say(gone, room(online::Leave{}));
+        EXPECT_TRUE(closed(gone));
+        EXPECT_EQ(outlet.heard[gone].how, Closing::Normal);
+        for (const ConnectionId id : {other, watcher}) {
+            const auto heard = told(id);
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.back(), room(RoomGone{Why::Left}));
+            EXPECT_TRUE(closed(id));
+        }
+        EXPECT_EQ(rooms().roomCount(), 0u);
+    }
+    Room r = playing();
+    say(r.maker, game(net::End{10}));
+    told(r.guest);
+    say(r.maker, room(online::Leave{}));
+    EXPECT_EQ(told(r.guest), (std::vector<online::WireMessage>{room(online::Presence{false})}))
+        << "the game had ended: nobody left it";
+    EXPECT_FALSE(closed(r.guest));
 }
 
 TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
@@ -363,7 +437,7 @@ TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
 
     // A page that reloaded holds nothing: the stream from 0, then the key.
     const ConnectionId maker = connect();
-    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 0, std::nullopt}));
+    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 0, std::nullopt, std::nullopt}));
     EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 1, 10}),
                                game(polls(0, {{9, "a"}})), game(net::Key{0, "4"}), room(online::Presence{true})}));
@@ -372,7 +446,7 @@ TEST_F(RoomsTest, AMakerBackGetsTheStreamItLacksAndTheKeysThatCameMeanwhile) {
 
     // A program that holds all it sent, and more, is sent nothing and sends the rest.
     const ConnectionId program = connect();
-    say(program, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 14, std::nullopt}));
+    say(program, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 14, std::nullopt, std::nullopt}));
     EXPECT_EQ(told(program), (std::vector<online::WireMessage>{
                                  room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 1, 10}),
                                  room(online::Presence{true})}));
@@ -390,7 +464,7 @@ TEST_F(RoomsTest, AMakerBackWithItsGameGetsTheKeysItSaysItLacks) {
     drop(r.maker);
     told(r.guest);
     const ConnectionId maker = connect();
-    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 10, 1}));
+    say(maker, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.made.token, 10, 1, std::nullopt}));
     EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Maker, r.made.code, r.made.token, 77, 3, 10}),
                                game(net::Key{1, "4"}), game(net::Key{2, "4"}), room(online::Presence{true})}));
@@ -412,7 +486,7 @@ TEST_F(RoomsTest, TheCatchUpFromAnyPollIsTheKeptStreamFromThere) {
     const online::Seated seated = join(connect(), made.code);
     for (const std::uint64_t from : {std::uint64_t{0}, std::uint64_t{1}, at / 2, at - 1, at}) {
         const ConnectionId guest = connect();
-        say(guest, room(online::Rejoin{online::kRoomProtocol, made.code, seated.token, from, std::nullopt}));
+        say(guest, room(online::Rejoin{online::kRoomProtocol, made.code, seated.token, from, std::nullopt, std::nullopt}));
         std::vector<online::WireMessage> heard = told(guest);
         heard.erase(heard.begin());
         heard.pop_back();  // the maker's presence
@@ -428,7 +502,7 @@ TEST_F(RoomsTest, TheMakersComingAndGoingIsToldAndTheGuestsToTheMaker) {
     drop(r.guest);
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{false})}));
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt, std::nullopt}));
     EXPECT_EQ(told(guest).back(), room(online::Presence{true}));
     EXPECT_EQ(told(r.maker), (std::vector<online::WireMessage>{room(online::Presence{true})}));
     drop(r.maker);
@@ -482,7 +556,7 @@ TEST_F(RoomsTest, ARoomWhoseGameEndedLastsUntilItsPlayersLeftOrTheGraceAfterTheE
     // A guest back in time hears the end.
     drop(r.guest);
     const ConnectionId guest = connect();
-    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt}));
+    say(guest, room(online::Rejoin{online::kRoomProtocol, r.made.code, r.seated.token, 10, std::nullopt, std::nullopt}));
     auto heard = told(guest);
     EXPECT_EQ(heard.at(1), game(net::End{10}));
     drop(r.maker);
@@ -663,6 +737,65 @@ TEST_F(RoomsTest, ClosingTellsEveryConnectionAndTakesNoMore) {
     EXPECT_EQ(rooms().open(99, "192.0.2.1", now), Admission::RelayFull);
     settle();
     EXPECT_EQ(rooms().connectionCount(), 0u);
+}
+
+// A relay started again with its key: the maker brings its room back with its seed and
+// its game, the guest waits for it with its signed seat, and a stranger's token is no seat.
+TEST_F(RoomsTest, ARoomComesBackWithItsMakerAfterARestart) {
+    signer = std::make_shared<const SeatSigner>(std::string(32, 'k'));
+    Room before = playing();
+    EXPECT_EQ(signer->check(before.made.code, before.seated.token), (SignedSeat{Role::Guest, 0}));
+    restart();
+
+    // The guest is back first: held, asked again each second, until its room is.
+    const ConnectionId guest = connect();
+    say(guest, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.seated.token, 10, std::nullopt,
+                                   std::nullopt}));
+    later(1.5);
+    EXPECT_TRUE(told(guest).empty());
+    const ConnectionId stranger = connect();
+    say(stranger, room(online::Rejoin{online::kRoomProtocol, before.made.code, std::string(32, 'a'), 0, std::nullopt,
+                                      std::uint64_t{77}}));
+    EXPECT_EQ(told(stranger), (std::vector<online::WireMessage>{room(RoomGone{Why::NoSuchRoom})}));
+
+    const ConnectionId maker = connect();
+    say(maker, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.made.token, 10, 0,
+                                   std::uint64_t{77}}));
+    EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
+                               room(online::Seated{Role::Maker, before.made.code, before.made.token, 77, 0, 0}),
+                               room(online::Presence{false})}));
+    later(1);
+    const auto back = told(guest);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.front(), room(online::Seated{Role::Guest, before.made.code, before.seated.token, 77, 0, 0}));
+    EXPECT_EQ(told(maker).back(), room(online::Presence{true}));  // after an Alive of the second
+    // The maker sends its game again; the room keeps it and the game goes on.
+    say(maker, game(polls(0, {{9, "a"}})));
+    say(maker, game(polls(10, {{2, "b"}})));
+    const ConnectionId watcher = connect();
+    const online::Seated watching = join(watcher, before.made.code, Role::Watcher);
+    EXPECT_EQ(watching.seed, 77u);
+    EXPECT_EQ(watching.polls, 13u);
+    // A second copy of the room is no room: the maker's token takes its seat, as any return.
+    const ConnectionId again = connect();
+    say(again, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.made.token, 13, 0,
+                                   std::uint64_t{99}}));
+    EXPECT_EQ(std::get<online::Seated>(std::get<online::RoomMessage>(told(again).at(0))).seed, 77u);
+}
+
+// Without the maker the guest's wait ends with the grace.
+TEST_F(RoomsTest, AGuestWaitsForItsRoomNoLongerThanTheGrace) {
+    signer = std::make_shared<const SeatSigner>(std::string(32, 'k'));
+    limits.graceSeconds = 5;
+    const std::string code = "ROOM100";
+    const ConnectionId guest = connect();
+    say(guest, room(online::Rejoin{online::kRoomProtocol, code, signer->token(code, {Role::Guest, 0}), 0,
+                                   std::nullopt, std::nullopt}));
+    alive(4, {guest});
+    EXPECT_FALSE(closed(guest));
+    alive(2, {guest});
+    EXPECT_EQ(told(guest).back(), room(RoomGone{Why::NoSuchRoom}));
+    EXPECT_TRUE(closed(guest));
 }
 
 }  // namespace

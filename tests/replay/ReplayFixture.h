@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven::test {
 

@@ -26,6 +26,7 @@ Settings everythingSet() {
     s.desktop.mute = true;
     s.desktop.swapPads = true;
     s.server = "ws://relay.example:7437";
+    s.page = "https://games.example/tarven/";
     s.keys = {{"shop.yellow.up", "w"}, {"battle.green.fire", "kp 4"}};
     return s;
 }
@@ -115,6 +116,7 @@ TEST(SettingsFormat, ReadsAsAPersonWouldWriteIt) {
                                 "mute = true",
                                 "swap_gamepads = true",
                                 "server = \"ws://relay.example:7437\"",
+                                "page = \"https://games.example/tarven/\"",
                                 "keys.shop.yellow.up = \"w\"",
                                 "keys.battle.green.fire = \"kp 4\"",
                             }));
@@ -175,6 +177,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "# or \"wss://HOST:PORT\"; --server sets it.\n"
                     "# server = \"ws://relay.example:7437\"\n"
                     "\n"
+                    "# A web page that serves the game, for the link a room's maker gives (it names the\n"
+                    "# relay when it is not the page's own). Without it the link is the relay's own page,\n"
+                    "# when the relay serves one (tarven-relay --web), else only the room's code is given.\n"
+                    "# page = \"https://games.example/tarven/\"\n"
+                    "\n"
                     "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
                     "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"},
         WrittenFile{"EverythingSet",
@@ -208,6 +215,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "# The relay that online games go through (--online, --watch), as \"ws://HOST:PORT\"\n"
                     "# or \"wss://HOST:PORT\"; --server sets it.\n"
                     "server = \"ws://relay.example:7437\"\n"
+                    "\n"
+                    "# A web page that serves the game, for the link a room's maker gives (it names the\n"
+                    "# relay when it is not the page's own). Without it the link is the relay's own page,\n"
+                    "# when the relay serves one (tarven-relay --web), else only the room's code is given.\n"
+                    "page = \"https://games.example/tarven/\"\n"
                     "\n"
                     "# Key rebindings, one a line, as keys.<binding> = \"<key>\": for example\n"
                     "# keys.shop.yellow.up = \"w\". A binding not named here keeps its default key.\n"
@@ -288,6 +300,13 @@ TEST(SettingsParse, TheServerIsARelaysAddressOrNone) {
         EXPECT_EQ(loaded.settings.server, c.server) << c.line;
         EXPECT_EQ(loaded.warnings, c.warnings) << c.line;
     }
+    // The page is a web address, put in the room's link as it stands.
+    EXPECT_EQ(parseSettings("page = \"https://games.example/tarven/\"\n", kFile).settings.page,
+              "https://games.example/tarven/");
+    const LoadedSettings bad = parseSettings("page = \"games.example/#x\"\n", kFile);
+    EXPECT_EQ(bad.settings.page, "");
+    EXPECT_EQ(bad.warnings, std::vector<std::string>{"tarven: conf/settings.toml:1: page must be a page's address in "
+                                                     "quotes, such as \"https://games.example/tarven/\"; using none"});
 }
 
 // A strength is a level from 1 to 5; a file of before, with a name, still reads, easy,

@@ -10,7 +10,7 @@
 #include "netplay/NetPlatforms.h"
 #include "play/PlayGame.h"
 #include "recording/GameDigest.h"
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 // The players of a game between two machines, as the network's tests drive them: keys
 // pressed when the game shows what each waits for, and how each machine's game ended.

@@ -14,6 +14,7 @@
 // build/relay); TARVEN_DESKTOP the desktop program (else build/test/tarven).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { fileURLToPath } from 'node:url';
@@ -42,6 +43,15 @@ async function openPage(browser, url) {
   await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
   await page.goto(url, { waitUntil: 'load' });
   return page;
+}
+
+// The status of a plain request for `address`: an invitation is a page that serves the game.
+async function answers(address) {
+  try {
+    return (await fetch(address)).status;
+  } catch (error) {
+    return error.message;
+  }
 }
 
 // What the page shows of its online game, as a player reads it.
@@ -181,6 +191,8 @@ async function roomOfThree(browser, relay) {
   } else {
     console.log(`  room ${code}: the page shows ${made.link}, its address is ${made.address}, "${made.title}" over the picture too`);
   }
+  const status = await answers(made.link);
+  if (status !== 200) fail(`the invitation ${made.link} answers ${status}`);
   await browser.defaultBrowserContext().overridePermissions(relay.http,
     ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   await maker.bringToFront();
@@ -354,6 +366,50 @@ async function reloads(browser, relay) {
   await guest.close();
 }
 
+async function newTabs(browser, relay) {
+  console.log('a closed tab: the same link in a new tab takes the seat back; a player who leaves is told at once');
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const { code, link } = await madeRoom(maker, 'a room for new tabs');
+  let guest = await openPage(browser, link);
+  await until(guest, (s) => /Green/.test(s.seat));
+  await keys(guest, ['Digit4']);
+  await barsOnAll([maker, guest], [51, 41], "the guest's buy");
+  const pages = { maker, guest };
+  for (const [who, other, colour] of [['guest', 'maker', 'Green'], ['maker', 'guest', 'Yellow']]) {
+    await pages[who].close();
+    const waits = await until(pages[other], (s) => /^waiting for the other player/.test(s.status), 15000);
+    if (!/^waiting for the other player/.test(waits.status)) fail(`the ${who}'s tab closed: the ${other}'s page says ${JSON.stringify(waits)}`);
+    pages[who] = await openPage(browser, link);
+    const back = await until(pages[who], (s) => /^playing with/.test(s.status), 20000);
+    if (back.seat !== `Room ${code}. You play ${colour}.` || !/^playing with/.test(back.status)) {
+      fail(`the ${who}'s link in a new tab: ${JSON.stringify(back)}`);
+    } else {
+      console.log(`  the ${who}'s tab closed, its link in a new tab: "${back.seat}", "${back.status}"`);
+    }
+    await until(pages[other], (s) => /^playing with/.test(s.status));
+  }
+  if (await barsOnAll([pages.maker, pages.guest], [51, 41], 'after both new tabs')) {
+    await keys(pages.maker, ['KeyA']);
+    if (await barsOnAll([pages.maker, pages.guest], [41, 41], "the maker's buy in its new tab")) {
+      console.log('  the game went on as it stood: the guest\'s buy kept, the maker\'s new one on both');
+    }
+  }
+  guest = pages.guest;
+  // The maker leaves on purpose, for a new game of its own: the guest is told at once.
+  const leftAt = Date.now();
+  await pages.maker.bringToFront();
+  await pages.maker.evaluate(() => { document.getElementById('game-menu').hidden = false; });
+  await pages.maker.click('#new-game');
+  const told = await until(guest, (s) => /other player left/.test(s.notice), 10000);
+  if (!/^The game is over: the other player left\. Press a key or click for a new game\.$/.test(told.notice)) {
+    fail(`the maker left: the guest's page says "${told.notice}"`);
+  } else {
+    console.log(`  the maker chose a new game: the guest's page said "${told.notice}" ${Date.now() - leftAt} ms later`);
+  }
+  await pages.maker.close();
+  await guest.close();
+}
+
 // The desktop program under a private X server (tests/e2e/xvfb-lib.sh), driven by lines.
 function startDesktop(program, args) {
   const script = `. "${path.join(top, 'tests', 'e2e', 'xvfb-lib.sh')}"
@@ -423,25 +479,42 @@ async function desktopJoins(browser, relay) {
 }
 
 async function relaysThatStop(browser, program, relay) {
-  console.log('a relay named in the address, made to stop mid-game: the pages say so');
-  for (const [signal, words] of [['SIGTERM', /the relay is shutting down/i], ['SIGKILL', /the relay at ws:\/\/127\.0\.0\.1:\d+\/play is gone/i]]) {
-    const other = await startRelay(program);
+  console.log('a relay named in the address, stopped mid-game and started again with its key: the pages keep their seats');
+  const key = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-relay-key-')), 'seat.key');
+  for (const signal of ['SIGTERM', 'SIGKILL']) {
+    let other = await startRelay(program, ['--key', key]);
+    const port = new URL(other.http).port;
     // Made from F1's menu: Play online is its fourth item.
     const maker = await openPage(browser, `${relay.http}/?server=${other.ws}`);
     await sleep(500);
     await keys(maker, ['F1', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
     const made = await madeRoom(maker, "F1's Play online");
-    if (made.link !== `${other.http}/?room=${made.code}`) fail(`a room on the relay the address names has the link ${made.link}`);
+    // The invitation is this page's address, which serves the game, naming the relay.
+    const invitation = `${relay.http}/?room=${made.code}&server=${other.ws}`;
+    if (made.link !== invitation) fail(`a room on the relay the address names has the link ${made.link}, not ${invitation}`);
+    else if (signal === 'SIGTERM') console.log(`  the invitation names the relay: ${made.link}, ${await answers(made.link)}`);
+    if (await answers(made.link) !== 200) fail(`the invitation ${made.link} answers ${await answers(made.link)}`);
     const guest = await openPage(browser, `${relay.http}/?room=${made.code}&server=${other.ws}`);
     await until(guest, (s) => /Green/.test(s.seat));
     await keys(maker, ['KeyA']);
     await barsOnAll([maker, guest], [41, 51], `a game on the relay to ${signal}`);
     await other.stop(signal);
-    const told = await Promise.all([maker, guest].map((page) => until(page, (s) => words.test(s.notice), 20000)));
-    if (told.some((s) => !words.test(s.notice))) fail(`the relay ended by ${signal}: the pages say "${told.map((s) => s.notice).join('" and "')}"`);
-    else console.log(`  ${signal}: both pages say "${told[0].notice}"`);
+    const trying = /cannot reach the relay, trying again/;
+    const told = await Promise.all([maker, guest].map((page) => until(page, (s) => trying.test(s.title), 20000)));
+    if (told.some((s) => !trying.test(s.title) || s.notice)) {
+      fail(`the relay stopped by ${signal}: the pages say "${told.map((s) => s.title + s.notice).join('" and "')}"`);
+    } else {
+      console.log(`  ${signal}: both pages say "${told[0].title}"`);
+    }
+    other = await startRelay(program, ['--key', key, '--port', port]);
+    await until(guest, (s) => /playing with/.test(s.title), 20000);
+    await keys(guest, ['Digit4']);
+    if (await barsOnAll([maker, guest], [41, 41], `the game after the relay's ${signal}, started again`, 20000)) {
+      console.log("  started again: the room came back with its maker, and the guest's buy reached both pages");
+    }
     await maker.close();
     await guest.close();
+    await other.stop();
   }
 }
 
@@ -452,6 +525,7 @@ try {
   await roomOfThree(browser, relay);
   await roomsThatCannotBeHad(browser, relay);
   await reloads(browser, relay);
+  await newTabs(browser, relay);
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
 } finally {

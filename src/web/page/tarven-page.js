@@ -215,35 +215,93 @@
 
   // Online play through a relay: the page's own address serves one at /play, unless
   // ?server=ws://... names another, or the build did (TARVEN_WEB_RELAY). A seat is kept
-  // for the tab (sessionStorage, by room code), so that a reload, or the tab closed and
-  // opened again, takes it back.
+  // for the tab (sessionStorage, by room code) and for the browser (localStorage, by room
+  // code and role), so that a reload, or the link opened again in a new tab after the tab
+  // was closed, takes it back. A seat a
+  // live tab of this browser plays in is not taken from it: each tab answers for its own
+  // on a BroadcastChannel.
   function relayAddress() {
     const built = document.querySelector('meta[name="tarven-relay"]');
     return asked.get('server') || (built && built.content) ||
       `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
   }
   const seatKey = (code) => `tarven-seat-${code}`;
-  function keptSeat(code) {
+  const browserSeatKey = (code, role) => `tarven-seat-${code}-${role}`;
+  const kSeatDays = 1;  // a seat older than this is of a room long gone
+  const stores = () => {
+    const all = [];
+    for (const name of ['sessionStorage', 'localStorage']) {
+      try {
+        if (window[name]) all.push(window[name]);
+      } catch (e) {
+        // a browser that keeps nothing there
+      }
+    }
+    return all;
+  };
+  function readSeat(store, key) {
     try {
-      const seat = JSON.parse(sessionStorage.getItem(seatKey(code)) || 'null');
-      return seat && (seat.role === 'maker' || seat.role === 'guest') && seat.token ? seat : null;
+      const seat = JSON.parse(store.getItem(key) || 'null');
+      if (!seat || (seat.role !== 'maker' && seat.role !== 'guest') || !seat.token) return null;
+      if (seat.kept && Date.now() - seat.kept > kSeatDays * 86400000) return null;
+      return seat;
     } catch (e) {
       return null;
     }
   }
+  // The seats kept in room `code`: the tab's first, then the browser's.
+  function keptSeats(code) {
+    const seats = [];
+    for (const store of stores()) {
+      const keys = store === window.sessionStorage ? [seatKey(code)] : ['guest', 'maker'].map((r) => browserSeatKey(code, r));
+      for (const key of keys) {
+        const seat = readSeat(store, key);
+        if (seat && !seats.some((s) => s.token === seat.token)) seats.push(seat);
+      }
+    }
+    return seats;
+  }
   function keepSeat(code, seat) {
-    try {
-      sessionStorage.setItem(seatKey(code), JSON.stringify(seat));
-    } catch (e) {
-      // a browser that keeps nothing: a reload joins again instead
+    const kept = JSON.stringify({ ...seat, kept: Date.now() });
+    for (const store of stores()) {
+      try {
+        store.setItem(store === window.sessionStorage ? seatKey(code) : browserSeatKey(code, seat.role), kept);
+      } catch (e) {
+        // a browser that keeps nothing: a reload joins again instead
+      }
     }
   }
   function forgetSeat(code) {
-    try {
-      sessionStorage.removeItem(seatKey(code));
-    } catch (e) {
-      // nothing was kept
+    for (const store of stores()) {
+      try {
+        for (const key of [seatKey(code), browserSeatKey(code, 'guest'), browserSeatKey(code, 'maker')]) store.removeItem(key);
+      } catch (e) {
+        // nothing was kept
+      }
     }
+  }
+  let playingSeat = '';  // the token of the seat this tab plays in
+  const seatsChannel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('tarven-seats') : null;
+  if (seatsChannel) {
+    seatsChannel.onmessage = (event) => {
+      const asking = event.data && event.data.asking;
+      if (Array.isArray(asking) && playingSeat && asking.includes(playingSeat)) seatsChannel.postMessage({ playing: playingSeat });
+    };
+  }
+  // The seats of `seats` that no live tab of this browser plays in; the tabs have a moment
+  // to say so.
+  function freeSeats(seats) {
+    if (!seatsChannel || seats.length === 0) return Promise.resolve(seats);
+    return new Promise((resolve) => {
+      const taken = new Set();
+      const listen = (event) => { if (event.data && event.data.playing) taken.add(event.data.playing); };
+      seatsChannel.addEventListener('message', listen);
+      seatsChannel.postMessage({ asking: seats.map((s) => s.token) });
+      setTimeout(() => {
+        seatsChannel.removeEventListener('message', listen);
+        resolve(seats.filter((s) => !taken.has(s.token)));
+      }, 300);
+    });
   }
   // The page's address says what a reload is to find: the room, watched or not.
   function showInAddress(params) {
@@ -268,18 +326,17 @@
     Module.ccall('tarven_play_online', null, ['string', 'string', 'string', 'string'], [role, server, code, token]);
   }
   const roleWords = { maker: 'You play Yellow.', guest: 'You play Green.', watcher: 'You are watching.' };
-  // The room's link: the page of the relay that has the room, or, for a page built to
-  // play through a relay elsewhere (a static host's, whose relay serves no page), this
-  // page's own address.
-  function invitationLink(link, code) {
-    const built = document.querySelector('meta[name="tarven-relay"]');
-    if (asked.get('server') || !(built && built.content)) return link;
-    return `${location.origin}${location.pathname}?${new URLSearchParams({ room: code })}`;
+  // The invitation: this page's own address, which serves the game, naming the relay when
+  // it is not the page's own.
+  function linkTo(code) {
+    const server = asked.get('server');
+    return `${location.origin}${location.pathname}?room=${code}${server ? `&server=${server}` : ''}`;
   }
-  function onlineSeated(role, code, token, url, relayLink) {
-    const link = invitationLink(relayLink, code);
+  function onlineSeated(role, code, token, url) {
     room = code;
+    playingSeat = role === 'watcher' ? '' : token;
     if (role !== 'watcher') keepSeat(code, { role, token, url });
+    const link = linkTo(code);
     showInAddress(role === 'watcher' ? { room: code, watch: '' } : { room: code });
     invitation.hidden = role !== 'maker';
     roomLink.href = link;
@@ -301,6 +358,7 @@
   function onlineEnded(seatKept) {
     if (room && !seatKept) forgetSeat(room);
     room = null;
+    playingSeat = '';
     onlinePanel.hidden = true;
     invitation.hidden = true;
     onlineSeat.textContent = '';
@@ -415,14 +473,15 @@
   // Green (or takes the tab's seat in it back), and with &watch watches it.
   window.Module = {
     canvas,
-    onRuntimeInitialized: () => {
+    onRuntimeInitialized: async () => {
       const code = asked.get('room');
-      const seat = code ? keptSeat(code) : null;
       const players = asked.get('players');
       if (code !== null && asked.has('watch')) playOnline('watcher', code);
-      else if (seat) playOnline(seat.role, code, seat.token, seat.url);
-      else if (code !== null) playOnline('guest', code);
-      else if (asked.has('online')) playOnline('maker');
+      else if (code !== null) {
+        const [seat] = await freeSeats(keptSeats(code));
+        if (seat) playOnline(seat.role, code, seat.token, seat.url);
+        else playOnline('guest', code);
+      } else if (asked.has('online')) playOnline('maker');
       else if (players && players !== 'none') newGame(players, asked.get('strength') ?? '');
     },
     print: (text) => console.log(text),

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven::net {
 

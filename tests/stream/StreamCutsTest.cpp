@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
-#include "netplay/NetPlatforms.h"
-#include "network/NetSession.h"
+#include "stream/StreamCuts.h"
 
 namespace tarven::net {
 namespace {
@@ -30,6 +30,26 @@ TEST(StreamTail, TheRunsFromAnyPollOn) {
         {15, {}},
     };
     for (const Case& c : cases) EXPECT_EQ(runsFrom(stream, c.from), c.runs) << c.from;
+}
+
+// What a machine that holds the stream up to `from` takes of a message: the polls from
+// there on, a run cut in its empty polls, never its key; nothing when all came before.
+TEST(StreamTail, ThePartOfAMessageFromAPollOn) {
+    const Polls polls{10, {{3, "a"}, {0, "b"}, {4, ""}}};  // 10-12 none, 13 a, 14 b, 15-18 none
+    struct Case {
+        std::uint64_t from;
+        std::optional<Polls> part;
+    };
+    const Case cases[] = {
+        {0, polls},
+        {10, polls},
+        {12, Polls{12, {{1, "a"}, {0, "b"}, {4, ""}}}},
+        {14, Polls{14, {{0, "b"}, {4, ""}}}},
+        {17, Polls{17, {{2, ""}}}},
+        {19, std::nullopt},
+        {40, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(partFrom(polls, c.from), c.part) << c.from;
 }
 
 }  // namespace

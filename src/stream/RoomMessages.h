@@ -5,16 +5,16 @@
 #include <string_view>
 #include <variant>
 
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
 namespace tarven::online {
 
 // What a machine and a relay say about rooms. Over the relay's WebSocket each binary
 // message is one message of network play (the host's polls, checks and end, the guest's
-// keys, a desync: see netplay/NetMessages.h), which the relay forwards within the room,
+// keys, a desync: see stream/NetMessages.h), which the relay forwards within the room,
 // or one of these, which the relay answers. A room message's first byte, its kind, is
 // never one of network play's.
-constexpr std::uint16_t kRoomProtocol = 1;
+constexpr std::uint16_t kRoomProtocol = 2;
 // The relay's port, unless told another: one above network play's.
 constexpr std::uint16_t kDefaultRelayPort = 7437;
 // The relay's WebSocket is at this path of its address.
@@ -47,6 +47,9 @@ struct Rejoin {
     std::string token;
     std::uint64_t holds = 0;
     std::optional<std::uint64_t> keys;
+    // A maker's game's seed: a relay that restarted, and knows the room no more, takes it
+    // back from the maker that runs its game.
+    std::optional<std::uint64_t> seed = std::nullopt;  // initialised: older forms may leave it out
     bool operator==(const Rejoin&) const = default;
 };
 // relay -> machine: the seat is this machine's. The token brings it back (a watcher's is
@@ -61,6 +64,7 @@ struct Seated {
     std::uint64_t seed = 0;
     std::uint64_t keys = 0;
     std::uint64_t polls = 0;
+    bool page = false;  // the relay serves the game's page at its own address
     bool operator==(const Seated&) const = default;
 };
 // relay -> machine: the other player is in the room, or has left it (for a while, it may
@@ -81,6 +85,7 @@ struct RoomGone {
         Closing = 6,     // the relay is shutting down
         Version = 7,     // the machine speaks another room protocol
         BadSeat = 8,     // the token holds no seat in that room
+        Left = 9,        // the other player left on purpose: the game is over
     };
     Why why = Why::NoSuchRoom;
     bool operator==(const RoomGone&) const = default;
@@ -90,7 +95,14 @@ struct Alive {
     bool operator==(const Alive&) const = default;
 };
 
-using RoomMessage = std::variant<MakeRoom, JoinRoom, Rejoin, Seated, Presence, RoomGone, Alive>;
+// machine -> relay: this player leaves the room on purpose, and its game with it: the
+// others hear of it at once, rather than waiting for a player who is not coming back.
+// A watcher's Leave only ends its own connection.
+struct Leave {
+    bool operator==(const Leave&) const = default;
+};
+
+using RoomMessage = std::variant<MakeRoom, JoinRoom, Rejoin, Seated, Presence, RoomGone, Alive, Leave>;
 
 // A message on the relay's WebSocket: the room's own, or one of network play.
 using WireMessage = std::variant<RoomMessage, net::Message>;

@@ -1,6 +1,6 @@
-#include "netplay/NetMessages.h"
+#include "stream/NetMessages.h"
 
-#include "netplay/WireFormat.h"
+#include "stream/WireFormat.h"
 
 namespace tarven::net {
 

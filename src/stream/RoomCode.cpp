@@ -1,4 +1,4 @@
-#include "online/RoomCode.h"
+#include "stream/RoomCode.h"
 
 
 namespace tarven::online {

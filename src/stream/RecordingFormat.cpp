@@ -1,4 +1,4 @@
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 #include <algorithm>
 #include <charconv>

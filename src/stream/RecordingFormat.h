@@ -25,8 +25,6 @@ namespace tarven {
 // or whose sum does not match is refused.
 constexpr std::string_view kRecordingFormat = "tarven-recording";
 constexpr int kRecordingVersion = 1;
-// The version of this program, as its recordings name it.
-std::string_view thisProgramVersion();
 // The most bytes of a key that a recording (or the network's stream) holds: no key the
 // game reads comes near it, so a longer one is damage.
 constexpr std::size_t kLongestKey = 16;

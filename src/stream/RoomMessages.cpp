@@ -1,14 +1,14 @@
-#include "online/RoomMessages.h"
+#include "stream/RoomMessages.h"
 
-#include "netplay/WireFormat.h"
-#include "online/RoomCode.h"
+#include "stream/WireFormat.h"
+#include "stream/RoomCode.h"
 
 namespace tarven::online {
 
 namespace {
 
 // Far from network play's kinds (1 to 8), so that either reader tells the two apart.
-enum Kind : std::uint8_t { kMakeRoom = 0x40, kJoinRoom, kRejoin, kSeated, kPresence, kRoomGone, kAlive };
+enum Kind : std::uint8_t { kMakeRoom = 0x40, kJoinRoom, kRejoin, kSeated, kPresence, kRoomGone, kAlive, kLeave };
 constexpr std::size_t kLongestProgram = 32;
 
 template <typename T>
@@ -47,6 +47,8 @@ std::string encode(const RoomMessage& message) {
                 .text(m.token.substr(0, net::kTokenLength))
                 .varint(m.holds)
                 .varint(m.keys ? *m.keys + 1 : 0)  // 0: none said
+                .u8(m.seed ? 1 : 0)
+                .fixed(m.seed.value_or(0), 8)
                 .done();
         }
         std::string operator()(const Seated& m) {
@@ -57,6 +59,7 @@ std::string encode(const RoomMessage& message) {
                 .fixed(m.seed, 8)
                 .varint(m.keys)
                 .varint(m.polls)
+                .u8(m.page ? 1 : 0)
                 .done();
         }
         std::string operator()(const Presence& m) { return Writer(kPresence).u8(m.present ? 1 : 0).done(); }
@@ -64,6 +67,7 @@ std::string encode(const RoomMessage& message) {
             return Writer(kRoomGone).u8(static_cast<std::uint8_t>(m.why)).done();
         }
         std::string operator()(const Alive&) { return Writer(kAlive).done(); }
+        std::string operator()(const Leave&) { return Writer(kLeave).done(); }
     };
     return std::visit(Encode{}, message);
 }
@@ -98,19 +102,24 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
         case kRejoin: {
             Rejoin m;
             std::uint64_t keys = 0;
+            std::uint8_t hasSeed = 0;
+            std::uint64_t seed = 0;
             if (!in.fixed(m.protocol) || !in.text(m.code, kCodeLength) || !in.text(m.token, net::kTokenLength) ||
-                !in.varint(m.holds) || !in.varint(keys)) {
+                !in.varint(m.holds) || !in.varint(keys) || !in.u8(hasSeed) || hasSeed > 1 || !in.fixed(seed)) {
                 return std::nullopt;
             }
             if (keys > 0) m.keys = keys - 1;
+            if (hasSeed == 1) m.seed = seed;
             return whole(in, m);
         }
         case kSeated: {
             Seated m;
+            std::uint8_t page = 0;
             if (!roleIn(in, m.role) || !in.text(m.code, kCodeLength) || !in.text(m.token, net::kTokenLength) ||
-                !in.fixed(m.seed) || !in.varint(m.keys) || !in.varint(m.polls)) {
+                !in.fixed(m.seed) || !in.varint(m.keys) || !in.varint(m.polls) || !in.u8(page) || page > 1) {
                 return std::nullopt;
             }
+            m.page = page == 1;
             return whole(in, m);
         }
         case kPresence: {
@@ -120,10 +129,11 @@ std::optional<WireMessage> decodeWire(std::string_view bytes) {
         }
         case kRoomGone: {
             std::uint8_t why = 0;
-            if (!in.u8(why) || why < 1 || why > 8) return std::nullopt;
+            if (!in.u8(why) || why < 1 || why > 9) return std::nullopt;
             return whole(in, RoomGone{static_cast<RoomGone::Why>(why)});
         }
         case kAlive: return whole(in, Alive{});
+        case kLeave: return whole(in, Leave{});
         default: return std::nullopt;
     }
 }
@@ -144,6 +154,7 @@ std::string whyInWords(RoomGone::Why why) {
         case RoomGone::Why::Closing: return "the relay is shutting down";
         case RoomGone::Why::Version: return "the relay speaks another version of online play";
         case RoomGone::Why::BadSeat: return "the relay does not know this seat any more";
+        case RoomGone::Why::Left: return "the other player left";
     }
     return "the room is gone";
 }
