@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "recording/RecordingFormat.h"
+#include "stream/RecordingFormat.h"
 
 namespace tarven {
 
