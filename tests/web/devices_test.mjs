@@ -41,6 +41,8 @@ async function openOn(browser, device, url) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => fail(`${device}: the page threw: ${error.message}`));
   await page.emulate(KnownDevices[device]);
+  // A browser that has been here: no first visit's hint over the picture.
+  await page.evaluateOnNewDocument(() => localStorage.setItem('tarven-visited', '1'));
   await page.goto(url, { waitUntil: 'load' });
   if (!(await waitForPicture(page, 20000))) fail(`${device}: no picture at ${url}`);
   return page;
