@@ -14,6 +14,8 @@
 // build/relay); TARVEN_DESKTOP the desktop program (else build/test/tarven).
 import { execFileSync, spawn } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
@@ -518,6 +520,89 @@ async function relaysThatStop(browser, program, relay) {
   }
 }
 
+// A proxy in front of the relay, as a site's would be: it passes the rooms' WebSocket on,
+// and while `down` answers every request with 502 and cuts what it carries.
+function frontProxy(relayPort) {
+  const carried = new Set();
+  let down = false;
+  const server = http.createServer((request, response) => response.writeHead(502).end('bad gateway\n'));
+  server.on('upgrade', (request, socket, head) => {
+    if (down) {
+      socket.end('HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n');
+      return;
+    }
+    const upstream = net.connect(relayPort, '127.0.0.1', () => {
+      const lines = [`${request.method} ${request.url} HTTP/1.1`];
+      for (let i = 0; i < request.rawHeaders.length; i += 2) lines.push(`${request.rawHeaders[i]}: ${request.rawHeaders[i + 1]}`);
+      upstream.write(`${lines.join('\r\n')}\r\n\r\n`);
+      if (head.length) upstream.write(head);
+      upstream.pipe(socket).pipe(upstream);
+    });
+    const pair = [socket, upstream];
+    carried.add(pair);
+    const drop = () => { carried.delete(pair); socket.destroy(); upstream.destroy(); };
+    socket.on('error', drop).on('close', drop);
+    upstream.on('error', drop).on('close', drop);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve({
+    ws: `ws://127.0.0.1:${server.address().port}`,
+    // Down for a while: 502 for every new connection, and those carried cut.
+    fail: (ms) => {
+      down = true;
+      for (const [a, b] of carried) { a.destroy(); b.destroy(); }
+      carried.clear();
+      setTimeout(() => { down = false; }, ms);
+    },
+    close: () => server.close(),
+  })));
+}
+
+// A room whose relay is out of reach for a while, its relay as it was all along: a page
+// offline for 10 s, and a proxy in front that answers 502 for 5 s. Each page says it tries
+// again, keeps its seat, and the game goes on when the relay is in reach again.
+async function relayOutOfReach(browser, program, relay) {
+  console.log('a relay out of reach for a while: a page offline for 10 s, a proxy answering 502 for 5 s');
+  const other = await startRelay(program);
+  const proxy = await frontProxy(Number(new URL(other.http).port));
+  try {
+    const maker = await openPage(browser, `${relay.http}/?online&server=${proxy.ws}`);
+    const made = await madeRoom(maker, '?online through a proxy');
+    const guest = await openPage(browser, `${relay.http}/?room=${made.code}&server=${proxy.ws}`);
+    await until(guest, (s) => /playing with/.test(s.title));
+    const trying = /cannot reach the relay, trying again/;
+    const cases = [
+      ['the guest offline for 10 s', [guest], async () => {
+        const session = await guest.createCDPSession();
+        await session.send('Network.emulateNetworkConditions', { offline: true, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+        return async () => session.send('Network.emulateNetworkConditions', { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+      }, 10000, 'Digit4', [41, 41]],
+      ['the proxy answering 502 for 5 s', [maker, guest], async () => { proxy.fail(5000); return async () => {}; }, 5000, 'KeyA', [31, 41]],
+    ];
+    await keys(maker, ['KeyA']);
+    await barsOnAll([maker, guest], [41, 51], 'the game before the relay is out of reach');
+    for (const [what, cut, start, ms, key, bars] of cases) {
+      const end = await start();
+      const told = await Promise.all(cut.map((page) => until(page, (s) => trying.test(s.title), 10000)));
+      if (told.some((s) => !trying.test(s.title))) fail(`${what}: the pages say "${told.map((s) => s.title).join('" and "')}"`);
+      await sleep(ms);
+      await end();
+      const back = await Promise.all([maker, guest].map((page) => until(page, (s) => /playing with/.test(s.title), 20000)));
+      if (back.some((s) => !/playing with/.test(s.title) || s.notice)) {
+        fail(`${what}: after it the pages say "${back.map((s) => s.title + s.notice).join('" and "')}"`);
+      }
+      await keys(key === 'KeyA' ? maker : guest, [key]);
+      if (await barsOnAll([maker, guest], bars, `the game after ${what}`, 20000)) {
+        console.log(`  ${what}: "${told[0].title}", then the seat back and a buy on both pages`);
+      }
+    }
+    await maker.close();
+    await guest.close();
+  } finally {
+    proxy.close();
+    await other.stop();
+  }
+}
+
 const program = relayProgram();
 const relay = await startRelay(program, ['--web', site]);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs({ webgl: false }) });
@@ -528,6 +613,7 @@ try {
   await newTabs(browser, relay);
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
+  await relayOutOfReach(browser, program, relay);
 } finally {
   await browser.close();
   await relay.stop();
