@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <utility>
 
 #include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
+#include "secrets/Secrets.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven::net {
@@ -37,25 +37,11 @@ void startEnet() {
     });
 }
 
-// 128 bits from the system's source of randomness, in hex.
-std::string newToken() {
-    std::random_device device;
-    std::string token;
-    for (std::size_t i = 0; i < kTokenLength / 8; ++i) {
-        char part[9];
-        std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(device()));
-        token += part;
-    }
-    return token;
-}
+// 128 bits from the system's secure source, in hex.
+std::string newToken() { return secrets::newHexToken(kTokenLength / 2); }
 
 // A comparison whose time does not tell how much of a guess was right.
-bool sameToken(const std::string& a, const std::string& b) {
-    if (a.size() != b.size() || a.empty()) return false;
-    unsigned char differ = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) differ |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return differ == 0;
-}
+bool sameToken(const std::string& a, const std::string& b) { return !a.empty() && secrets::sameSecret(a, b); }
 
 std::string nameOf(const ENetAddress& address) {
     char ip[64] = "?";

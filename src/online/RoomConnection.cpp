@@ -10,6 +10,9 @@ namespace tarven::online {
 
 namespace {
 
+// How long a room may take to come back with its maker after its relay restarted.
+constexpr double kRoomBackSeconds = 10.0;
+
 // The messages of network play waiting for the game at most: minutes of a game's pace.
 constexpr std::size_t kMostWaiting = 10000;
 // A stream a relay keeps at most, and the keys a guest sends a second at most, with those
@@ -176,15 +179,21 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
     }
 }
 
-bool RoomConnection::retried(RoomGone::Why why) const {
+bool RoomConnection::retried(RoomGone::Why why) {
     // The relay restarts: its rooms come back with their makers.
     if (why == RoomGone::Why::Closing) return true;
-    // A watcher back before the maker has brought the room back to a relay that restarted.
-    return why == RoomGone::Why::NoSuchRoom && seat_.role == Role::Watcher && !seatedNow_;
+    // A watcher back before the maker has brought the room back to a relay that restarted,
+    // for as long as a maker takes; past that the room ended while the watcher was away,
+    // and its tries would count as guesses at its address.
+    if (why != RoomGone::Why::NoSuchRoom || seat_.role != Role::Watcher || seatedNow_) return false;
+    const double now = steadySeconds();
+    if (!noRoomSince_) noRoomSince_ = now;
+    return now - *noRoomSince_ < kRoomBackSeconds;
 }
 
 void RoomConnection::seated(const Seated& seat) {
     unreachable_ = false;
+    noRoomSince_.reset();
     if (everSeated_) returned_ = seat.polls;
     if (!everSeated_) {
         firstSeatedAt_ = steadySeconds();

@@ -65,7 +65,7 @@ private:
     void seated(const Seated& seat);
     void dropLink();
     // Whether this word of the relay's is one more try rather than the end of the room.
-    bool retried(RoomGone::Why why) const;
+    bool retried(RoomGone::Why why);
     void sendWire(const WireMessage& message);
     // The relay said what no honest relay says: the room is left, with `why` for a line.
     void distrust(const std::string& why);
@@ -85,6 +85,7 @@ private:
     bool seatedNow_ = false;   // on the connection open now
     bool otherPresent_ = false;
     bool unreachable_ = false;
+    std::optional<double> noRoomSince_;  // a watcher told its room is not there, since
     bool everSeated_ = false;
     std::optional<std::uint64_t> returned_;
     std::uint64_t seatedPolls_ = 0;

@@ -1,6 +1,7 @@
 #include "online/RoomLinks.h"
 
 #include "online/RoomConnection.h"
+#include "online/WebSocketUrl.h"
 
 namespace tarven::online {
 
@@ -10,18 +11,24 @@ constexpr const char* kProgram = "tarven";
 
 }  // namespace
 
-std::optional<std::string> playUrl(const std::string& server) {
-    std::string url = server;
-    const bool secure = url.starts_with("wss://");
-    if (!secure && !url.starts_with("ws://")) return std::nullopt;
-    const std::size_t hostAt = secure ? 6 : 5;
-    const std::size_t pathAt = url.find('/', hostAt);
-    const std::string host = url.substr(hostAt, pathAt == std::string::npos ? std::string::npos : pathAt - hostAt);
-    if (host.empty() || host.find_first_of(" \t\r\n?#@") != std::string::npos) return std::nullopt;
-    const std::string path = pathAt == std::string::npos ? "" : url.substr(pathAt);
-    if (path.empty() || path == "/") return url.substr(0, hostAt) + host + std::string(kPlayPath);
-    if (path == kPlayPath) return url;
+namespace {
+
+// The scheme and the host with its port as `url` writes them: "ws://host:port".
+std::string originOf(const std::string& url) { return url.substr(0, url.find_first_of("/?#", url.find("://") + 3)); }
+
+// A page's address read as the WebSocket address of the same host and port.
+std::optional<WebSocketUrl> asWebSocket(const std::string& page) {
+    if (page.starts_with("https://")) return parseWebSocketUrl("wss://" + page.substr(8));
+    if (page.starts_with("http://")) return parseWebSocketUrl("ws://" + page.substr(7));
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> playUrl(const std::string& server) {
+    const std::optional<WebSocketUrl> url = parseWebSocketUrl(server);
+    if (!url || (url->target != "/" && url->target != kPlayPath)) return std::nullopt;
+    return originOf(server) + std::string(kPlayPath);
 }
 
 bool isPageAddress(const std::string& page) {
@@ -30,18 +37,6 @@ bool isPageAddress(const std::string& page) {
            page[hostAt] != '/';
 }
 
-namespace {
-
-// "host:port" of an address "scheme://host:port/…".
-std::string hostOf(const std::string& address) {
-    const std::size_t hostAt = address.find("://");
-    if (hostAt == std::string::npos) return {};
-    const std::size_t from = hostAt + 3;
-    return address.substr(from, address.find_first_of("/?", from) - from);
-}
-
-}  // namespace
-
 std::string serverOf(const std::string& url) {
     if (url.ends_with(kPlayPath)) return url.substr(0, url.size() - kPlayPath.size());
     return url;
@@ -49,16 +44,18 @@ std::string serverOf(const std::string& url) {
 
 std::optional<std::string> roomLink(const std::string& url, const std::string& code, bool relayServesPage,
                                     const std::string& page) {
-    const bool secure = url.starts_with("wss://");
+    const std::optional<WebSocketUrl> relay = parseWebSocketUrl(url);
+    if (!relay) return std::nullopt;
     if (!page.empty()) {
         // The page's own relay is at its address, as the page finds it.
-        const bool pageSecure = page.starts_with("https://");
-        const bool ownRelay = pageSecure == secure && hostOf(page) == hostOf(url);
+        const std::optional<WebSocketUrl> pageHost = asWebSocket(page);
+        const bool ownRelay = pageHost && pageHost->secure == relay->secure && pageHost->hostHeader == relay->hostHeader;
         return page + (page.find('?') == std::string::npos ? "?" : "&") + "room=" + code +
                (ownRelay ? "" : "&server=" + serverOf(url));
     }
     if (!relayServesPage) return std::nullopt;
-    return std::string(secure ? "https://" : "http://") + hostOf(url) + "/?room=" + code;
+    const std::string origin = originOf(url);
+    return std::string(relay->secure ? "https://" : "http://") + origin.substr(origin.find("://") + 3) + "/?room=" + code;
 }
 
 // --- the maker ---

@@ -9,6 +9,7 @@
 #include "stream/StreamCuts.h"
 #include "stream/WireFormat.h"
 #include "relay/Secrets.h"
+#include "secrets/Secrets.h"
 
 namespace tarven::relay {
 
@@ -38,16 +39,6 @@ const Bytes& goneMessage(RoomGone::Why why) {
     }();
     return gone[static_cast<std::size_t>(why)];
 }
-
-// Compares two secrets in a time that does not tell where they differ. Their lengths are
-// no secret: every token has the same.
-bool sameSecret(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    volatile unsigned char differ = 0;
-    for (std::size_t i = 0; i < a.size(); ++i) differ = differ | static_cast<unsigned char>(a[i] ^ b[i]);
-    return differ == 0;
-}
-
 
 // A client's words in the log: printable, on one line.
 std::string printable(std::string_view text) {
@@ -329,8 +320,8 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
         }
     }
     // Both compared, whichever matches, so that the time tells nothing.
-    const bool maker = sameSecret(back.token, room.makerToken);
-    const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    const bool maker = secrets::sameSecret(back.token, room.makerToken);
+    const bool guest = secrets::sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
     if (!maker && !guest) {
         wrongGuess(c);
         return refuse(c, RoomGone::Why::BadSeat, room.code);
@@ -649,8 +640,8 @@ bool Rooms::holdsSeat(const online::Rejoin& back) const {
     const auto at = rooms_.find(back.code);
     if (at == rooms_.end()) return false;
     const Room& room = at->second;
-    const bool maker = sameSecret(back.token, room.makerToken);
-    const bool guest = sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    const bool maker = secrets::sameSecret(back.token, room.makerToken);
+    const bool guest = secrets::sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
     return maker || guest;
 }
 

@@ -1,12 +1,12 @@
 #include "relay/SeatSigner.h"
 
-#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdio>
 #include <stdexcept>
 
+#include "secrets/Secrets.h"
 #include "stream/NetMessages.h"
 
 namespace tarven::relay {
@@ -73,7 +73,7 @@ std::optional<SignedSeat> SeatSigner::check(std::string_view code, std::string_v
     if (role != online::Role::Maker && role != online::Role::Guest) return std::nullopt;
     const SignedSeat seat{role, static_cast<std::uint8_t>(*byte & 0x3f)};
     const std::string expected = this->token(code, seat);
-    if (CRYPTO_memcmp(expected.data(), token.data(), expected.size()) != 0) return std::nullopt;
+    if (!secrets::sameSecret(expected, token)) return std::nullopt;
     return seat;
 }
 

@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "stream/RoomMessages.h"
-#include "websocket/WebSocketUrl.h"
+#include "online/WebSocketUrl.h"
 
 namespace tarven::websocket {
 namespace {
@@ -33,6 +33,8 @@ namespace ws = beast::websocket;
 using tcp = asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
 using online::Channel;
+using online::parseWebSocketUrl;
+using online::WebSocketUrl;
 
 // A host that takes the connection and then says nothing is given this long.
 constexpr auto kConnectTimeout = std::chrono::seconds(10);

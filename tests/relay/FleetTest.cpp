@@ -16,13 +16,10 @@
 #include <sstream>
 #include <thread>
 
+#include "HaproxyProcess.h"
 #include "RelayClient.h"
 #include "RelayProcess.h"
 #include "TempFolder.h"
-
-#ifndef TARVEN_SOURCE_DIR
-#error "TARVEN_SOURCE_DIR is where deploy/haproxy.cfg is"
-#endif
 
 namespace tarven::relay::test {
 namespace {
@@ -34,74 +31,25 @@ constexpr std::uint16_t kProtocol = online::kRoomProtocol;
 online::WireMessage room(online::RoomMessage message) { return online::WireMessage(std::move(message)); }
 online::WireMessage game(net::Message message) { return online::WireMessage(std::move(message)); }
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-std::uint16_t freePort() {
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof address;
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &size);
-    close(s);
-    return ntohs(address.sin_port);
-}
-
-bool haveHaproxy() { return std::system("command -v haproxy >/dev/null 2>&1") == 0; }
-
 // The relays A, B and C, each on an address of its own, and HAProxy in front on 127.0.0.1.
 struct Fleet {
     std::map<char, std::unique_ptr<RelayProcess>> relays;
-    tarven::test::TempFolder folder;
-    pid_t proxy = -1;
+    std::unique_ptr<HaproxyProcess> proxy;
     std::uint16_t port = 0;
 
     Fleet() {
-        std::ifstream example(std::string(TARVEN_SOURCE_DIR) + "/deploy/haproxy.cfg");
-        std::stringstream text;
-        text << example.rdbuf();
-        std::string config = text.str();
-        const std::map<char, std::string> exampleAddress{{'A', "10.0.0.11:7437"}, {'B', "10.0.0.12:7437"},
-                                                          {'C', "10.0.0.13:7437"}};
+        std::map<char, std::string> addresses;
         int host = 2;
-        for (const auto& [id, address] : exampleAddress) {
+        for (const char id : {'A', 'B', 'C'}) {
             // Every room comes from the proxy's one address, which takes more than a
             // household's share.
-            auto relay = std::make_unique<RelayProcess>(
+            relays[id] = std::make_unique<RelayProcess>(
                 std::vector<std::string>{"--fleet-id", std::string(1, id), "--rooms-per-address", "1000"},
                 "127.0.0." + std::to_string(host++));
-            config = replaced(config, address, relay->address());
-            relays[id] = std::move(relay);
+            addresses[id] = relays[id]->address();
         }
-        port = freePort();
-        config = replaced(config, "bind :80", "bind 127.0.0.1:" + std::to_string(port));
-        const std::string path = folder.path() / "haproxy.cfg";
-        std::ofstream(path) << config;
-        proxy = fork();
-        if (proxy == 0) {
-            execlp("haproxy", "haproxy", "-db", "-q", "-f", path.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        // Up once it answers a health check of its relays.
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < until) {
-            const std::optional<HttpAnswer> answer = httpRequest(port, "/health");
-            if (answer && answer->status == 200) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        ADD_FAILURE() << "HAProxy did not answer on port " << port;
-    }
-    ~Fleet() {
-        if (proxy > 0) {
-            kill(proxy, SIGKILL);
-            waitpid(proxy, nullptr, 0);
-        }
+        proxy = std::make_unique<HaproxyProcess>(addresses);
+        port = proxy->port();
     }
 
     std::unique_ptr<RelayClient> client(const std::string& code = {}) {
@@ -151,7 +99,7 @@ struct Pair {
 };
 
 TEST(Fleet, RoomsSpreadOverTheRelaysAndTheirPlayersReachThemByTheCode) {
-    if (!haveHaproxy()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
+    if (!HaproxyProcess::installed()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
     Fleet fleet;
     std::vector<std::unique_ptr<Pair>> pairs;
     std::set<char> relays;
@@ -164,7 +112,7 @@ TEST(Fleet, RoomsSpreadOverTheRelaysAndTheirPlayersReachThemByTheCode) {
 }
 
 TEST(Fleet, ADrainedRelayPlaysItsRoomsToTheEndThenStopsAndNewRoomsGoElsewhere) {
-    if (!haveHaproxy()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
+    if (!HaproxyProcess::installed()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
     Fleet fleet;
     std::unique_ptr<Pair> onA;
     for (int i = 0; i < 6 && !onA; ++i) {
@@ -194,7 +142,7 @@ TEST(Fleet, ADrainedRelayPlaysItsRoomsToTheEndThenStopsAndNewRoomsGoElsewhere) {
 }
 
 TEST(Fleet, AKilledRelayTakesOnlyItsOwnRooms) {
-    if (!haveHaproxy()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
+    if (!HaproxyProcess::installed()) GTEST_SKIP() << "no haproxy (Debian package haproxy)";
     Fleet fleet;
     std::map<char, std::unique_ptr<Pair>> byRelay;
     for (int i = 0; i < 9 && byRelay.size() < 3; ++i) {

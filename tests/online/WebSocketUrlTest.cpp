@@ -1,8 +1,8 @@
-#include "websocket/WebSocketUrl.h"
+#include "online/WebSocketUrl.h"
 
 #include <gtest/gtest.h>
 
-namespace tarven::websocket {
+namespace tarven::online {
 namespace {
 
 TEST(WebSocketUrl, ReadsWhatAServerNameCanBeAndRefusesTheRest) {
@@ -33,4 +33,4 @@ TEST(WebSocketUrl, ReadsWhatAServerNameCanBeAndRefusesTheRest) {
 }
 
 }  // namespace
-}  // namespace tarven::websocket
+}  // namespace tarven::online

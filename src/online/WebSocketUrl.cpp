@@ -1,9 +1,9 @@
-#include "websocket/WebSocketUrl.h"
+#include "online/WebSocketUrl.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace tarven::websocket {
+namespace tarven::online {
 
 std::optional<WebSocketUrl> parseWebSocketUrl(std::string_view url) {
     WebSocketUrl out;
@@ -63,4 +63,4 @@ std::optional<WebSocketUrl> parseWebSocketUrl(std::string_view url) {
     return out;
 }
 
-}  // namespace tarven::websocket
+}  // namespace tarven::online

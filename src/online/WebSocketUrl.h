@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace tarven::websocket {
+namespace tarven::online {
 
 // A WebSocket address taken apart: what the connection resolves, where it says it goes
 // and what it asks for.
@@ -20,4 +20,4 @@ struct WebSocketUrl {
 // in brackets; none when it is not one of those.
 std::optional<WebSocketUrl> parseWebSocketUrl(std::string_view url);
 
-}  // namespace tarven::websocket
+}  // namespace tarven::online
