@@ -47,6 +47,8 @@ step "the web build in a real browser"
 command -v npm >/dev/null || { echo "the browser test needs npm (it comes with Node.js)" >&2; exit 1; }
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
 node tests/web/browser_test.mjs build/web
+echo "== a replay scrubbed in a real browser, and a game shared by a link"
+node tests/web/replay_test.mjs build/web
 step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
 step "the page through nginx, over https:// and wss://"

@@ -83,11 +83,13 @@ public:
     std::function<void(std::string_view)> heard;
     std::function<void()> opened;
 
-    void open(std::uint16_t port) {
-        ws_.next_layer().async_connect({asio::ip::make_address("127.0.0.1"), port}, [this, port](beast::error_code e) {
+    // A join names its room in the address, as the clients do for a proxy in front of a fleet.
+    void open(std::uint16_t port, const std::string& room = {}) {
+        const std::string target = std::string(online::kPlayPath) + (room.empty() ? "" : "?room=" + room);
+        ws_.next_layer().async_connect({asio::ip::make_address("127.0.0.1"), port}, [this, port, target](beast::error_code e) {
             if (e) return fail("connect", e);
             ws_.next_layer().set_option(tcp::no_delay(true));
-            ws_.async_handshake("127.0.0.1:" + std::to_string(port), std::string(online::kPlayPath),
+            ws_.async_handshake("127.0.0.1:" + std::to_string(port), target,
                                 [this](beast::error_code error) {
                                     if (error) return fail("handshake", error);
                                     ws_.binary(true);
@@ -239,8 +241,8 @@ private:
         const auto message = read(bytes);
         if (const auto* seat = as<online::Seated>(message)) {
             room.code = seat->code;
-            room.guest.open(port_);
-            room.watcher.open(port_);
+            room.guest.open(port_, room.code);
+            room.watcher.open(port_, room.code);
             seated(room);
         } else if (const auto* key = as<net::Key>(message)) {
             room.keysToRead.push_back(key->key);
@@ -337,7 +339,10 @@ struct Relay {
         std::vector<std::string> words = {program,     "--bind",        "127.0.0.1",   "--port",
                                           "0",         "--latency",     "--quiet",     "--rooms",
                                           std::to_string(rooms + 16), "--connections", connections, "--per-address",
-                                          connections};
+                                          connections,
+                                          // Every room is made from this one address.
+                                          "--rooms-per-address", std::to_string(rooms + 16), "--stream-memory-per-address",
+                                          "512"};
         int ends[2];
         if (pipe(ends) != 0) return;
         pid = fork();

@@ -9,6 +9,8 @@
 #   FUZZ_NETWORK_SECONDS    how long to fuzz the network's message reader (default 15)
 #   FUZZ_ROOM_SECONDS       how long to fuzz the relay's message reader (default 15)
 #   FUZZ_ROOMS_SECONDS      how long to fuzz the relay's rooms with scripts of events (default 30)
+#   FUZZ_HTTP_SECONDS       how long to fuzz the relay's HTTP reader and web files (default 10)
+#   FUZZ_CLIENT_SECONDS     how long to fuzz a machine's link with a hostile relay's messages (default 10)
 #   FUZZ_JOBS     parallel fuzzing processes (default 1)
 #   FUZZ_KEEP_CORPUS=1  go on from the working corpus of earlier runs instead of starting
 #                 afresh from the seeds (a grown corpus takes long to load)
@@ -33,7 +35,7 @@ fi
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTARVEN_BUILD_FUZZER=ON -DTARVEN_BUILD_GAME=OFF -DTARVEN_BUILD_TESTS=OFF -DTARVEN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target tarven_fuzz_keys tarven_fuzz_recordings \
-  tarven_fuzz_net_messages tarven_fuzz_room_messages tarven_fuzz_rooms
+  tarven_fuzz_net_messages tarven_fuzz_room_messages tarven_fuzz_rooms tarven_fuzz_http tarven_fuzz_client_rooms
 
 # New inputs go to each fuzzer's working corpus in the build directory; the seeds and the
 # kept crash inputs are only read. The fuzzers run in the build directory, where -jobs
@@ -76,5 +78,7 @@ fuzz_one recordings "${FUZZ_RECORDING_SECONDS:-30}" "${recording_inputs[@]}" || 
 fuzz_one net_messages "${FUZZ_NETWORK_SECONDS:-15}" "$root/fuzz/net-corpus" || status=1
 fuzz_one room_messages "${FUZZ_ROOM_SECONDS:-15}" "$root/fuzz/room-corpus" || status=1
 fuzz_one rooms "${FUZZ_ROOMS_SECONDS:-30}" "$root/fuzz/rooms-corpus" || status=1
+fuzz_one http "${FUZZ_HTTP_SECONDS:-10}" "$root/fuzz/http-corpus" || status=1
+fuzz_one client_rooms "${FUZZ_CLIENT_SECONDS:-10}" "$root/fuzz/client-corpus" || status=1
 [ "$status" -eq 0 ] && echo "fuzz: no crash" || echo "fuzz: FAILED (inputs in $build/artifacts)"
 exit "$status"

@@ -11,9 +11,10 @@
 #include <utility>
 #include <vector>
 
+#include "online/RoomLinks.h"
+#include "settings/Settings.h"
 #include "stream/NetMessages.h"
 #include "stream/RoomCode.h"
-#include "online/RoomLinks.h"
 
 #ifndef TARVEN_VERSION
 #error "TARVEN_VERSION comes from the CMake project's version"
@@ -153,10 +154,16 @@ void declare(CLI::App& app, Options& options) {
                return {};
            });
 
-    valued(app, "--volume", "N", "Sound volume, from 0 (silent) to 100 (full)",
-           [&options](const std::string& value) -> std::string {
+    // The range is the settings file's own.
+    const WholeRange volumes = wholeRangeOf("volume");
+    const std::string volumeRange = std::to_string(volumes.least) + " to " + std::to_string(volumes.most);
+    valued(app, "--volume", "N", "Sound volume, from " + std::to_string(volumes.least) + " (silent) to " +
+                                     std::to_string(volumes.most) + " (full)",
+           [&options, volumes, volumeRange](const std::string& value) -> std::string {
                const std::optional<int> volume = digits(value);
-               if (!volume || *volume > 100) return "is not a whole number from 0 to 100";
+               if (!volume || *volume < volumes.least || *volume > volumes.most) {
+                   return "is not a whole number from " + volumeRange;
+               }
                options.overrides.volume = volume;
                return {};
            });
@@ -283,37 +290,28 @@ Exit unusable(const std::string& what) {
                 kProgram + ": " + what + "; see '" + kProgram + " --help'\n"};
 }
 
-// CLI11 names the option at the start of its messages, with its dashes or without.
-const CLI::Option* namedIn(const CLI::App& app, std::string_view message) {
-    const CLI::Option* found = nullptr;
-    std::size_t foundLength = 0;
-    for (const CLI::Option* option : app.get_options()) {
-        for (const std::string& name : option->get_lnames()) {
-            for (const std::string& spelling : {"--" + name, name}) {
-                const bool starts = message.substr(0, spelling.size()) == spelling &&
-                                    (message.size() == spelling.size() || message[spelling.size()] == ':' ||
-                                     message[spelling.size()] == ' ');
-                if (starts && spelling.size() > foundLength) {
-                    found = option;
-                    foundLength = spelling.size();
-                }
+// What CLI11 itself refuses while reading the line: a value missing (at the line's end, or
+// before the next option), or a value given to a flag ("--mute=yes"). Found in the line
+// itself, in its order; CLI11's own words, more than a line at times, are the last resort.
+std::string describe(const CLI::App& app, const CLI::ParseError& error, const std::vector<std::string>& line) {
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
+        for (std::size_t i = 0; i < line.size() && line[i] != "--"; ++i) {
+            const std::string& arg = line[i];
+            if (!arg.starts_with('-')) continue;
+            const std::size_t equals = arg.find('=');
+            const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
+            if (option == nullptr) continue;
+            const bool flag = option->get_items_expected_max() == 0;
+            if (flag && equals != std::string::npos) return option->get_name() + " takes no value";
+            const bool nextIsOption = i + 1 < line.size() && line[i + 1].starts_with('-') &&
+                                      app.get_option_no_throw(line[i + 1].substr(0, line[i + 1].find('='))) != nullptr;
+            const bool missing = equals == std::string::npos ? i + 1 == line.size() || nextIsOption : equals + 1 == arg.size();
+            if (!flag && missing) {
+                return option->get_name() + " needs a value (" + option->get_type_name() + ")";
             }
         }
     }
-    return found;
-}
-
-// What CLI11 itself refuses while reading the line: a value missing at its end, or a
-// value given to a flag ("--mute=yes"). Its own words, more than a line at times, are
-// the last resort.
-std::string describe(const CLI::App& app, const CLI::ParseError& error) {
     const std::string_view message = error.what();
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        if (const CLI::Option* option = namedIn(app, message)) {
-            if (option->get_items_expected_max() == 0) return option->get_name() + " takes no value";
-            return option->get_name() + " needs a value (" + option->get_type_name() + ")";
-        }
-    }
     const std::string_view firstLine = message.substr(0, message.find('\n'));
     return std::string(firstLine.empty() ? std::string_view("cannot read the command line") : firstLine);
 }
@@ -351,8 +349,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     declare(app, options);
 
     // CLI11 takes the arguments last first.
-    std::vector<std::string> args;
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
+    const std::vector<std::string> line(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> args(line.rbegin(), line.rend());
 
     std::optional<Exit> stop;
     try {
@@ -364,7 +362,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     } catch (const BadArgument& bad) {
         stop = unusable(bad.what);
     } catch (const CLI::ParseError& error) {
-        stop = unusable(describe(app, error));
+        stop = unusable(describe(app, error, line));
     }
     // What CLI11 could not place came before wherever it stopped.
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);

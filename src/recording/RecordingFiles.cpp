@@ -26,6 +26,17 @@ constexpr std::uintmax_t kLongestWithoutPolls = 1024;
 constexpr auto kFirstBlockWritten = std::chrono::minutes(1);
 }  // namespace
 
+std::string recordingInOneBlock(const Recording& recording) {
+    RecordingWriter writer;
+    std::string text = writer.start(recording.programVersion, recording.seed);
+    for (const RecordedKey& run : recording.keys) {
+        for (std::uint64_t i = 0; i < run.emptyPollsBefore; ++i) writer.poll("");
+        writer.poll(run.key);
+    }
+    for (std::uint64_t i = 0; i < recording.emptyPollsAfter; ++i) writer.poll("");
+    return text + (recording.finished ? writer.finish() : writer.flush());
+}
+
 RecordingOrError readRecordingFile(const std::string& path) {
     const auto unreadable = [&path](int error) {
         return RecordingOrError{std::nullopt, path + ": cannot be read (" + std::strerror(error) + ")"};

@@ -72,6 +72,10 @@ struct RecordingOrError {
 };
 RecordingOrError readRecordingFile(const std::string& path);
 
+// The recording's text in one block (one sum rather than one a second): for a link, which
+// is read whole.
+std::string recordingInOneBlock(const Recording& recording);
+
 // How many of the last games the program keeps.
 constexpr int kKeptGames = 10;
 

@@ -25,6 +25,9 @@ struct Limits {
     double messageBurst = 200;
     double bytesPerSecond = 64 * 1024;
     double byteBurst = 256 * 1024;
+    // Web requests from one address: a page's load asks for a handful of files.
+    double requestsPerSecond = 20;
+    double requestBurst = 120;
     // From the connection to its first message (the room it asks for).
     double handshakeSeconds = 5;
     // Nothing heard for this long: the connection is closed. Clients say Alive every second.
@@ -50,6 +53,8 @@ struct Limits {
     double pollsAheadSeconds = 10;
     // The guest's keys kept for a maker that is away, to be handed over when it is back.
     std::size_t keysHeld = 64;
+    // And all those that came while it was away, up to this many: minutes of a person's keys.
+    std::size_t keysHeldAway = 1024;
     // Wrong room codes and seat tokens from one address: answered at once up to the free
     // ones; past them each answer waits; past the refused ones the address is refused. One
     // wrong guess is forgotten after each `guessForgetSeconds`.

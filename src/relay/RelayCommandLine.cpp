@@ -229,6 +229,9 @@ void declare(CLI::App& app, ServerOptions& options) {
     d.real("--byte-rate", limits.bytesPerSecond, false, kMostRate, "bytes a second",
            "Bytes a second a connection may send");
     d.real("--byte-burst", limits.byteBurst, false, kMostRate, "bytes", "Bytes a connection may send at once");
+    d.real("--http-rate", limits.requestsPerSecond, false, kMostRate, "requests a second",
+           "Web requests a second one address may make");
+    d.real("--http-burst", limits.requestBurst, false, kMostRate, "requests", "Web requests one address may make at once");
     d.seconds("--handshake-timeout", limits.handshakeSeconds, false,
               "Seconds from a connection to the room it asks for, and for a clean close");
     d.seconds("--idle-timeout", limits.idleSeconds, false, "Seconds without a message before a connection is closed");

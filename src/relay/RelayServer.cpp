@@ -56,6 +56,7 @@ constexpr double kStuckFileSeconds = 60;
 // A room's messages are small; a file to a far reader wants a little more.
 constexpr int kWebSocketSendBuffer = 32 * 1024;
 constexpr int kFileSendBuffer = 128 * 1024;
+constexpr std::size_t kFileChunk = 64 * 1024;
 constexpr std::string_view kHealthPath = "/health";
 
 // The system's codes, each beginning with the relay's name in its fleet.
@@ -265,7 +266,9 @@ private:
             if (target == online::kPlayPath) return upgrade();
             return respond(http::status::not_found, "the rooms are at /play\n", request, false);
         }
-        server_.rooms.serving(id_, true, clockNow());
+        if (!server_.rooms.serving(id_, true, clockNow())) {
+            return respond(http::status::too_many_requests, "too many requests\n", request, false);
+        }
         serve(request, target == online::kPlayPath);
     }
 
@@ -333,11 +336,17 @@ private:
         write(response);
     }
 
+    // In chunks, each one write of its own, so that a room's forward never waits long
+    // behind the files going out to fast readers.
     template <typename Response>
     void write(const std::shared_ptr<Response>& response) {
+        using Serializer = http::serializer<false, typename Response::body_type, typename Response::fields_type>;
+        auto serializer = std::make_shared<Serializer>(*response);
+        serializer->limit(kFileChunk);
         writing_ = true;
         writeSince_ = clockNow();
-        http::async_write(socket_, *response, [self = shared_from_this(), response](beast::error_code error, std::size_t) {
+        http::async_write(socket_, *serializer,
+                          [self = shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
             self->writing_ = false;
             self->server_.rooms.serving(self->id_, false, clockNow());
             if (error || self->closing_ || !response->keep_alive()) {

@@ -128,10 +128,18 @@ void Rooms::release(AddressEntry& entry) {
     forgetIfUnused(name);
 }
 
-void Rooms::serving(ConnectionId id, bool answering, Seconds now) {
+bool Rooms::serving(ConnectionId id, bool answering, Seconds now) {
     auto at = connections_.find(id);
-    if (at == connections_.end() || at->second.state != Connection::State::Opening) return;
-    at->second.opened = answering ? std::numeric_limits<Seconds>::infinity() : now;
+    if (at == connections_.end() || at->second.state != Connection::State::Opening) return true;
+    Connection& c = at->second;
+    c.opened = answering ? std::numeric_limits<Seconds>::infinity() : now;
+    if (!answering || !c.address->second.capped) return true;  // a trusted proxy's own
+    Allowance& requests = c.address->second.requests;
+    if (requests.left < 0) requests = {limits_.requestBurst, now};
+    if (requests.take(1, limits_.requestsPerSecond, limits_.requestBurst, now)) return true;
+    note(c.address->first + ": too many web requests");
+    c.opened = now;
+    return false;
 }
 
 void Rooms::receive(ConnectionId id, std::string_view bytes, Seconds now, bool binary) {
@@ -483,14 +491,24 @@ void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_vi
             return violation(c, "key " + std::to_string(key->number) + " where the room expects " +
                                     std::to_string(room.nextKey));
         }
+        // While the maker is away every key since it left is kept for its return, up to a
+        // bound; otherwise the last few, for a connection that died with them.
+        if (room.maker == 0 && room.keysAwayFrom && room.recentKeys.size() >= limits_.keysHeldAway) {
+            return violation(c, "more keys than the room keeps while its maker is away");
+        }
         ++room.nextKey;
         const Bytes forwarded = bytesOf(bytes);
         room.recentKeys.emplace_back(key->number, forwarded);
-        if (room.recentKeys.size() > limits_.keysHeld) room.recentKeys.pop_front();
         if (room.maker != 0) {
             forward(room.maker, forwarded);
         } else if (!room.keysAwayFrom) {
             room.keysAwayFrom = key->number;
+        }
+        while (room.recentKeys.size() > limits_.keysHeld) {
+            const bool forTheMaker =
+                room.maker == 0 && room.keysAwayFrom && room.recentKeys.front().first >= *room.keysAwayFrom;
+            if (forTheMaker) break;
+            room.recentKeys.pop_front();
         }
         return;
     }
@@ -711,7 +729,7 @@ void Rooms::tick(Seconds now) {
     }
     for (auto at = rooms_.begin(); at != rooms_.end();) review((at++)->second);  // erases only its room
     for (auto at = addresses_.begin(); at != addresses_.end();) {
-        if (at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
+        if (unused(at->second)) {
             at = addresses_.erase(at);
         } else {
             ++at;
@@ -786,9 +804,16 @@ bool Rooms::consistent() const {
     return madeFrom.empty();
 }
 
+bool Rooms::unused(Address& address) {
+    if (address.connections != 0 || address.rooms != 0 || guesses(address) != 0) return false;
+    // Its web requests are forgotten once its allowance is whole again.
+    const Allowance& requests = address.requests;
+    return requests.left < 0 || requests.left + (now_ - requests.at) * limits_.requestsPerSecond >= limits_.requestBurst;
+}
+
 void Rooms::forgetIfUnused(const std::string& name) {
     const auto at = addresses_.find(name);
-    if (at != addresses_.end() && at->second.connections == 0 && at->second.rooms == 0 && guesses(at->second) == 0) {
+    if (at != addresses_.end() && unused(at->second)) {
         addresses_.erase(at);
     }
 }

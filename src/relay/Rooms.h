@@ -74,8 +74,9 @@ public:
     // A plain web request on a connection that is no WebSocket (yet): while its answer
     // goes out (a large file to a slow reader takes a while) the connection has no
     // deadline here; once it is out, it may stay open for another request as long as a
-    // handshake takes.
-    void serving(ConnectionId connection, bool answering, Seconds now);
+    // handshake takes. False when the address asked for more than it may (its requests
+    // are counted as they start): the caller answers 429 and closes.
+    bool serving(ConnectionId connection, bool answering, Seconds now);
     // One WebSocket message from the connection.
     void receive(ConnectionId connection, std::string_view message, Seconds now, bool binary = true);
     // A WebSocket ping or pong, which the server answers itself: it counts as a message
@@ -102,7 +103,14 @@ public:
     bool consistent() const;
 
 private:
+    // A token bucket: `rate` a second, at most `burst` at once.
+    struct Allowance {
+        double left = 0;
+        Seconds at = 0;
+        bool take(double amount, double rate, double burst, Seconds now);
+    };
     struct Address {
+        Allowance requests{-1, 0};  // web requests; below 0 until the first
         std::size_t connections = 0;
         std::size_t rooms = 0;         // made from here and not over
         std::size_t streamBytes = 0;   // what their kept streams take
@@ -135,12 +143,6 @@ private:
         // without them. The first forwarded while the maker was away, if any.
         std::deque<std::pair<std::uint64_t, Bytes>> recentKeys;
         std::optional<std::uint64_t> keysAwayFrom;
-    };
-    // A token bucket: `rate` a second, at most `burst` at once.
-    struct Allowance {
-        double left = 0;
-        Seconds at = 0;
-        bool take(double amount, double rate, double burst, Seconds now);
     };
     struct Connection {
         enum class State { Opening, Held, Seated, Leaving };
@@ -203,6 +205,7 @@ private:
     void note(const std::string& line) const;
     // Forgets an address that nothing counts against any more.
     void forgetIfUnused(const std::string& address);
+    bool unused(Address& address);
 
     Limits limits_;
     Outlet& outlet_;

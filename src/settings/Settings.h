@@ -35,6 +35,14 @@ struct Settings {
     bool operator==(const Settings&) const = default;
 };
 
+// The values a whole-number setting takes, from the settings' one table, for whoever else
+// reads one (the command line's --volume): "volume". Another name is a fault of the caller.
+struct WholeRange {
+    int least = 0;
+    int most = 0;
+};
+WholeRange wholeRangeOf(std::string_view name);
+
 struct LoadedSettings {
     Settings settings;
     // One line each, ready to print: "tarven: <file>:<line>: <what is wrong>; <what is used>".

@@ -7,6 +7,7 @@
 #include <array>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <type_traits>
 
 #include "online/RoomLinks.h"
@@ -96,6 +97,7 @@ struct Flag {
 template <int least, int most>
 struct Whole {
     using Type = int;
+    static constexpr WholeRange kRange{least, most};
     static std::optional<int> read(const toml::node& node) {
         const auto value = node.value_exact<int64_t>();
         if (!value || *value < least || *value > most) return std::nullopt;
@@ -243,6 +245,7 @@ struct Setting {
     std::string (*written)(const Settings& settings);
     bool (*atDefault)(const Settings& settings);
     std::string (*mustBe)();  // the warning for a value it does not take, after its name
+    std::optional<WholeRange> range;  // a whole number's
 };
 
 template <class Kind, auto member>
@@ -258,6 +261,13 @@ constexpr Setting setting(std::string_view name, std::string_view comment, std::
         [](const Settings& settings) { return Kind::written(F::in(settings)); },
         [](const Settings& settings) { return F::in(settings) == F::in(Settings{}); },
         [] { return "must be " + Kind::needs() + "; using " + Kind::named(F::in(Settings{})); },
+        [] {
+            if constexpr (requires { Kind::kRange; }) {
+                return std::optional<WholeRange>(Kind::kRange);
+            } else {
+                return std::optional<WholeRange>();
+            }
+        }(),
     };
 }
 
@@ -300,6 +310,16 @@ const Setting* settingNamed(std::string_view name) {
 }
 
 // Each line of `text` as a comment.
+}  // namespace
+
+WholeRange wholeRangeOf(std::string_view name) {
+    const Setting* setting = settingNamed(name);
+    if (!setting || !setting->range) throw std::logic_error("no whole-number setting " + std::string(name));
+    return *setting->range;
+}
+
+namespace {
+
 std::string commented(std::string_view text) {
     std::string out;
     while (!text.empty()) {

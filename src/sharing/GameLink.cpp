@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "recording/RecordingFiles.h"
+
 namespace tarven {
 
 namespace {
@@ -11,18 +13,6 @@ namespace {
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 // No game comes near it (a recording is a few KB an hour): more is a link made to fill memory.
 constexpr std::size_t kLargestRecording = 16u << 20;
-
-// The recording as one block: the header, every run, its end if it had one, one sum.
-std::string oneBlock(const Recording& recording) {
-    RecordingWriter writer;
-    std::string text = writer.start(recording.programVersion, recording.seed);
-    for (const RecordedKey& run : recording.keys) {
-        for (std::uint64_t i = 0; i < run.emptyPollsBefore; ++i) writer.poll("");
-        writer.poll(run.key);
-    }
-    for (std::uint64_t i = 0; i < recording.emptyPollsAfter; ++i) writer.poll("");
-    return text + (recording.finished ? writer.finish() : writer.flush());
-}
 
 std::string deflated(const std::string& bytes) {
     uLongf size = compressBound(static_cast<uLong>(bytes.size()));
@@ -91,7 +81,7 @@ std::optional<std::string> fromBase64Url(std::string_view text) {
 }
 
 std::string gameLink(const std::string& page, const Recording& recording) {
-    return page + std::string(kGameFragment) + toBase64Url(deflated(oneBlock(recording)));
+    return page + std::string(kGameFragment) + toBase64Url(deflated(recordingInOneBlock(recording)));
 }
 
 std::string pageOfRelay(const std::string& server) {

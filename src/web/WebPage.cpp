@@ -4,6 +4,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <cmath>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -128,10 +129,37 @@ void WebPage::setRunsHidden(bool runs) {
 double WebPage::hold() {
     const double start = now();
     // The overlay's changes are drawn as the events come; here the game only sleeps.
-    while (holdsGame() && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
+    while ((holdsGame() || replayHeld()) && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
     if (holdsGame()) closeOverlay();
     wait(now());  // ends the game here if the menu chose to
     return now() - start;
+}
+
+void WebPage::setReplayScrubber(ReplayScrubber* scrubber) {
+    scrubber_ = scrubber;
+    replayEscape_ = false;
+    showOverlay();
+}
+
+// Space, + and - (either keyboard's), the arrows, Page Up and Down, Home and End, as on the desktop.
+bool WebPage::replayKey(const BrowserKey& key) {
+    if (scrubber_ == nullptr || overlayOpen_ || offeringNewGame_) return false;
+    if (key.code == "Escape") replayEscape_ = true;
+    std::optional<ReplayKey> pressed;
+    if (key.code == "Space") pressed = ReplayKey::PauseResume;
+    if (key.key == "+" || key.code == "NumpadAdd" || key.code == "Equal") pressed = ReplayKey::Faster;
+    if (key.key == "-" || key.code == "NumpadSubtract" || key.code == "Minus") pressed = ReplayKey::Slower;
+    if (key.code == "ArrowRight") pressed = ReplayKey::NextShot;
+    if (key.code == "ArrowLeft") pressed = ReplayKey::PreviousShot;
+    if (key.code == "PageDown") pressed = ReplayKey::NextShop;
+    if (key.code == "PageUp") pressed = ReplayKey::PreviousShop;
+    if (key.code == "Home") pressed = ReplayKey::Start;
+    if (key.code == "End") pressed = ReplayKey::End;
+    if (!pressed) return false;
+    scrubber_->press(*pressed);
+    showOverlay();
+    wake();
+    return true;
 }
 
 void WebPage::setOverlayMenu(OverlayMenu* menu) {
@@ -166,7 +194,13 @@ void WebPage::closeOverlay() {
 
 void WebPage::showOverlay() {
     const bool menu = overlayOpen_ && menu_ != nullptr;
-    const OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_, hint_);
+    OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_, hint_);
+    if (!menu && scrubber_ != nullptr) {
+        // Drawn again only when its marker moves a pixel: not at every frame.
+        ReplayTimeline line = scrubber_->timeline();
+        line.at = std::round(line.at * kScreenWidth) / kScreenWidth;
+        text.timeline = line;
+    }
     if (text == overlayText_) return;
     overlayText_ = text;
     overlayChanged_ = true;
@@ -229,6 +263,7 @@ void WebPage::wake() {
 
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
+    if (scrubber_ != nullptr) showOverlay();  // the timeline, where it moved
     if (!hint_.empty() && now() >= hintEnds_) {
         hint_.clear();
         showOverlay();
@@ -390,6 +425,10 @@ void WebPage::gameEnded(const std::string& recording) {
     EM_ASM({ TarvenPage.gameEnded(UTF8ToString($0)); }, recording.c_str());
 }
 
+void WebPage::shareable(const std::string& recording) {
+    EM_ASM({ TarvenPage.shareable(UTF8ToString($0)); }, recording.c_str());
+}
+
 void WebPage::cannotWatch(const std::string& why) {
     EM_ASM({ TarvenPage.cannotWatch(UTF8ToString($0)); }, why.c_str());
 }
@@ -411,6 +450,7 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         overlayKey(key);
         return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
     }
+    if (!repeat && replayKey(key)) return true;
     const std::string pc = pcKey(key);
     if (pc == std::string(1, kEscapeCharacter) && pageIsFullscreen()) {
         // The browser keeps Escape for leaving fullscreen; the game never sees that press.
@@ -478,6 +518,14 @@ void WebPage::showControls(const std::string& text) {
 void WebPage::clicked(int x, int y) {
     if (overlayOpen_) {
         carryOut(menu_->click(overlayRowAt(area_, x, y)));
+        return;
+    }
+    if (scrubber_ != nullptr && !offeringNewGame_) {
+        if (const std::optional<double> at = timelineFractionAt(area_, x, y)) {
+            scrubber_->jumpToFraction(*at);
+            showOverlay();
+            wake();
+        }
         return;
     }
     if (!offeringNewGame_) return;

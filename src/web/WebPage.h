@@ -12,6 +12,7 @@
 #include "platform/Overlay.h"
 #include "platform/PadInput.h"
 #include "platform/PresentLayout.h"
+#include "platform/ReplayScrub.h"
 #include "platform/Screen.h"
 #include "platform/SharpScaler.h"
 #include "platform/ToneStream.h"
@@ -68,6 +69,10 @@ public:
     // Where the keys the game reads go; nothing while no game runs.
     void setKeySink(KeySink sink) { sink_ = std::move(sink); }
 
+    // The replay the keys and the timeline scrub while one plays; none: no replay.
+    void setReplayScrubber(ReplayScrubber* scrubber);
+    // A replay paused: the game is held in its wait, as by the overlay.
+    bool replayHeld() const { return scrubber_ != nullptr && scrubber_->holding() && !replayEscape_; }
     // What F1 opens; none: F1 does nothing. Another one closes the overlay open.
     void setOverlayMenu(OverlayMenu* menu);
     // What the player must know of the game on screen: in the page's title, and its notice
@@ -119,6 +124,9 @@ public:
     bool gameAsked() const { return gameAsked_; }
     // Tells the page that a game ended, with its recording to save (none for one watched).
     void gameEnded(const std::string& recording);
+    // Tells the page of a game it can share: the one just played, or the one being watched,
+    // its recording in one block.
+    void shareable(const std::string& recording);
     // Tells the page why a recording cannot be watched.
     void cannotWatch(const std::string& why);
 
@@ -197,6 +205,9 @@ private:
     bool endAsked_ = false;  // the menu ended the game
 
     OverlayMenu* menu_ = nullptr;
+    ReplayScrubber* scrubber_ = nullptr;
+    bool replayEscape_ = false;
+    bool replayKey(const BrowserKey& key);
     bool overlayOpen_ = false;
     OverlayText overlayText_;
     OverlayPixels overlay_{};

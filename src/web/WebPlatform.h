@@ -26,7 +26,7 @@ protected:
     double now() override { return page_.now(); }
     void waitForInput(double until) override {
         page_.wait(until);
-        if (page_.holdsGame()) resumeAfterHold(page_.hold());
+        if (page_.holdsGame() || page_.replayHeld()) resumeAfterHold(page_.hold());
     }
     void present(const Screen& screen) override { page_.present(screen); }
     void startTone(float frequencyHz, double start, double end) override { page_.schedule({frequencyHz, start, end}); }

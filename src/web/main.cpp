@@ -11,6 +11,7 @@
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "play/PlayGame.h"
+#include "replay/ReplayControl.h"
 #include "recording/RecordingFiles.h"
 #include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
@@ -135,6 +136,8 @@ int main() {
                 page.cannotWatch(*reader.error());
             }
         }
+        // A game watched can be shared while it plays.
+        if (recording) page.shareable(tarven::recordingInOneBlock(*recording));
         RecordingText played;
         const std::string began = localMinute();
         tarven::GameEnd end;
@@ -155,17 +158,15 @@ int main() {
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            std::optional<tarven::RecordingPolls> source;
             tarven::GameToPlay game;
             // What the player must know of it, in the page's title and over the picture.
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
+            std::optional<tarven::ReplayControl> replay;
             if (recording) {
-                // Played again at its own pace; Escape ends it.
-                source.emplace(*recording);
-                game.seed = recording->seed;
-                game.replay = &*source;
-                game.escapeEndsReplay = true;
-                status.followReplay(recording->polls());
+                // Played again at its own pace, scrubbed by its keys and timeline; Escape ends it.
+                replay.emplace(*recording, tarven::markReplay(*recording), platform);
+                replay->onWords([&status](const std::string& words) { status.showReplay(words); });
+                status.showReplay(replay->words());
             } else {
                 // Recorded as it goes, the computer playing the sides chosen.
                 game.seed = tarven::pageSeed();
@@ -181,7 +182,16 @@ int main() {
             // A recorded game plays itself: no buttons.
             ControlsOnPage controls(page, recording ? tarven::TouchSides{} : peopleOf(next.players.sides));
             const tarven::ProgramObserver::Listening controlsListen(observer, controls);
-            end = tarven::playGame(platform, game, observer);
+            if (replay) {
+                page.setReplayScrubber(&*replay);
+                struct Done {
+                    tarven::WebPage& page;
+                    ~Done() { page.setReplayScrubber(nullptr); }
+                } done{page};
+                end = replay->play(true, observer);
+            } else {
+                end = tarven::playGame(platform, game, observer);
+            }
         }
         page.showStatus({});  // the game is over: nothing of it to tell
         if (!played.text.empty()) kept.keep(played.text, end.polls, began);
@@ -197,6 +207,12 @@ int main() {
             }
         }
         page.gameEnded(played.text);
+        if (!played.text.empty()) {
+            tarven::RecordingReader reader;
+            reader.feed(played.text);
+            reader.close();
+            page.shareable(tarven::recordingInOneBlock(reader.recording()));
+        }
         if (!page.gameAsked()) page.offerNewGame(why);
     }
 }

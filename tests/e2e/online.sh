@@ -279,10 +279,12 @@ for pid in "$MAKER_PID" "$GUEST_PID" "$WATCHER_PID"; do
   wait_title "$pid" "cannot reach the relay, trying again" >/dev/null || fail "a program did not say it tries the relay again"
 done
 echo "  the relay killed: all three say 'cannot reach the relay, trying again'"
+started=$(date +%s%N)
 start_relay --port "$port"
 wait_title "$MAKER_PID" "playing with" >/dev/null || fail "the maker did not take its room back"
 wait_title "$GUEST_PID" "playing with" >/dev/null || fail "the guest did not take its seat back"
 wait_title "$WATCHER_PID" "watching" >/dev/null || fail "the watcher did not watch again"
+back=$((($(date +%s%N) - started) / 1000000))
 grep -q "brought back by its maker" "$RELAY_LOG" || fail "the relay started again did not take the room back"
 keys_to "$MAKER_WIN" Escape
 for who in MAKER GUEST WATCHER; do
@@ -290,5 +292,5 @@ for who in MAKER GUEST WATCHER; do
   wait_exit "${!pid_var}" 20
   [ "$GAME_STATUS" = 0 ] || fail "$who did not end the game with status 0 after the relay came back: $GAME_STATUS"
 done
-echo "  started again: the maker took its room back, the guest and the watcher their seats; Escape ended the game on all three"
+echo "  started again: every seat back $back ms after the relay's start; Escape ended the game on all three"
 echo "online: all passed"

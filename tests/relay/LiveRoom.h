@@ -80,12 +80,15 @@ struct LiveRoom {
             }
         }
     }
-    void goesOn() {
+    // Its forwards come within `seconds` (its usual time is a millisecond or two).
+    void goesOn(double seconds = 5) {
         ASSERT_TRUE(maker && guest && watcher);
         const net::Polls next{polls, {{3, "a"}}};
+        const auto sent = Clock::now();
         maker->send(game(next));
         polls += 4;
         EXPECT_EQ(guest->receiveNotAlive(5), game(next));
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - sent).count(), seconds) << "a forward took that long";
         EXPECT_EQ(watcher->receiveNotAlive(5), game(next));
         guest->send(game(net::Key{keys, "4"}));
         EXPECT_EQ(maker->receiveNotAlive(5), game(net::Key{keys, "4"}));

@@ -3,15 +3,18 @@
 // forwarding as fast as ever: nothing a stranger sends hurts another player.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LiveRoom.h"
 #include "RawSocket.h"
 #include "RelayProcess.h"
+#include "TempFolder.h"
 
 namespace tarven::relay::test {
 namespace {
@@ -357,6 +360,30 @@ TEST(RelayAttack, TheSmallerOnes) {
              EXPECT_NE(socket->receive(5, beside.made.code).find(beside.made.code), std::string::npos)
                  << "the pipelined join was answered";
          }},
+        {"a guest's keys while its maker is away", {},
+         [](std::uint16_t port, LiveRoom& beside) {
+             MadeRoom made = makeRoom(port, "127.0.0.3");
+             auto guest = seated(port, "127.0.0.3", made.seat.code, Role::Guest);
+             made.maker->close();
+             for (std::uint64_t k = 0; k < 100; ++k) guest->send(game(net::Key{k, "4"}));
+             guest->send(room(online::Alive{}));
+             guest->receiveNotAlive(1);  // the maker's absence
+             beside.tend();
+             auto back = connected(port, "127.0.0.3");
+             back->send(room(online::Rejoin{kProtocol, made.seat.code, made.seat.token, 0, std::uint64_t{0}}));
+             // Those kept for it first, then any still on their way, all in order.
+             std::uint64_t next = 0;
+             while (next < 100) {
+                 const auto heard = back->receiveNotAlive(5);
+                 if (!heard) break;
+                 const auto* message = std::get_if<net::Message>(&*heard);
+                 const auto* key = message ? std::get_if<net::Key>(message) : nullptr;
+                 if (key) {
+                     EXPECT_EQ(key->number, next++);
+                 }
+             }
+             EXPECT_EQ(next, 100u) << "the keys the maker got back";
+         }},
         {"one address takes every watcher's seat", {},
          [](std::uint16_t port, LiveRoom& beside) {
              std::vector<std::unique_ptr<RelayClient>> watchers;
@@ -382,6 +409,62 @@ TEST(RelayAttack, TheSmallerOnes) {
                  EXPECT_TRUE(socket->closedWithin(5));
                  beside.tend();
              }
+         }},
+    });
+}
+
+TEST(RelayAttack, DownloadsNeverHoldARoomBack) {
+    tarven::test::TempFolder temp;
+    std::string noise(5 * 1024 * 1024, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 24);
+    }
+    std::ofstream(temp.path() / "big.wasm", std::ios::binary) << noise;
+    std::ofstream(temp.path() / "index.html") << "<!doctype html>";
+    runAttacks({
+        {"fast readers of a 5 MB file, from addresses of their own", {"--web", temp.path().string()},
+         [](std::uint16_t port, LiveRoom& beside) {
+             std::atomic<bool> stop{false};
+             std::atomic<std::size_t> read{0};
+             std::vector<std::thread> readers;
+             for (int i = 0; i < 24; ++i) {
+                 readers.emplace_back([&, i] {
+                     const std::string from = "127.0.0." + std::to_string(20 + i);
+                     while (!stop) {
+                         auto socket = RawSocket::open(port, from);
+                         if (!socket) return;
+                         socket->send("GET /big.wasm HTTP/1.1\r\nHost: x\r\n\r\n");
+                         while (!stop && socket->received() < 5 * 1024 * 1024 && !socket->closedWithin(0)) {
+                             socket->receive(0.05);
+                         }
+                         read += socket->received();
+                     }
+                 });
+             }
+             // A room's forwards beside them come as they would alone, near enough.
+             for (int i = 0; i < 20; ++i) {
+                 beside.goesOn(1.0);
+                 beside.tend();
+             }
+             stop = true;
+             for (std::thread& reader : readers) reader.join();
+             EXPECT_GT(read.load(), 20u * 1024 * 1024) << "the files went out meanwhile";
+         }},
+        {"one address asking for the page again and again", {"--web", temp.path().string()},
+         [](std::uint16_t port, LiveRoom& beside) {
+             int tooMany = 0;
+             for (int i = 0; i < 200 && tooMany == 0; ++i) {
+                 auto socket = raw(port);
+                 socket->send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+                 tooMany += socket->receive(5, "\r\n").rfind("HTTP/1.1 429", 0) == 0;
+                 if (i % 20 == 0) beside.tend();
+             }
+             EXPECT_EQ(tooMany, 1) << "the address was told it asks too often";
+             auto other = RawSocket::open(port, "127.0.0.3");
+             other->send("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+             EXPECT_EQ(other->receive(5, "\r\n").rfind("HTTP/1.1 200", 0), 0u) << "another address is served";
          }},
     });
 }

@@ -603,6 +603,66 @@ async function relayOutOfReach(browser, program, relay) {
   }
 }
 
+// Debian's HAProxy in front of `relays` (by fleet id), as deploy/haproxy.cfg says, on a
+// free port of 127.0.0.1; none where HAProxy is not installed.
+async function haproxyFor(relays) {
+  try {
+    execFileSync('sh', ['-c', 'command -v haproxy'], { stdio: 'ignore' });
+  } catch {
+    return null;
+  }
+  let config = fs.readFileSync(path.join(top, 'deploy', 'haproxy.cfg'), 'utf8');
+  const example = { A: '10.0.0.11:7437', B: '10.0.0.12:7437', C: '10.0.0.13:7437' };
+  for (const [id, address] of Object.entries(example)) config = config.split(address).join(new URL(relays[id].http).host);
+  const port = await new Promise((resolve) => {
+    const probe = net.createServer().listen(0, '127.0.0.1', () => { const { port: p } = probe.address(); probe.close(() => resolve(p)); });
+  });
+  config = config.replace('bind :80', `bind 127.0.0.1:${port}`);
+  const file = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-haproxy-')), 'haproxy.cfg');
+  fs.writeFileSync(file, config);
+  const child = spawn('haproxy', ['-db', '-q', '-f', file], { stdio: 'ignore' });
+  const http = `http://127.0.0.1:${port}`;
+  for (let i = 0; i < 100 && await answers(`${http}/health`) !== 200; i++) await sleep(100);
+  return { http, stop: () => child.kill('SIGKILL') };
+}
+
+// Three relays behind HAProxy, each with its fleet id and the page: pages opened at the
+// proxy's address make rooms on all three, and a friend's page joins each by its link.
+async function fleetOfRelays(browser, program) {
+  console.log('a fleet of three relays behind HAProxy: pages make rooms on each, and friends join them by the link');
+  const relays = {};
+  for (const id of ['A', 'B', 'C']) relays[id] = await startRelay(program, ['--web', site, '--fleet-id', id, '--rooms-per-address', '100']);
+  const proxy = await haproxyFor(relays);
+  if (!proxy) {
+    console.log('  skipped: no haproxy (Debian package haproxy)');
+    for (const relay of Object.values(relays)) await relay.stop();
+    return;
+  }
+  try {
+    const seen = new Set();
+    for (let i = 0; i < 9 && seen.size < 3; i++) {
+      const maker = await openPage(browser, `${proxy.http}/?online`);
+      const made = await madeRoom(maker, `?online through HAProxy, room ${i + 1}`);
+      const relay = made.code[0];
+      if (!seen.has(relay)) {
+        seen.add(relay);
+        const guest = await openPage(browser, made.link);
+        await until(guest, (st) => /Green/.test(st.seat) && /playing with/.test(st.title));
+        await keys(guest, ['Digit4']);
+        if (await barsOnAll([maker, guest], [51, 41], `a room on relay ${relay} through HAProxy`)) {
+          console.log(`  room ${made.code} on relay ${relay}: its link ${made.link} joined, the guest's buy on both pages`);
+        }
+        await guest.close();
+      }
+      await maker.close();
+    }
+    if (seen.size !== 3) fail(`rooms made through HAProxy landed on ${[...seen].join(', ')} alone`);
+  } finally {
+    proxy.stop();
+    for (const relay of Object.values(relays)) await relay.stop();
+  }
+}
+
 const program = relayProgram();
 const relay = await startRelay(program, ['--web', site]);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs({ webgl: false }) });
@@ -614,6 +674,7 @@ try {
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
   await relayOutOfReach(browser, program, relay);
+  await fleetOfRelays(browser, program);
 } finally {
   await browser.close();
   await relay.stop();

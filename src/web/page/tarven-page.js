@@ -20,6 +20,10 @@
   const onlineSeat = document.getElementById('online-seat');
   const statusLine = document.getElementById('online-status');
   const keysButton = document.getElementById('keys-button');
+  const shareButton = document.getElementById('share-game');
+  const sharePanel = document.getElementById('share');
+  const shareLink = document.getElementById('share-link');
+  const copyShare = document.getElementById('copy-share');
 
   function say(text) {
     message.textContent = text;
@@ -213,13 +217,47 @@
     saveLink.hidden = false;
   }
 
+  // Share this game: the one just played, or the one being watched, as a link that plays it.
+  let shareText = null;
+  function shareable(text) {
+    shareText = text;
+    shareButton.hidden = false;
+    sharePanel.hidden = true;
+  }
+  shareButton.addEventListener('click', async () => {
+    if (!shareText) return;
+    const link = await TarvenLinks.linkOf(shareText);
+    shareLink.href = link;
+    shareLink.textContent = link;
+    sharePanel.hidden = false;
+  });
+  copyShare.addEventListener('click', () => {
+    const done = (words) => { copyShare.textContent = words; };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(shareLink.href).then(() => done('Copied'), () => done('Select the link to copy it'));
+    } else {
+      done('Select the link to copy it');
+    }
+  });
+  // A page opened at a game's link plays that game.
+  async function watchLink(hash) {
+    try {
+      watch(await TarvenLinks.textOfLink(hash));
+    } catch (error) {
+      menuNote.textContent = `That link's game is damaged: ${error.message}.`;
+      menu.hidden = false;
+    }
+  }
+  window.addEventListener('hashchange', () => {
+    if (location.hash.startsWith('#game=')) watchLink(location.hash);
+  });
+
   // Online play through a relay: the page's own address serves one at /play, unless
   // ?server=ws://... names another, or the build did (TARVEN_WEB_RELAY). A seat is kept
   // for the tab (sessionStorage, by room code) and for the browser (localStorage, by room
   // code and role), so that a reload, or the link opened again in a new tab after the tab
-  // was closed, takes it back. A seat a
-  // live tab of this browser plays in is not taken from it: each tab answers for its own
-  // on a BroadcastChannel.
+  // was closed, takes it back. A seat a live tab of this browser plays in is not taken
+  // from it: each tab answers for its own on a BroadcastChannel.
   function relayAddress() {
     const built = document.querySelector('meta[name="tarven-relay"]');
     return asked.get('server') || (built && built.content) ||
@@ -456,6 +494,8 @@
     leaveFullscreen,
     // A game ended, with its recording to save (none for a game watched).
     gameEnded,
+    // A game that can be shared: the one just played, or the one being watched.
+    shareable,
     cannotWatch(why) {
       menuNote.textContent = `That file cannot be watched: ${why}.`;
       menu.hidden = false;
@@ -476,7 +516,8 @@
     onRuntimeInitialized: async () => {
       const code = asked.get('room');
       const players = asked.get('players');
-      if (code !== null && asked.has('watch')) playOnline('watcher', code);
+      if (location.hash.startsWith('#game=')) watchLink(location.hash);
+      else if (code !== null && asked.has('watch')) playOnline('watcher', code);
       else if (code !== null) {
         const [seat] = await freeSeats(keptSeats(code));
         if (seat) playOnline(seat.role, code, seat.token, seat.url);
