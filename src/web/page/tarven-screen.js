@@ -374,10 +374,13 @@ void main() {
             screen.kind = 'card';
           } else {
             // A canvas that WebGL2 turned down may still take a 2D context; one that had a
-            // context and failed to build cannot.
-            if (canvas.getContext('webgl2')) {
+            // context and failed to build cannot, and gives way to a new element, whose
+            // clicks the game hears from then on. A canvas the card was not asked of has
+            // no context.
+            if (tryCard && canvas.getContext('webgl2')) {
               canvas = replaced(canvas);
               onReplaced(canvas);
+              Module._tarven_present_on_card(0);
             }
             screen = onCanvas(canvas);
             if (!screen) return;
