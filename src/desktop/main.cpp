@@ -11,6 +11,7 @@
 #include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
+#include "menu/LeaveQuestion.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
@@ -240,20 +241,28 @@ void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
     window.showNotice(words.notice);
 }
 
+// What a network game has to say besides its status: one line each on stderr.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
+
 // How long the window stays after a network game had to stop, to say why over the picture.
 constexpr double kStoppedGameSeconds = 5.0;
 
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
-          tarven::GameStatus& status) {
+          tarven::GameStatus& status, tarven::MenuOverlay& menu) {
     tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
     control.onWords([&status](const std::string& words) { status.showReplay(words); });
     status.showReplay(control.words());
     window.setReplayScrubber(&control);
+    menu.setReplay(true);
     struct Done {
         tarven::SdlPlatform& window;
-        ~Done() { window.setReplayScrubber(nullptr); }
-    } done{window};
+        tarven::MenuOverlay& menu;
+        ~Done() {
+            window.setReplayScrubber(nullptr);
+            menu.setReplay(false);
+        }
+    } done{window, menu};
     return control.play(true, observer).status;
 }
 
@@ -269,7 +278,7 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     const tarven::ProgramObserver::Listening helpListens(observer, help);
     tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
     const tarven::ProgramObserver::Listening statusListens(observer, status);
-    if (replay) return watch(window, *replay, observer, status);
+    if (replay) return watch(window, *replay, observer, status, menu);
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(options);
     kept.playing = file.get();
     game.seed = network.seed;
@@ -283,12 +292,20 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     };
     if (network.host || network.guest) {
         int ended = 0;
+        // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
+        // keys end nothing.
+        tarven::LeaveQuestion::Ask ask = [&status](const std::string& question) { status.ask(question); };
+        if (!options.room || (network.guest && network.guest->watching())) ask = nullptr;
+        tarven::LeaveQuestion leaving(window, ask);
+        const tarven::ProgramObserver::Listening asks(observer, leaving);
         if (network.host) {
-            tarven::net::HostPlatform host(window, *network.host, connection, &window);
+            tarven::net::HostPlatform host(leaving, *network.host, connection, &window);
+            host.logTo(logLine);
             const tarven::ProgramObserver::Listening digests(observer, host);
             ended = tarven::playGame(host, game, observer).status;
         } else {
-            tarven::net::GuestPlatform guest(window, *network.guest, connection, &window);
+            tarven::net::GuestPlatform guest(leaving, *network.guest, connection, &window);
+            guest.logTo(logLine);
             const tarven::ProgramObserver::Listening checks(observer, guest);
             game.replay = &guest;
             ended = tarven::playGame(guest, game, observer).status;
@@ -319,7 +336,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     if (choice.watch) {
         const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch);
         if (!replay) return tarven::kUsageErrorStatus;
-        return watch(window, *replay, observer, status);
+        return watch(window, *replay, observer, status, menu);
     }
     remembered.chose(choice.players, tarven::steadySeconds());
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(tarven::Options{});

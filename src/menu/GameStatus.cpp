@@ -73,6 +73,11 @@ void GameStatus::setConnection(const std::string& line, bool holdsGame) {
     update();
 }
 
+void GameStatus::ask(const std::string& question) {
+    question_ = question;
+    update();
+}
+
 void GameStatus::entered(const ProgramPhase& phase) {
     onBanner_ = phase.phase == Phase::Banner;
     update();
@@ -87,6 +92,8 @@ void GameStatus::polling(const GameState&) {
 void GameStatus::update() {
     StatusWords words;
     words.players = players_;
+    add(words.state, question_);
+    add(words.notice, question_);
     add(words.state, connection_);
     if (connectionHolds_) add(words.notice, connection_);
     if (replay_) {

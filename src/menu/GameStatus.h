@@ -45,6 +45,9 @@ public:
     // What the connection does; `holdsGame` when the game does not go on as usual
     // meanwhile (nobody has joined yet, the link is quiet, the game had to stop).
     void setConnection(const std::string& line, bool holdsGame);
+    // A question the machine asks the player ("Leave the game? …"), first over the picture
+    // until it is answered; empty: none.
+    void ask(const std::string& question);
 
     const StatusWords& words() const { return words_; }
 
@@ -57,6 +60,7 @@ private:
     Shown shown_;
     StatusWords words_;
     std::string connection_;
+    std::string question_;
     bool connectionHolds_ = false;
     bool onBanner_ = false;
     bool replay_ = false;

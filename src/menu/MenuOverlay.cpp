@@ -209,7 +209,28 @@ std::vector<std::string> screenRows(Phase phase) {
     return {};
 }
 
-std::string MenuOverlay::keysInWords() const { return tarven::keysInWords(shown_); }
+// A replay's keys, as the window and the page read them.
+static const std::vector<std::string>& replayKeyRows() {
+    static const std::vector<std::string> rows = {
+        "  Space    pause, go on   Home  the start",
+        "  + -      faster, slower End   the end",
+        "  Right    next shot      Esc   end it",
+        "  Left     previous shot",
+        "  PgDn     next shop visit",
+        "  PgUp     previous shop visit",
+        "  a click on the timeline: there",
+    };
+    return rows;
+}
+
+std::string MenuOverlay::keysInWords() const {
+    if (replay_) {
+        return "Replay: Space pause and go on, + faster, - slower, Right next shot, Left previous shot, "
+               "Page Down next shop visit, Page Up previous shop visit, Home the start, End the end, "
+               "Escape ends the replay; a click on the timeline goes there";
+    }
+    return tarven::keysInWords(shown_);
+}
 
 void MenuOverlay::opened() {
     shown_ = onScreen_;
@@ -261,10 +282,15 @@ OverlayText MenuOverlay::text(const MachineState& machine) const {
     OverlayText text;
     text.rows.assign(kOverlayRows, "");
     text.rows[0] = " KEYS AND MENU          F1 or Esc: close";
-    text.rows[kPhaseRow] = phasesRow(shown_);
-    text.rows[kSidesRow] = "  " + padded("Yellow", 20) + "Green";
     int row = kFirstKeyRow;
-    for (const std::string& line : keyRows(shown_)) text.rows[static_cast<std::size_t>(row++)] = line;
+    if (replay_) {
+        text.rows[kPhaseRow] = " A REPLAY'S KEYS";
+        for (const std::string& line : replayKeyRows()) text.rows[static_cast<std::size_t>(row++)] = line;
+    } else {
+        text.rows[kPhaseRow] = phasesRow(shown_);
+        text.rows[kSidesRow] = "  " + padded("Yellow", 20) + "Green";
+        for (const std::string& line : keyRows(shown_)) text.rows[static_cast<std::size_t>(row++)] = line;
+    }
     // What the screen shows, where the page leaves room for all of it and a blank row.
     const std::vector<std::string> screen = screenRows(shown_);
     if (row + 1 + static_cast<int>(screen.size()) < titleRow()) {

@@ -65,6 +65,9 @@ public:
 
     void entered(const ProgramPhase& phase) override;
 
+    // A replay plays: its keys are listed instead of the players', which it ignores.
+    void setReplay(bool replay) { replay_ = replay; }
+
     // What an EndGame request was for; none after it is taken.
     std::optional<MenuChoice> takeChoice();
 
@@ -90,6 +93,7 @@ private:
     ComputerSides sides_ = ComputerSides::None;
     std::vector<KeptGame> games_;
     std::optional<MenuChoice> choice_;
+    bool replay_ = false;
 };
 
 }  // namespace tarven

@@ -1,7 +1,6 @@
 #include "netplay/NetPlatforms.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "input/Bindings.h"
 #include "input/KeyTable.h"
@@ -31,16 +30,18 @@ constexpr std::uint64_t kFarBehindPolls = 125;
 // Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
 constexpr std::size_t kKeysKept = 64;
 
-// What the session has to tell the player, on stderr.
-void tellNotes(Link& session) {
-    for (const std::string& note : session.notes) std::fprintf(stderr, "tarven: %s\n", note.c_str());
+// What the session has to tell the player, in the program's log.
+void tellNotes(Link& session, const LogLine& log) {
+    if (log) {
+        for (const std::string& note : session.notes) log(note);
+    }
     session.notes.clear();
 }
 
 // Ends the program on this machine with one line; the other machine hears of it at once.
 // A game the other player left on purpose ends as a finished one.
-[[noreturn]] void stopGame(Link& session, const StatusLine& status, const std::string& why) {
-    std::fprintf(stderr, "tarven: %s\n", why.c_str());
+[[noreturn]] void stopGame(Link& session, const StatusLine& status, const LogLine& log, const std::string& why) {
+    if (log) log(why);
     status({why, true});
     session.close();
     throw ProgramExit{session.otherLeft() ? 0 : 1};
@@ -169,7 +170,7 @@ void HostPlatform::waitForGuest() {
     status_({session_.waitingLine(), true});
     while (!session_.connected()) {
         session_.service(0);
-        tellNotes(session_);
+        tellNotes(session_, log_);
         if (const auto why = session_.gone()) stop(*why);
         // A pass on the screen while nobody has joined; only Escape means anything.
         if (ForwardingPlatform::pollKey() == escapeKey()) inner().endProgram();
@@ -182,7 +183,7 @@ void HostPlatform::waitForGuest() {
 
 void HostPlatform::takeIncoming() {
     session_.service(0);
-    tellNotes(session_);
+    tellNotes(session_, log_);
     if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
     for (Message& message : session_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
@@ -211,7 +212,7 @@ void HostPlatform::standStill() {
         // the game stands still.
         ForwardingPlatform::pollKey();
         session_.service(frames_ ? kFramedNetworkWaitMs : kNetworkWaitMs);
-        tellNotes(session_);
+        tellNotes(session_, log_);
         if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
     }
     status_(playingWith(session_));
@@ -248,7 +249,7 @@ void HostPlatform::endProgram() {
     ForwardingPlatform::endProgram();
 }
 
-void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, why); }
+void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, log_, why); }
 
 // --- the guest ---
 
@@ -364,7 +365,7 @@ void GuestPlatform::watchLink() {
 }
 
 void GuestPlatform::takeIncoming() {
-    tellNotes(session_);
+    tellNotes(session_, log_);
     if (session_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;
@@ -412,6 +413,6 @@ void GuestPlatform::endProgram() {
     ForwardingPlatform::endProgram();
 }
 
-void GuestPlatform::stop(const std::string& why) { stopGame(session_, status_, why); }
+void GuestPlatform::stop(const std::string& why) { stopGame(session_, status_, log_, why); }
 
 }  // namespace tarven::net

@@ -25,6 +25,10 @@ struct Status {
     bool holdsGame = false;
 };
 using StatusLine = std::function<void(const Status&)>;
+// A line for the program's log (the desktop's stderr), for whoever keeps one: what the link
+// has to say (a peer that came back, one refused), and why a game had to stop. The
+// machines below print nothing themselves.
+using LogLine = std::function<void(const std::string&)>;
 
 // How long a machine waits for a link that fell quiet. The game stands still on both
 // machines meanwhile; tests shorten the grace.
@@ -75,6 +79,7 @@ public:
     void ended() override { state_ = nullptr; }
 
     std::uint64_t polls() const { return read_.polls(); }
+    void logTo(LogLine log) { log_ = std::move(log); }
 
 private:
     void waitForGuest();
@@ -91,6 +96,7 @@ private:
 
     HostLink& session_;
     StatusLine status_;
+    LogLine log_;
     FramebufferPlatform* frames_;
     Patience patience_;
     SecondsClock clock_;
@@ -147,6 +153,7 @@ public:
 
     std::uint64_t seed() const { return session_.seed(); }
     std::uint64_t polls() const { return handed_; }
+    void logTo(LogLine log) { log_ = std::move(log); }
 
 private:
     void takeIncoming();
@@ -165,6 +172,7 @@ private:
 
     GuestLink& session_;
     StatusLine status_;
+    LogLine log_;
     FramebufferPlatform* frames_;
     Patience patience_;
     const GameState* state_ = nullptr;

@@ -2,9 +2,11 @@
 
 #include <emscripten.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 
+#include "menu/LeaveQuestion.h"
 #include "netplay/NetPlatforms.h"
 #include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
@@ -14,6 +16,9 @@
 namespace tarven {
 
 namespace {
+
+// What a game online has to say besides its status, on the browser's console.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
 
 const char* roleName(online::Role role) {
     switch (role) {
@@ -47,10 +52,26 @@ public:
         EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
+    // A question asked over the picture: for the machine's LeaveQuestion.
+    LeaveQuestion::Ask asker() {
+        return [this](const std::string& question) { status_.ask(question); };
+    }
 
 private:
     GameStatus& status_;
     std::string last_;
+};
+
+// While it lives, a game the page asks for asks the player first whether to leave this one.
+class AsksBeforeLeaving {
+public:
+    AsksBeforeLeaving(WebPage& page, WebPage::Question show) : page_(page) { page_.askBeforeLeaving(std::move(show)); }
+    ~AsksBeforeLeaving() { page_.askBeforeLeaving({}); }
+    AsksBeforeLeaving(const AsksBeforeLeaving&) = delete;
+    AsksBeforeLeaving& operator=(const AsksBeforeLeaving&) = delete;
+
+private:
+    WebPage& page_;
 };
 
 template <class Link>
@@ -81,7 +102,11 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
-    net::HostPlatform host(platform, *link, std::ref(status), &platform);
+    LeaveQuestion leaving(platform, status.asker());
+    const ProgramObserver::Listening asks(observer, leaving);
+    const AsksBeforeLeaving before(page, status.asker());
+    net::HostPlatform host(leaving, *link, std::ref(status), &platform);
+    host.logTo(logLine);
     const ProgramObserver::Listening digests(observer, host);
     GameToPlay game;
     game.seed = link->seed();
@@ -106,7 +131,13 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
-    net::GuestPlatform guest(platform, *link, std::ref(status), &platform);
+    // A watcher's keys end nothing: it is asked nothing.
+    const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
+    LeaveQuestion leaving(platform, ask);
+    const ProgramObserver::Listening asks(observer, leaving);
+    const AsksBeforeLeaving before(page, ask);
+    net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
+    guest.logTo(logLine);
     const ProgramObserver::Listening checks(observer, guest);
     GameToPlay game;
     game.seed = link->seed();

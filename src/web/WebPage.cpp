@@ -397,26 +397,49 @@ WebPage::NextGame WebPage::takeNextGame() {
     return next;
 }
 
+const std::string& WebPage::leaveQuestion() {
+    static const std::string words = "Leave the game for a new one? Enter: leave, any other key: stay";
+    return words;
+}
+
+void WebPage::askBeforeLeaving(Question show) {
+    if (leaving_ && leaveQuestion_) leaveQuestion_({});
+    leaving_ = nullptr;
+    leaveQuestion_ = std::move(show);
+}
+
+void WebPage::whenLeft(std::function<void()> then) {
+    if (!leaveQuestion_) return then();
+    leaving_ = std::move(then);
+    leaveQuestion_(leaveQuestion());
+}
+
 void WebPage::askForGame(ComputerChoice players) {
-    players_ = players;
-    recording_.reset();
-    online_.reset();
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, players] {
+        players_ = players;
+        recording_.reset();
+        online_.reset();
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::askToWatch(std::string recording) {
-    recording_ = std::move(recording);
-    online_.reset();
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, recording = std::move(recording)] {
+        recording_ = recording;
+        online_.reset();
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::askForOnline(OnlineGame game) {
-    recording_.reset();
-    online_ = std::move(game);
-    gameAsked_ = true;
-    wake();
+    whenLeft([this, game = std::move(game)] {
+        recording_.reset();
+        online_ = game;
+        gameAsked_ = true;
+        wake();
+    });
 }
 
 void WebPage::playOnline() { EM_ASM({ TarvenPage.playOnline(); }); }
@@ -449,6 +472,16 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
         overlayKey(key);
         return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
+    }
+    if (leaving_ && !repeat) {
+        // The answer to the question over the picture: Enter leaves, any other key stays
+        // and is the game's as ever.
+        const std::function<void()> leave = std::exchange(leaving_, nullptr);
+        leaveQuestion_({});
+        if (key.code == "Enter" || key.code == "NumpadEnter") {
+            leave();
+            return true;
+        }
     }
     if (!repeat && replayKey(key)) return true;
     const std::string pc = pcKey(key);

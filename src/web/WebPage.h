@@ -119,6 +119,12 @@ public:
     void askForGame(ComputerChoice players);
     void askToWatch(std::string recording);
     void askForOnline(OnlineGame game);
+    // While an online game is on (a player's), a game asked for is asked first, over the
+    // picture through `show` (an empty line takes it back): Enter leaves the game on for it,
+    // any other key stays. None: the game asked for ends the one on at once.
+    using Question = std::function<void(const std::string&)>;
+    void askBeforeLeaving(Question show);
+    static const std::string& leaveQuestion();
     // Makes a room as the page's menu does, on the relay the page names.
     void playOnline();
     bool gameAsked() const { return gameAsked_; }
@@ -191,6 +197,8 @@ private:
     void showOverlay();
     void setVolume(int volume, bool mute);
     void padKeys();
+    // Does what a new game asked for does, once the player said to leave the one on.
+    void whenLeft(std::function<void()> then);
 
     PageClock clock_;
     KeySink sink_;
@@ -203,6 +211,8 @@ private:
     bool hidden_ = false;      // the page is not in front
     bool runsHidden_ = false;  // and the game goes on all the same
     bool endAsked_ = false;  // the menu ended the game
+    Question leaveQuestion_;
+    std::function<void()> leaving_;  // what the game asked for does, while that is asked
 
     OverlayMenu* menu_ = nullptr;
     ReplayScrubber* scrubber_ = nullptr;

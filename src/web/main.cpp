@@ -184,10 +184,15 @@ int main() {
             const tarven::ProgramObserver::Listening controlsListen(observer, controls);
             if (replay) {
                 page.setReplayScrubber(&*replay);
+                menu.setReplay(true);
                 struct Done {
                     tarven::WebPage& page;
-                    ~Done() { page.setReplayScrubber(nullptr); }
-                } done{page};
+                    tarven::MenuOverlay& menu;
+                    ~Done() {
+                        page.setReplayScrubber(nullptr);
+                        menu.setReplay(false);
+                    }
+                } done{page, menu};
                 end = replay->play(true, observer);
             } else {
                 end = tarven::playGame(platform, game, observer);

@@ -201,6 +201,11 @@ done
 keys_to "$guest_win" 4
 keys_to "$MAKER_WIN" a
 sleep 1
+# Escape in the shop ends the room's game: asked first, in the picture and the title.
+keys_to "$MAKER_WIN" Escape
+wait_title "$MAKER_PID" "^Tarven: Leave the game\? Esc again: leave, any other key: stay" >/dev/null ||
+  fail "Escape in the shop did not ask first: $(xdotool getwindowname "$MAKER_WIN")"
+kill -0 "$GUEST_PID" 2>/dev/null || fail "the first Escape ended the guest's game"
 keys_to "$MAKER_WIN" Escape
 wait_exit "$MAKER_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the maker taken back: status $GAME_STATUS at Escape"
 wait_exit "$GUEST_PID" 15; [ "$GAME_STATUS" = 0 ] || fail "the guest taken back: status $GAME_STATUS at the maker's Escape"
@@ -210,7 +215,7 @@ guest_line="$(replay_line "$(ls -t "$E2E_TMP"/guest-data3/tarven/recordings/*.ta
 for seat in "$E2E_TMP"/maker-data3/tarven/room-maker-seat "$E2E_TMP"/guest-data3/tarven/room-guest-seat; do
   [ ! -e "$seat" ] || fail "the seat outlived the game: $seat"
 done
-echo "  Escape at the maker ended it on both; both keep the whole game: $maker_line"
+echo "  Escape at the maker asked first, Escape again ended it on both; both keep the whole game: $maker_line"
 
 echo "a maker who leaves: its guest is told at once, and its game ends as a finished one"
 make_room --server "$SERVER"
@@ -286,7 +291,7 @@ wait_title "$GUEST_PID" "playing with" >/dev/null || fail "the guest did not tak
 wait_title "$WATCHER_PID" "watching" >/dev/null || fail "the watcher did not watch again"
 back=$((($(date +%s%N) - started) / 1000000))
 grep -q "brought back by its maker" "$RELAY_LOG" || fail "the relay started again did not take the room back"
-keys_to "$MAKER_WIN" Escape
+keys_to "$MAKER_WIN" Escape Escape  # asked first, then left
 for who in MAKER GUEST WATCHER; do
   pid_var="${who}_PID"
   wait_exit "${!pid_var}" 20

@@ -62,6 +62,21 @@ TEST(KeysAtAGlance, ListBothSidesKeysOfThePhaseOnScreenAndEachOtherPhaseAKeyAway
     EXPECT_NE(joined(menu.text(kMachine)).find("  fire     D          fire     4"), std::string::npos);
 }
 
+TEST(KeysAtAGlance, AReplayListsItsOwnKeysInPlaceOfThePlayers) {
+    MenuOverlay menu(nullptr);
+    menu.entered({Phase::Aiming, Side::Yellow, 5});
+    menu.setReplay(true);
+    menu.opened();
+    const std::string shown = joined(menu.text(kMachine));
+    for (const char* row : {"A REPLAY'S KEYS", "  Space    pause, go on", "  PgDn     next shop visit", "timeline"}) {
+        EXPECT_NE(shown.find(row), std::string::npos) << row << "\n" << shown;
+    }
+    EXPECT_EQ(shown.find("  fire     D"), std::string::npos) << shown;
+    EXPECT_NE(menu.keysInWords().find("Page Up previous shop visit"), std::string::npos);
+    menu.setReplay(false);
+    EXPECT_NE(joined(menu.text(kMachine)).find("  fire     D          fire     4"), std::string::npos);
+}
+
 TEST(KeysAtAGlance, FollowARebinding) {
     const Bindings saved = playerBindings();
     ASSERT_EQ(playerBindings().rebind("shop.yellow.up", "i"), std::nullopt);

@@ -2,7 +2,7 @@
 // with pages served by a real relay (tarven-relay --web) on 127.0.0.1 and playing through
 // it. A page makes a room and shows its invitation, a second page takes the link and
 // plays Green, a third watches: each machine takes only its own side's keys, the watcher's
-// none, all three show the same shop, Escape at the guest ends the game in the room, and
+// none, all three show the same shop, Escape at the guest (asked first, then again) ends the game in the room, and
 // all keep the same recording. Rooms that cannot be had are told in words. A guest's page
 // reloaded takes its seat back and the game goes on, the maker's too (its game rebuilt from
 // the room's stream), and a hidden maker's page keeps the game going. F1 at a guest shows
@@ -262,6 +262,18 @@ async function roomOfThree(browser, relay) {
     console.log(`  F1 at the guest: "${helpText}" over a game that went on; Escape closed it`);
   }
 
+  // Escape in the shop ends the room's game: the page asks first, over the picture, and
+  // the game goes on meanwhile; Escape again leaves.
+  await keys(guest, ['Escape']);
+  const asking = await until(guest, (s) => /Leave the game\?/.test(s.title), 5000);
+  const askedOver = noticeShown(await pictureOf(guest));
+  const playingOn = (await online(maker)).status;
+  if (!/^Tarven: Leave the game\? Esc again: leave, any other key: stay/.test(asking.title) || !askedOver ||
+      asking.notice || !/^playing with/.test(playingOn)) {
+    fail(`Escape at the guest: "${asking.title}", ${askedOver ? 'a' : 'no'} notice over the picture, the page's message "${asking.notice}", the maker "${playingOn}"`);
+  } else {
+    console.log(`  Escape at the guest asked first: "${asking.title}", over the picture too; the game went on`);
+  }
   await keys(guest, ['Escape']);
   const ended = await Promise.all(all.map((page, i) => gameOver(page, ['the maker', 'the guest', 'the watcher'][i])));
   if (ended.every(Boolean)) {
@@ -357,7 +369,7 @@ async function reloads(browser, relay) {
   }
   await setHidden(maker, false);
   await barsOnAll([maker], [31, 31], "the maker's page back in front");
-  await keys(maker, ['Escape']);
+  await keys(maker, ['Escape', 'Escape']);
   const ended = [await gameOver(maker, 'the maker, Escape'), await gameOver(guest, 'the guest, at the maker\'s Escape')];
   if (ended.every(Boolean)) {
     const [a, b] = [await savedGame(maker), await savedGame(guest)];
@@ -397,11 +409,22 @@ async function newTabs(browser, relay) {
     }
   }
   guest = pages.guest;
-  // The maker leaves on purpose, for a new game of its own: the guest is told at once.
-  const leftAt = Date.now();
+  // The maker leaves on purpose, for a new game of its own: asked first, over the picture;
+  // once it said so, the guest is told at once.
   await pages.maker.bringToFront();
   await pages.maker.evaluate(() => { document.getElementById('game-menu').hidden = false; });
   await pages.maker.click('#new-game');
+  const asking = await until(pages.maker, (s) => /Leave the game for a new one\?/.test(s.title), 5000);
+  const askedOver = noticeShown(await pictureOf(pages.maker));
+  const meanwhile = await online(guest);
+  if (!/^Tarven: Leave the game for a new one\? Enter: leave, any other key: stay/.test(asking.title) || !askedOver ||
+      !/^playing with/.test(meanwhile.status)) {
+    fail(`the maker's New game: "${asking.title}", ${askedOver ? 'a' : 'no'} notice over the picture; the guest "${meanwhile.status}"`);
+  } else {
+    console.log(`  the maker's New game asked first: "${asking.title}", over the picture too`);
+  }
+  const leftAt = Date.now();
+  await keys(pages.maker, ['Enter']);
   const told = await until(guest, (s) => /other player left/.test(s.notice), 10000);
   if (!/^The game is over: the other player left\. Press a key or click for a new game\.$/.test(told.notice)) {
     fail(`the maker left: the guest's page says "${told.notice}"`);
@@ -469,7 +492,7 @@ async function desktopJoins(browser, relay) {
     if (await barsOnAll([maker], [41, 41], "the desktop's 4 and the page's A")) {
       console.log(`  the desktop program plays Green in room ${code}: its 4 bought on the page, its A nothing`);
     }
-    await keys(maker, ['Escape']);
+    await keys(maker, ['Escape', 'Escape']);
     await gameOver(maker, 'the page, with the desktop program as its guest');
     const status = await desktop.ask('end');
     if (status !== 'status 0') fail(`the desktop program ended with "${status}":\n${desktop.log()}`);
