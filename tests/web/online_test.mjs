@@ -435,6 +435,43 @@ async function newTabs(browser, relay) {
   await guest.close();
 }
 
+// A guest whose seat was kept nowhere (another browser): past a few seconds its empty seat
+// goes to whoever comes with the room's link; the old browser's seat is then no seat, and
+// its link finds the room full.
+async function anotherBrowser(browser, relay) {
+  console.log("a guest's seat empty for a few seconds goes to whoever comes with the link");
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const { code, link } = await madeRoom(maker, 'a room for another browser');
+  let guest = await openPage(browser, link);
+  await until(guest, (s) => /Green/.test(s.seat));
+  await guest.close();
+  await until(maker, (s) => /^waiting for the other player/.test(s.status), 15000);
+  const other = await browser.createBrowserContext();
+  try {
+    // The seat is kept for 5 s for its guest; the new one tries until it is its.
+    let seated = null;
+    for (let i = 0; i < 10 && !seated; i++) {
+      const page = await other.newPage();
+      await page.goto(link, { waitUntil: 'load' });
+      const shows = await until(page, (s) => /Green/.test(s.seat) || s.notice, 10000);
+      if (/Green/.test(shows.seat)) seated = page;
+      else await page.close();
+      if (!seated) await sleep(1000);
+    }
+    const playing = await until(maker, (s) => /^playing with/.test(s.status));
+    if (!seated || !/^playing with/.test(playing.status)) fail(`another browser with the link: ${JSON.stringify(playing)}`);
+    else console.log(`  another browser with the link took the empty seat: "${(await online(seated)).seat}"`);
+    guest = await openPage(browser, link);
+    const full = await until(guest, (s) => s.notice, 10000);
+    if (!/^That room is full\./.test(full.notice)) fail(`the first browser's link, its seat given away: "${full.notice}"`);
+    else console.log(`  the first browser's link, its seat given away: "${full.notice}"`);
+    await guest.close();
+  } finally {
+    await other.close();
+    await maker.close();
+  }
+}
+
 // The desktop program under a private X server (tests/e2e/xvfb-lib.sh), driven by lines.
 function startDesktop(program, args) {
   const script = `. "${path.join(top, 'tests', 'e2e', 'xvfb-lib.sh')}"
@@ -694,6 +731,7 @@ try {
   await roomsThatCannotBeHad(browser, relay);
   await reloads(browser, relay);
   await newTabs(browser, relay);
+  await anotherBrowser(browser, relay);
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
   await relayOutOfReach(browser, program, relay);
