@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include "menu/GameStatus.h"
 #include "stream/RoomMessages.h"
 #include "platform/Overlay.h"
+#include "platform/PadInput.h"
 #include "platform/PresentLayout.h"
 #include "platform/ReplayScrub.h"
 #include "platform/Screen.h"
@@ -137,8 +139,24 @@ public:
     // Tells the page why a recording cannot be watched.
     void cannotWatch(const std::string& why);
 
+    // A touch screen's buttons for the phase on screen (web/TouchControls.h's text); none
+    // between games.
+    void showControls(const std::string& text);
+
     // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
+    // A key as the game reads it, from a touch screen's button or a pad: as the keyboard's
+    // would, unless the overlay holds the game.
+    void pressed(const std::string& pcKey);
+    // F1 from a button: the overlay opens, or closes.
+    void toggleOverlay();
+    // The page's gamepads, as the Gamepad API shows them at each of the display's frames:
+    // a button of PadButton's order going down or up, the left stick, and the repeats
+    // that fell due. Their keys go to the game as the desktop's pads' do; Start opens F1's
+    // overlay, which the D-pad and South work.
+    void padButton(PadSeat seat, PadButton button, bool down);
+    void padStick(PadSeat seat, float x, float y);
+    void padTick();
     // At a point of the canvas, in the canvas's pixels.
     void clicked(int x, int y);
     void pointerMoved(int x, int y);
@@ -181,6 +199,7 @@ private:
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
     void setVolume(int volume, bool mute);
+    void padKeys();
     // Does what a new game asked for does, once the player said to leave the one on.
     void whenLeft(std::function<void()> then);
 
@@ -212,6 +231,9 @@ private:
     bool hintHeard_ = false;  // F1 was pressed: no hint is needed
     int volume_ = 100;
     bool mute_ = false;
+
+    std::array<PadInput, 2> pads_{PadInput(PadSeat::First), PadInput(PadSeat::Second)};
+    std::vector<std::string> padKeys_;
 
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;
