@@ -53,6 +53,8 @@ step "online play in a real browser, through the relay"
 node tests/web/online_test.mjs build/web
 step "the page through nginx, over https:// and wss://"
 node tests/web/proxy_test.mjs build/web
+step "the page on a phone, a tablet and a pad"
+node tests/web/devices_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   step "fuzzing"

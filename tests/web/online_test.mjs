@@ -23,7 +23,7 @@ import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
-import { chromiumArgs, findChromium } from './harness.mjs';
+import { chromiumArgs, findChromium, relayProgram, startRelay } from './harness.mjs';
 import {
   at, inBox, inStockDots, kHintRow, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
 } from './page-reading.mjs';
@@ -37,43 +37,6 @@ let failures = 0;
 function fail(what) {
   console.error(`online_test: FAIL: ${what}`);
   failures += 1;
-}
-
-// The relay's program: named, built by the test script, or built here as ./web.sh builds it.
-function relayProgram() {
-  if (process.env.TARVEN_RELAY) return process.env.TARVEN_RELAY;
-  const built = path.join(top, 'build', 'test', 'tarven-relay');
-  if (fs.existsSync(built)) return built;
-  const folder = path.join(top, 'build', 'relay');
-  console.log('building tarven-relay in build/relay');
-  execFileSync('cmake', ['-S', top, '-B', folder, '-DCMAKE_BUILD_TYPE=Release', '-DTARVEN_BUILD_GAME=OFF', '-DTARVEN_BUILD_TESTS=OFF'],
-    { stdio: ['ignore', 'ignore', 'inherit'] });
-  execFileSync('cmake', ['--build', folder, '--target', 'tarven-relay', '-j', '6'], { stdio: ['ignore', 'ignore', 'inherit'] });
-  return path.join(folder, 'tarven-relay');
-}
-
-// A relay on a free port of 127.0.0.1, once it says where it listens.
-function startRelay(program, args = []) {
-  const child = spawn(program, ['--port', '0', '--bind', '127.0.0.1', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stderr.on('data', (data) => { log += data; });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the relay said nothing for 10 s: ${log}`)), 10000);
-    child.on('error', reject);
-    exited.then(({ code, signal }) => reject(new Error(`the relay ended (${code ?? signal}) before it listened: ${log}`)));
-    readline.createInterface({ input: child.stdout }).on('line', (line) => {
-      const port = /^listening on .*:(\d+)$/.exec(line.trim());
-      if (!port) return;
-      clearTimeout(timer);
-      resolve({
-        http: `http://127.0.0.1:${port[1]}`,
-        ws: `ws://127.0.0.1:${port[1]}`,
-        stop: (signal = 'SIGTERM') => { if (child.exitCode === null) child.kill(signal); return exited; },
-        log: () => log,
-      });
-    });
-  });
 }
 
 async function openPage(browser, url) {
