@@ -55,6 +55,8 @@ step "the page against a hostile relay"
 node tests/web/hostile_relay_test.mjs build/web
 step "the page through nginx, over https:// and wss://"
 node tests/web/proxy_test.mjs build/web
+step "the page on a phone, a tablet and a pad"
+node tests/web/devices_test.mjs build/web
 
 if [ -x fuzz/run.sh ]; then
   step "fuzzing"

@@ -37,7 +37,7 @@ case "$port" in
   '' | *[!0-9]*) echo "web.sh: PORT must be a number, not '$port'" >&2; exit 2 ;;
 esac
 
-scripts/ensure-packages.sh cmake make g++ console-setup-linux emscripten node-acorn python3
+scripts/ensure-packages.sh cmake make g++ console-setup-linux emscripten node-acorn python3 nodejs
 if [ "$mode" = serve ]; then
   scripts/ensure-packages.sh libcli11-dev libtomlplusplus-dev libpng-dev libgif-dev libenet-dev libboost-dev libssl-dev \
     zlib1g-dev pkg-config
@@ -105,6 +105,11 @@ export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 # TARVEN_WERROR=ON or OFF, when set, is the build's from then on.
 werror=()
 [ -z "${TARVEN_WERROR:-}" ] || werror=(-DTARVEN_WERROR="$TARVEN_WERROR")
+# The page's GIF encoder, from its lock file (again when the lock file changed).
+if [ ! -f src/web/page/node_modules/.package-lock.json ] ||
+   [ src/web/page/package-lock.json -nt src/web/page/node_modules/.package-lock.json ]; then
+  (cd src/web/page && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+fi
 build "the web version" build/emscripten all always emcmake cmake -DCMAKE_BUILD_TYPE=Release "${werror[@]}"
 rm -rf build/web
 cmake --install build/emscripten --prefix build/web >/dev/null

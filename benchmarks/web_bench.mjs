@@ -5,7 +5,9 @@
 // (chromium's own TaskDuration) and the CPU that all of chromium's processes spend
 // meanwhile, what a step in F1's menu costs (the picture drawn again and the overlay blended
 // over it), and how long a shell takes to cross an empty field (the desktop's flight time
-// is 1.10 s).
+// is 1.10 s). Then, in one chromium with WebGL on the CPU, the main thread while the shop
+// idles with the page's own choice of presenter beside each chosen by hand (?renderer=),
+// turn about: the page's choice is to cost no more than 1.25 times the cheaper.
 //
 // usage: node benchmarks/web_bench.mjs SITE_DIR [LOADS] [IDLE_SECONDS]
 // (puppeteer-core comes from tests/web: run `npm ci` there first)
@@ -77,14 +79,55 @@ async function mainThreadSeconds(session) {
   return metrics.find((m) => m.name === 'TaskDuration').value;
 }
 
-async function measure(browser, server, what) {
+// The shop idling on `page` for idleSeconds, after 2 s to settle: the per cent of the time
+// the page's main thread is busy, and of one core all of chromium's processes use.
+async function idle(browser, page) {
+  const session = await page.createCDPSession();
+  await session.send('Performance.enable');
+  await sleep(2000);
+  const pid = browser.process().pid;
+  const before = treeNs(pid), mainBefore = await mainThreadSeconds(session), wallBefore = performance.now();
+  await sleep(idleSeconds * 1000);
+  const after = treeNs(pid), mainAfter = await mainThreadSeconds(session), wall = (performance.now() - wallBefore) / 1000;
+  await session.detach();
+  return { main: (100 * (mainAfter - mainBefore)) / wall, all: (after - before) / 1e7 / wall };
+}
+
+// The page's own presenter beside the two chosen by hand, in one browser, three turns each,
+// each turn in another order, so that the machine's load falls on all alike: the median of each.
+async function presenters(browser, server, what) {
+  const ways = [['the page\'s choice', ''], ['the graphics card', '?renderer=webgl'], ['a 2D canvas', '?renderer=canvas']];
+  const busy = new Map(ways.map(([name]) => [name, []]));
+  let chosen = '';
+  for (let turn = 0; turn < 3; turn++) {
+    for (const [name, query] of [...ways.slice(turn), ...ways.slice(0, turn)]) {
+      const page = await browser.newPage();
+      await page.setViewport({ width: 960, height: 720 });
+      await page.evaluateOnNewDocument(watchFirstFrame);
+      await page.goto(`${server.url}/${query}`);
+      await firstFrame(page);
+      if (!query) {
+        chosen = await page.evaluate(() =>
+          (document.getElementById('screen').getContext('webgl2') ? 'the graphics card' : 'a 2D canvas'));
+      }
+      busy.get(name).push((await idle(browser, page)).main);
+      await page.close();
+    }
+  }
+  const [own, card, canvas] = ways.map(([name]) => median(busy.get(name)));
+  console.log(`${what}: the main thread while the shop idles, ${idleSeconds} s, median of 3: ` +
+    `the page's choice (${chosen}) ${own.toFixed(1)} %, the graphics card ${card.toFixed(1)} %, ` +
+    `a 2D canvas ${canvas.toFixed(1)} %: ${(own / Math.min(card, canvas)).toFixed(2)} times the cheaper`);
+}
+
+async function measure(browser, server, what, query) {
   const firstFrames = [];
   for (let i = 0; i < loads; i++) {
     const context = await browser.createBrowserContext();  // nothing cached from the last load
     const page = await context.newPage();
     await page.setViewport({ width: 960, height: 720 });
     await page.evaluateOnNewDocument(watchFirstFrame);
-    await page.goto(`${server.url}/`);
+    await page.goto(`${server.url}/${query}`);
     await firstFrame(page);
     firstFrames.push(await page.evaluate(() => window.__tarvenFirstFrame));
     await context.close();
@@ -95,20 +138,13 @@ async function measure(browser, server, what) {
   const page = await browser.newPage();
   await page.setViewport({ width: 960, height: 720 });
   await page.evaluateOnNewDocument(watchFirstFrame);
-  await page.goto(`${server.url}/`);
+  await page.goto(`${server.url}/${query}`);
   await firstFrame(page);
   const drawnBy = await page.evaluate(() =>
     (document.getElementById('screen').getContext('webgl2') ? 'the graphics card' : 'a 2D canvas'));
-  const session = await page.createCDPSession();
-  await session.send('Performance.enable');
-  await sleep(2000);
-  const pid = browser.process().pid;
-  const before = treeNs(pid), mainBefore = await mainThreadSeconds(session), wallBefore = performance.now();
-  await sleep(idleSeconds * 1000);
-  const after = treeNs(pid), mainAfter = await mainThreadSeconds(session), wall = (performance.now() - wallBefore) / 1000;
+  const { main, all } = await idle(browser, page);
   console.log(`${what}: idling in the shop, drawn by ${drawnBy}, 960x720 page, ${idleSeconds} s: ` +
-    `main thread busy ${((100 * (mainAfter - mainBefore)) / wall).toFixed(1)} % of the time; ` +
-    `all of chromium's processes ${((after - before) / 1e7 / wall).toFixed(1)} % of one core`);
+    `main thread busy ${main.toFixed(1)} % of the time; all of chromium's processes ${all.toFixed(1)} % of one core`);
 
   // F1's menu, a step down at a time: each redraws the picture and blends the overlay in
   // the key's own handler, which the keydown event is timed round.
@@ -116,7 +152,7 @@ async function measure(browser, server, what) {
     const menu = await browser.newPage();
     await menu.setViewport({ width, height });
     await menu.evaluateOnNewDocument(watchFirstFrame);
-    await menu.goto(`${server.url}/`);
+    await menu.goto(`${server.url}/${query}`);
     await firstFrame(menu);
     await menu.keyboard.press('F1');
     await sleep(300);
@@ -184,11 +220,14 @@ try {
   // read back from SwiftShader at every frame it changes; with the compositor on
   // SwiftShader too (as on a machine whose GPU draws both) it is not.
   const onSwiftShader = chromiumArgs().filter((arg) => arg !== '--disable-gpu').concat('--use-angle=swiftshader');
-  for (const [args, what] of [[chromiumArgs(), 'WebGL'], [onSwiftShader, 'WebGL, compositing on SwiftShader'],
-    [chromiumArgs({ webgl: false }), 'WebGL off']]) {
+  // The page takes a 2D canvas over WebGL on the CPU by itself: the graphics card's path is
+  // chosen by hand to measure it.
+  for (const [args, what, query] of [[chromiumArgs(), 'WebGL', '?renderer=webgl'],
+    [onSwiftShader, 'WebGL, compositing on SwiftShader', '?renderer=webgl'], [chromiumArgs({ webgl: false }), 'WebGL off', '']]) {
     const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args });
     try {
-      await measure(browser, server, what);
+      await measure(browser, server, what, query);
+      if (what === 'WebGL') await presenters(browser, server, what);
     } finally {
       await browser.close();
     }

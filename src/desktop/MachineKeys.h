@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/Overlay.h"
+#include "platform/PadOverlay.h"
 #include "settings/DesktopSetup.h"
 
 struct SDL_Keysym;
@@ -26,11 +27,7 @@ std::optional<OverlayKey> overlayKeyOf(const SDL_Keysym& key);
 // Page Down and Page Up to the next and previous shop visit, Home to the start, End to the
 // end. Every other key, Escape aside, the replay ignores.
 std::optional<ReplayKey> replayKeyOf(const SDL_Keysym& key);
-// A pad's button in the open overlay: the D-pad moves, South chooses, East or Back closes,
-// the right shoulder turns the keys' page. Start opens and closes it, and is not here.
-std::optional<OverlayKey> overlayKeyOfPad(const std::string& key);
-// Whether a pad's key is either pad's Start.
-bool isPadStart(const std::string& key);
+// A pad's button in the open overlay, and Start: platform/PadOverlay.h, which the page shares.
 
 // Held down, only the volume steps repeat; the other keys act once a press.
 constexpr bool repeatsWhenHeld(MachineKey key) { return key == MachineKey::VolumeDown || key == MachineKey::VolumeUp; }

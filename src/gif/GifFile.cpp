@@ -2,23 +2,7 @@
 
 #include <gif_lib.h>
 
-#include <algorithm>
-#include <vector>
-
 namespace tarven {
-
-namespace {
-
-void rgbOf(const Screen& screen, std::array<std::uint32_t, kScreenWidth * kScreenHeight>& out) {
-    std::array<std::uint32_t, 256> colours{};
-    for (int i = 0; i < 256; ++i) {
-        const Rgb6 c = screen.palette()[static_cast<std::size_t>(i)];
-        colours[static_cast<std::size_t>(i)] = (std::uint32_t{c.red} << 12) | (std::uint32_t{c.green} << 6) | c.blue;
-    }
-    for (std::size_t p = 0; p < out.size(); ++p) out[p] = colours[screen.pixels()[p]];
-}
-
-}  // namespace
 
 GifFile::~GifFile() {
     if (gif_ != nullptr) {
@@ -35,6 +19,7 @@ bool GifFile::fail(const std::string& what) {
 
 bool GifFile::open(const std::string& path, int scale) {
     scale_ = scale;
+    frames_.emplace(static_cast<GifFrameWriter&>(*this), scale);
     int error = 0;
     gif_ = EGifOpenFileName(path.c_str(), false, &error);
     if (gif_ == nullptr) {
@@ -54,23 +39,8 @@ bool GifFile::open(const std::string& path, int scale) {
     return true;
 }
 
-void GifFile::add(const Screen& screen, std::int64_t centiseconds) {
-    if (failed_) return;
-    const bool recolour = !pending_ || centiseconds - lastRecolour_ >= kTwinkleCentiseconds;
-    if (pending_ && screen.pixels() == pending_->pixels() && (!recolour || screen.palette() == pending_->palette())) {
-        return;  // the same picture, or one whose colours wait their turn: the frame goes on
-    }
-    if (pending_) write(centiseconds - pendingStart_);
-    pending_ = screen;
-    rgbOf(screen, pendingRgb_);
-    pendingStart_ = centiseconds;
-    pendingRecolours_ = recolour;
-    if (recolour) lastRecolour_ = centiseconds;
-}
-
 bool GifFile::close(std::int64_t centiseconds) {
-    if (pending_) write(std::max<std::int64_t>(centiseconds - pendingStart_, 2));
-    pending_.reset();
+    if (!failed_ && frames_) frames_->close(centiseconds);
     int error = 0;
     const int closed = gif_ != nullptr ? EGifCloseFile(gif_, &error) : GIF_OK;
     gif_ = nullptr;
@@ -81,87 +51,28 @@ bool GifFile::close(std::int64_t centiseconds) {
     return !failed_;
 }
 
-void GifFile::write(std::int64_t delay) {
-    const Screen& screen = *pending_;
-    // The source pixels that look different from what is shown (or, between recolourings,
-    // that show another colour index), and their bounds.
-    const auto changed = [this, &screen](std::size_t p) {
-        return pendingRecolours_ ? shown_[p] != pendingRgb_[p] : shownIndex_[p] != screen.pixels()[p];
-    };
-    int x0 = kScreenWidth, y0 = kScreenHeight, x1 = -1, y1 = -1;
-    std::array<bool, 256> used{};
-    for (int y = 0; y < kScreenHeight; ++y) {
-        for (int x = 0; x < kScreenWidth; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y * kScreenWidth + x);
-            if (shownAny_ && !changed(p)) continue;
-            used[screen.pixels()[p]] = true;
-            x0 = std::min(x0, x);
-            x1 = std::max(x1, x);
-            y0 = std::min(y0, y);
-            y1 = std::max(y1, y);
-        }
-    }
-    if (x1 < 0) return;  // nothing to show (a picture seen before, held meanwhile)
-    // An index no changed pixel has stands for "as it was".
-    int transparent = NO_TRANSPARENT_COLOR;
-    if (shownAny_) {
-        const auto free = std::find(used.begin(), used.end(), false);
-        if (free != used.end()) transparent = static_cast<int>(free - used.begin());
-    }
-    // The output rows of the source rows y0..y1: each output row shows the source row its
-    // centre falls in.
-    const int rows = height();
-    const auto sourceRow = [rows](int out) { return (2 * out + 1) * kScreenHeight / (2 * rows); };
-    int top = 0;
-    while (sourceRow(top) < y0) ++top;
-    int bottom = top;
-    while (bottom + 1 < rows && sourceRow(bottom + 1) <= y1) ++bottom;
-    const int left = x0 * scale_, across = (x1 - x0 + 1) * scale_;
-
+bool GifFile::write(const GifFrame& frame) {
     GraphicsControlBlock control{};
     control.DisposalMode = DISPOSE_DO_NOT;
     control.UserInputFlag = false;
-    control.DelayTime = static_cast<int>(std::clamp<std::int64_t>(delay, 2, 65535));
-    control.TransparentColor = transparent;
+    control.DelayTime = frame.delay;
+    control.TransparentColor = frame.transparent >= 0 ? frame.transparent : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const std::size_t length = EGifGCBToExtension(&control, extension);
     std::array<GifColorType, 256> colours{};
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb6 c = screen.palette()[i];
-        colours[i] = {level6To8(c.red), level6To8(c.green), level6To8(c.blue)};
-    }
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = {frame.colours[i][0], frame.colours[i][1], frame.colours[i][2]};
     ColorMapObject* map = GifMakeMapObject(256, colours.data());
-    const bool described = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
-                           EGifPutImageDesc(gif_, left, top, across, bottom - top + 1, false, map) != GIF_ERROR;
+    const bool described =
+        EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) != GIF_ERROR &&
+        EGifPutImageDesc(gif_, frame.left, frame.top, frame.width, frame.height, false, map) != GIF_ERROR;
     GifFreeMapObject(map);
-    if (!described) {
-        fail("cannot write a frame");
-        return;
+    if (!described) return fail("cannot write a frame");
+    // giflib takes the pixels as bytes it does not change, through a pointer that is not const.
+    auto* row = const_cast<GifPixelType*>(frame.indices);
+    for (int out = 0; out < frame.height; ++out, row += frame.width) {
+        if (EGifPutLine(gif_, row, frame.width) == GIF_ERROR) return fail("cannot write a frame");
     }
-    std::vector<GifPixelType> line(static_cast<std::size_t>(across));
-    for (int out = top; out <= bottom; ++out) {
-        const int y = sourceRow(out);
-        for (int x = x0; x <= x1; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y * kScreenWidth + x);
-            const bool same = transparent != NO_TRANSPARENT_COLOR && !changed(p);
-            const GifPixelType index = same ? static_cast<GifPixelType>(transparent) : screen.pixels()[p];
-            std::fill_n(line.begin() + (x - x0) * scale_, scale_, index);
-        }
-        if (EGifPutLine(gif_, line.data(), across) == GIF_ERROR) {
-            fail("cannot write a frame");
-            return;
-        }
-    }
-    for (int y = y0; y <= y1; ++y) {
-        for (int x = x0; x <= x1; ++x) {
-            const std::size_t p = static_cast<std::size_t>(y * kScreenWidth + x);
-            if (shownAny_ && !changed(p)) continue;
-            shown_[p] = pendingRgb_[p];
-            shownIndex_[p] = screen.pixels()[p];
-        }
-    }
-    shownAny_ = true;
-    ++frames_;
+    return true;
 }
 
 }  // namespace tarven

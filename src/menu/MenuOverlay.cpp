@@ -23,24 +23,6 @@ constexpr int kMainTitleRow = 17;
 constexpr int kPageTitleRow = 12;
 constexpr int kHelpRow = 24;
 
-std::string actionName(Action action) {
-    switch (action) {
-        case Action::Up: return "up";
-        case Action::Down: return "down";
-        case Action::Left: return "left";
-        case Action::Right: return "right";
-        case Action::Buy: return "buy";
-        case Action::Drop: return "drop";
-        case Action::Fire: return "fire";
-        case Action::Centre: return "centre";
-        case Action::Up10: return "up 10";
-        case Action::Down10: return "down 10";
-        case Action::Quit: return "quit";
-        case Action::Continue: return "end game";
-    }
-    return "";
-}
-
 std::string keyName(const std::string& key) {
     if (key == " ") return "Space";
     if (key == escapeKey()) return "Esc";
@@ -84,6 +66,24 @@ constexpr std::array<PlayersText, 4> kPlayers{{
 }};
 
 }  // namespace
+
+std::string actionName(Action action) {
+    switch (action) {
+        case Action::Up: return "up";
+        case Action::Down: return "down";
+        case Action::Left: return "left";
+        case Action::Right: return "right";
+        case Action::Buy: return "buy";
+        case Action::Drop: return "drop";
+        case Action::Fire: return "fire";
+        case Action::Centre: return "centre";
+        case Action::Up10: return "up 10";
+        case Action::Down10: return "down 10";
+        case Action::Quit: return "quit";
+        case Action::Continue: return "end game";
+    }
+    return "";
+}
 
 Phase keysOf(Phase phase) { return phase == Phase::Flight ? Phase::Aiming : phase; }
 

@@ -7,10 +7,14 @@
 #include "computer/ComputerChoice.h"
 #include "core/ProgramObserver.h"
 #include "menu/KeptGameList.h"
+#include "model/Commands.h"
 #include "model/Phase.h"
 #include "platform/Overlay.h"
 
 namespace tarven {
+
+// An action's name as the overlay lists it: "up", "up 10", "end game".
+std::string actionName(Action action);
 
 // The keys of both sides for one phase (or of `only` that side), as the overlay lists
 // them: from the player's bindings, so that a rebinding in the settings shows. Rows of 40

@@ -117,6 +117,7 @@ std::string WebFiles::typeOf(std::string_view name) {
         {".json", "application/json"}, {".png", "image/png"},
         {".svg", "image/svg+xml"}, {".ico", "image/x-icon"},
         {".txt", "text/plain; charset=utf-8"}, {".map", "application/json"},
+        {".webmanifest", "application/manifest+json"},
     };
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {

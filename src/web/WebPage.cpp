@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/PadOverlay.h"
 #include "platform/PcKeys.h"
 #include "platform/ProgramExit.h"
 
@@ -262,6 +263,7 @@ void WebPage::wake() {
 
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
+    recent_.keep(screen, std::llround(now() * 100.0));
     if (scrubber_ != nullptr) showOverlay();  // the timeline, where it moved
     if (!hint_.empty() && now() >= hintEnds_) {
         hint_.clear();
@@ -463,7 +465,7 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
     }
     // F1 is the browser's help otherwise.
     if (key.code == "F1" && menu_ != nullptr && !offeringNewGame_) {
-        if (!repeat) overlayOpen_ ? closeOverlay() : openOverlay();
+        if (!repeat) toggleOverlay();
         return true;
     }
     if (overlayOpen_ && (holdsGame() || key.code == "Escape" || key.code == "Tab")) {
@@ -498,6 +500,53 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         wake();
     }
     return keepFromBrowser(key);
+}
+
+void WebPage::pressed(const std::string& pcKey) {
+    if (overlayOpen_ || pcKey.empty()) return;
+    if (offeringNewGame_) {
+        newGameAsked_ = true;
+    } else if (sink_) {
+        sink_(pcKey);
+    }
+    wake();
+}
+
+void WebPage::toggleOverlay() {
+    if (menu_ == nullptr || offeringNewGame_) return;
+    overlayOpen_ ? closeOverlay() : openOverlay();
+}
+
+void WebPage::padButton(PadSeat seat, PadButton button, bool down) {
+    pads_[seat == PadSeat::First ? 0 : 1].button(button, down, pageSeconds(), padKeys_);
+    padKeys();
+}
+
+void WebPage::padStick(PadSeat seat, float x, float y) {
+    pads_[seat == PadSeat::First ? 0 : 1].stick(x, y, pageSeconds(), padKeys_);
+    padKeys();
+}
+
+void WebPage::padTick() {
+    for (PadInput& pad : pads_) pad.tick(pageSeconds(), padKeys_);
+    padKeys();
+}
+
+void WebPage::padKeys() {
+    for (const std::string& key : padKeys_) {
+        if (isPadStart(key)) {
+            toggleOverlay();
+        } else if (overlayOpen_) {
+            if (const std::optional<OverlayKey> menuKey = overlayKeyOfPad(key)) carryOut(menu_->press(*menuKey));
+        } else {
+            pressed(key);
+        }
+    }
+    padKeys_.clear();
+}
+
+void WebPage::showControls(const std::string& text) {
+    EM_ASM({ TarvenPage.showControls(UTF8ToString($0)); }, text.c_str());
 }
 
 void WebPage::clicked(int x, int y) {
@@ -612,6 +661,29 @@ EMSCRIPTEN_KEEPALIVE void tarven_new_game(const char* players, const char* stren
     const tarven::Strength usual = tarven::ComputerChoice{}.strength;
     tarven::WebPage::instance().askForGame({*sides, tarven::strengthNamed(strength ? strength : "").value_or(usual)});
 }
+
+// A key from a touch screen's button or a pad, as pollKey gives it: `code` is its one
+// character, or with `pad` a pad's key ("\0" and the code).
+EMSCRIPTEN_KEEPALIVE void tarven_press(int code, int pad) {
+    if (code <= 0 || code > 0xFF) return;
+    const std::string key = pad ? std::string{'\0', static_cast<char>(code)} : std::string(1, static_cast<char>(code));
+    tarven::WebPage::instance().pressed(key);
+}
+
+// A gamepad's button (PadButton's order) going down (1) or up (0), for the first seat (0)
+// or the second; its left stick; the repeats of what is held.
+EMSCRIPTEN_KEEPALIVE void tarven_pad_button(int seat, int button, int down) {
+    if (button < 0 || button > static_cast<int>(tarven::PadButton::Back)) return;
+    tarven::WebPage::instance().padButton(seat == 0 ? tarven::PadSeat::First : tarven::PadSeat::Second,
+                                          static_cast<tarven::PadButton>(button), down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void tarven_pad_stick(int seat, float x, float y) {
+    tarven::WebPage::instance().padStick(seat == 0 ? tarven::PadSeat::First : tarven::PadSeat::Second, x, y);
+}
+EMSCRIPTEN_KEEPALIVE void tarven_pad_tick() { tarven::WebPage::instance().padTick(); }
+
+// F1 from the page's button.
+EMSCRIPTEN_KEEPALIVE void tarven_toggle_overlay() { tarven::WebPage::instance().toggleOverlay(); }
 
 // Where the page puts a recording of `size` bytes to watch, then tarven_watch.
 namespace {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -6,9 +7,11 @@
 #include <vector>
 
 #include "computer/ComputerChoice.h"
+#include "gif/RecentScreens.h"
 #include "menu/GameStatus.h"
 #include "stream/RoomMessages.h"
 #include "platform/Overlay.h"
+#include "platform/PadInput.h"
 #include "platform/PresentLayout.h"
 #include "platform/ReplayScrub.h"
 #include "platform/Screen.h"
@@ -90,6 +93,8 @@ public:
     // Keeps the picture for the canvas to take at its next frame: for the graphics card
     // as it is, or drawn at 4:3 with sharp pixels where it changed.
     void present(const Screen& screen);
+    // The screens of the last ten seconds, for the page's animated picture of them.
+    const RecentScreens& recentScreens() const { return recent_; }
     // A speaker tone on the game clock; dropped until the page's sound has started.
     void schedule(const ToneEvent& tone);
 
@@ -134,8 +139,24 @@ public:
     // Tells the page why a recording cannot be watched.
     void cannotWatch(const std::string& why);
 
+    // A touch screen's buttons for the phase on screen (web/TouchControls.h's text); none
+    // between games.
+    void showControls(const std::string& text);
+
     // What the page reports: its events, and its script's requests.
     bool keyDown(const BrowserKey& key, bool repeat);
+    // A key as the game reads it, from a touch screen's button or a pad: as the keyboard's
+    // would, unless the overlay holds the game.
+    void pressed(const std::string& pcKey);
+    // F1 from a button: the overlay opens, or closes.
+    void toggleOverlay();
+    // The page's gamepads, as the Gamepad API shows them at each of the display's frames:
+    // a button of PadButton's order going down or up, the left stick, and the repeats
+    // that fell due. Their keys go to the game as the desktop's pads' do; Start opens F1's
+    // overlay, which the D-pad and South work.
+    void padButton(PadSeat seat, PadButton button, bool down);
+    void padStick(PadSeat seat, float x, float y);
+    void padTick();
     // At a point of the canvas, in the canvas's pixels.
     void clicked(int x, int y);
     void pointerMoved(int x, int y);
@@ -178,6 +199,7 @@ private:
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
     void setVolume(int volume, bool mute);
+    void padKeys();
     // Does what a new game asked for does, once the player said to leave the one on.
     void whenLeft(std::function<void()> then);
 
@@ -210,11 +232,15 @@ private:
     int volume_ = 100;
     bool mute_ = false;
 
+    std::array<PadInput, 2> pads_{PadInput(PadSeat::First), PadInput(PadSeat::Second)};
+    std::vector<std::string> padKeys_;
+
     std::optional<ToneStream> speaker_;
     std::vector<float> samples_;
 
     // The last picture the game showed, and the canvas's copy of it, scaled.
     std::optional<Screen> shown_;
+    RecentScreens recent_;
     PixelRect area_{};
     SharpScaler scaler_{SharpScaler::Channels::Abgr};
     std::vector<std::uint32_t> canvasPixels_;

@@ -15,6 +15,7 @@
 #include "recording/RecordingFiles.h"
 #include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
+#include "web/TouchControls.h"
 #include "web/WebPage.h"
 #include "web/WebPlatform.h"
 
@@ -77,6 +78,32 @@ std::optional<tarven::Side> sideOf(tarven::online::Role role) {
 // How long a first visit's hint stays, as long as the desktop's first run's.
 constexpr double kHintSeconds = 10.0;
 
+// A touch screen's buttons follow the program: the actions of the phase on screen, for the
+// sides that `sides` gives people.
+class ControlsOnPage final : public tarven::ProgramListener {
+public:
+    ControlsOnPage(tarven::WebPage& page, tarven::TouchSides sides) : page_(page), sides_(sides) {}
+    void entered(const tarven::ProgramPhase& phase) override {
+        page_.showControls(tarven::touchControlsText(tarven::touchControls(phase, sides_)));
+    }
+    void ended() override { page_.showControls(""); }
+
+private:
+    tarven::WebPage& page_;
+    tarven::TouchSides sides_;
+};
+
+// The sides the people play: those the computer does not, in a room the page's own seat.
+tarven::TouchSides peopleOf(tarven::ComputerSides computer) {
+    using tarven::ComputerSides;
+    return {computer == ComputerSides::None || computer == ComputerSides::Green,
+            computer == ComputerSides::None || computer == ComputerSides::Yellow};
+}
+tarven::TouchSides seatOf(tarven::online::Role role) {
+    const std::optional<tarven::Side> side = sideOf(role);
+    return {side == tarven::Side::Yellow, side == tarven::Side::Green};
+}
+
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
@@ -123,6 +150,8 @@ int main() {
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
             const tarven::ProgramObserver::Listening helpListens(observer, help);
             const tarven::ProgramObserver::Listening statusListens(observer, status);
+            ControlsOnPage controls(page, seatOf(next.online->role));
+            const tarven::ProgramObserver::Listening controlsListen(observer, controls);
             const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer, status);
             page.setOverlayMenu(&menu);
             if (online.end) end = *online.end;
@@ -150,6 +179,9 @@ int main() {
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
             const tarven::ProgramObserver::Listening statusListens(observer, status);
+            // A recorded game plays itself: no buttons.
+            ControlsOnPage controls(page, recording ? tarven::TouchSides{} : peopleOf(next.players.sides));
+            const tarven::ProgramObserver::Listening controlsListen(observer, controls);
             if (replay) {
                 page.setReplayScrubber(&*replay);
                 menu.setReplay(true);

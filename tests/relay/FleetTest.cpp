@@ -42,9 +42,11 @@ struct Fleet {
         int host = 2;
         for (const char id : {'A', 'B', 'C'}) {
             // Every room comes from the proxy's one address, which takes more than a
-            // household's share.
+            // household's share (a busy machine takes many tries before the proxy's check
+            // sees the drain).
             relays[id] = std::make_unique<RelayProcess>(
-                std::vector<std::string>{"--fleet-id", std::string(1, id), "--rooms-per-address", "1000"},
+                std::vector<std::string>{"--fleet-id", std::string(1, id), "--rooms-per-address", "1000",
+                                         "--per-address", "1000", "--http-rate", "10000", "--http-burst", "10000"},
                 "127.0.0." + std::to_string(host++));
             addresses[id] = relays[id]->address();
         }
@@ -88,6 +90,15 @@ struct Pair {
         EXPECT_EQ(maker->receiveNotAlive(5), room(online::Presence{true}));
     }
     char relay() const { return code.empty() ? 0 : code.front(); }
+    // Both say they are alive, as clients do every second, and what came is let go.
+    void tend() {
+        for (RelayClient* client : {maker.get(), guest.get()}) {
+            if (!client) continue;
+            client->send(room(online::Alive{}));
+            while (client->receiveBytes(0)) {
+            }
+        }
+    }
     // The maker's polls reach the guest, the guest's key the maker.
     void playsOn() {
         ASSERT_TRUE(maker && guest);
@@ -128,8 +139,10 @@ TEST(Fleet, ADrainedRelayPlaysItsRoomsToTheEndThenStopsAndNewRoomsGoElsewhere) {
     while (inARow < 6 && Clock::now() < until) {
         Pair pair(fleet);
         inARow = pair.relay() == 'B' || pair.relay() == 'C' ? inARow + 1 : 0;
+        onA->tend();  // however long this takes on a busy machine
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // makers come as people do, not in a spin
     }
-    EXPECT_EQ(inARow, 6) << "new rooms still reach the drained relay";
+    EXPECT_EQ(inARow, 6) << "new rooms still reach the drained relay: " << a.log();
     // Its room plays on, to its end; then, both players gone, the relay ends by itself.
     onA->playsOn();
     onA->playsOn();

@@ -403,6 +403,7 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
     write(web / "index.html", page);
     write(web / "tarven.js", "console.log('tarven');\n" + std::string(3000, ';'));
     write(web / "tarven.wasm", wasm);
+    write(web / "tarven.webmanifest", "{\"name\": \"Tarven\"}\n");
     write(web / "sub" / "style.css", "body { margin: 0 }\n");
     write(web / ".git" / "config", "secret");
     write(web / ".hidden", "secret");
@@ -426,6 +427,7 @@ TEST(RelayProcess, TheWebBuildsFilesAreServedFromTheirFolderAndNothingOutsideIt)
              {"/index.html", page, "text/html; charset=utf-8"},
              {"/tarven.js", "console.log('tarven');\n" + std::string(3000, ';'), "text/javascript; charset=utf-8"},
              {"/tarven.wasm", wasm, "application/wasm"},
+             {"/tarven.webmanifest", "{\"name\": \"Tarven\"}\n", "application/manifest+json"},
              {"/sub/style.css", "body { margin: 0 }\n", "text/css; charset=utf-8"},
              {"/sub/", "", nullptr},
              {"/inside.css", "body { margin: 0 }\n", "text/css; charset=utf-8"},

@@ -27,8 +27,8 @@ import puppeteer from 'puppeteer-core';
 
 import { findChromium, chromiumArgs, serve } from './harness.mjs';
 import {
-  at, inBox, inStockDots, kHintRow, messageGone, messageShown, moneyBarHeight, near, noticeShown, noticeWithin, onFrame,
-  readGamePixels, setHidden, sleep, waitForPicture,
+  at, captureAudio, inBox, inStockDots, kHintRow, messageGone, messageShown, moneyBarHeight, near, noticeShown,
+  noticeWithin, onFrame, readGamePixels, setHidden, sleep, waitForPicture,
 } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -189,25 +189,6 @@ function writeRaw(samples, file) {
   fs.writeFileSync(file, raw);
 }
 
-// Before the page's own script: every buffer the page's audio node fills is kept.
-function captureAudio() {
-  window.__tarvenAudio = { rate: 0, samples: [] };
-  const make = AudioContext.prototype.createScriptProcessor;
-  AudioContext.prototype.createScriptProcessor = function (...args) {
-    const node = make.apply(this, args);
-    window.__tarvenAudio.rate = this.sampleRate;
-    Object.defineProperty(node, 'onaudioprocess', {
-      set(handler) {
-        node.addEventListener('audioprocess', (event) => {
-          handler(event);
-          window.__tarvenAudio.samples.push(Array.from(event.outputBuffer.getChannelData(0)));
-        });
-      },
-    });
-    return node;
-  };
-}
-
 // Which draws the picture: the graphics card (a WebGL2 context) or a 2D canvas. Asked
 // once the picture shows, when the page has made its context.
 const canvasDrawnBy = (page) => page.evaluate(() =>
@@ -268,13 +249,14 @@ function countUploads() {
 // What only the graphics card's path has: what it sends, the same picture as the CPU
 // scaler's, and a lost context restored or given up for a 2D canvas.
 async function graphicsCardChecks(browser, server) {
+  const url = `${server.url}/?renderer=webgl`;
   console.log("the graphics card: the idle shop sends the palette and what was repainted, no more");
   {
     const page = await browser.newPage();
     page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
     await page.evaluateOnNewDocument(countUploads);
     await page.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
-    await page.goto(`${server.url}/`, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     await waitForScene(page, 'shop', 20000);
     await sleep(500);
     await page.evaluate(() => { window.__tarvenUploads = []; });
@@ -336,7 +318,7 @@ async function graphicsCardChecks(browser, server) {
     const page = await browser.newPage();
     page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
     await page.setViewport({ width, height, deviceScaleFactor: ratio });
-    await page.goto(`${server.url}/`, { waitUntil: 'load' });
+    await page.goto(url, { waitUntil: 'load' });
     if (!(await waitForPicture(page, 20000))) {
       fail(`at ${width}x${height}: no picture`);
       await page.close();
@@ -378,14 +360,32 @@ async function graphicsCardChecks(browser, server) {
   }
 }
 
+// WebGL on the CPU costs the page's main thread several times a 2D canvas: the page takes
+// the canvas by itself there, and the graphics card when it is asked to.
+async function defaultPresenterCheck(browser, server) {
+  console.log('WebGL on the CPU: the page draws on a 2D canvas unless ?renderer= says otherwise');
+  for (const [query, want] of [['', 'a 2D canvas'], ['?renderer=canvas', 'a 2D canvas'], ['?renderer=webgl', 'the graphics card']]) {
+    const page = await browser.newPage();
+    page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
+    await page.setViewport({ width: 640, height: 480, deviceScaleFactor: 1 });
+    await page.goto(`${server.url}/${query}`, { waitUntil: 'load' });
+    if (!(await waitForPicture(page, 20000))) fail(`no picture at /${query}`);
+    const drawnBy = await canvasDrawnBy(page);
+    if (drawnBy !== want) fail(`at /${query} the picture is drawn by ${drawnBy}, not ${want}`);
+    else console.log(`  /${query}: ${drawnBy}`);
+    await page.close();
+  }
+}
+
 // What a player sees, hears and does, in one browser.
-async function playerChecks(browser, server, presenter) {
+async function playerChecks(browser, server, presenter, renderer) {
+  const chosen = renderer ? `renderer=${renderer}` : '';
   const page = await browser.newPage();
   page.on('pageerror', (error) => fail(`the page threw: ${error.message}`));
   page.on('console', (msg) => { if (msg.type() === 'error') console.error(`  page console: ${msg.text()}`); });
   await page.evaluateOnNewDocument(captureAudio);
   await page.setViewport({ width: 1200, height: 600, deviceScaleFactor: 1 });
-  await page.goto(`${server.url}/`, { waitUntil: 'load' });
+  await page.goto(`${server.url}/?${chosen}`, { waitUntil: 'load' });
 
   console.log("a first visit: a hint of F1 at the picture's foot, until F1 is pressed");
   if (!(await waitForPicture(page, 20000))) fail('no picture on the canvas in 20 s');
@@ -603,7 +603,7 @@ async function playerChecks(browser, server, presenter) {
     // nothing at all, as a careless player might.
     const linked = await browser.newPage();
     await linked.setViewport({ width: 960, height: 720, deviceScaleFactor: 1 });
-    await linked.goto(`${server.url}/?players=yellow&strength=hard`, { waitUntil: 'load' });
+    await linked.goto(`${server.url}/?players=yellow&strength=hard&${chosen}`, { waitUntil: 'load' });
     if (!(await waitForPicture(linked, 10000))) fail('?players=yellow: no picture on the canvas in 10 s');
     else if (noticeShown(await readGamePixels(linked), kHintRow)) fail('a second visit shows the hint again');
     const linkedRows = await yellowBarAfterABuy(linked);
@@ -737,13 +737,17 @@ const launch = (webgl) => puppeteer.launch({
 });
 
 try {
-  for (const [webgl, presenter, what] of [[true, 'the graphics card', 'with WebGL'],
-    [false, 'a 2D canvas', 'with WebGL turned off']]) {
+  // WebGL here runs on the CPU, where the page takes its 2D canvas by itself: the graphics
+  // card's path is chosen by hand.
+  for (const [webgl, presenter, what, renderer] of [[true, 'the graphics card', 'with WebGL', 'webgl'],
+    [false, 'a 2D canvas', 'with WebGL turned off', '']]) {
     console.log(`== chromium ${what}`);
     const browser = await launch(webgl);
     try {
-      await playerChecks(browser, server, presenter);
+      await playerChecks(browser, server, presenter, renderer);
       if (webgl) await graphicsCardChecks(browser, server);
+      // After the first visit's checks: these are visits again.
+      if (webgl) await defaultPresenterCheck(browser, server);
     } finally {
       await browser.close();
     }

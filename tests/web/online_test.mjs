@@ -23,7 +23,7 @@ import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
-import { chromiumArgs, findChromium } from './harness.mjs';
+import { chromiumArgs, findChromium, relayProgram, startRelay } from './harness.mjs';
 import {
   at, inBox, inStockDots, kHintRow, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
 } from './page-reading.mjs';
@@ -37,43 +37,6 @@ let failures = 0;
 function fail(what) {
   console.error(`online_test: FAIL: ${what}`);
   failures += 1;
-}
-
-// The relay's program: named, built by the test script, or built here as ./web.sh builds it.
-function relayProgram() {
-  if (process.env.TARVEN_RELAY) return process.env.TARVEN_RELAY;
-  const built = path.join(top, 'build', 'test', 'tarven-relay');
-  if (fs.existsSync(built)) return built;
-  const folder = path.join(top, 'build', 'relay');
-  console.log('building tarven-relay in build/relay');
-  execFileSync('cmake', ['-S', top, '-B', folder, '-DCMAKE_BUILD_TYPE=Release', '-DTARVEN_BUILD_GAME=OFF', '-DTARVEN_BUILD_TESTS=OFF'],
-    { stdio: ['ignore', 'ignore', 'inherit'] });
-  execFileSync('cmake', ['--build', folder, '--target', 'tarven-relay', '-j', '6'], { stdio: ['ignore', 'ignore', 'inherit'] });
-  return path.join(folder, 'tarven-relay');
-}
-
-// A relay on a free port of 127.0.0.1, once it says where it listens.
-function startRelay(program, args = []) {
-  const child = spawn(program, ['--port', '0', '--bind', '127.0.0.1', ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
-  let log = '';
-  child.stderr.on('data', (data) => { log += data; });
-  const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve({ code, signal })));
-  return new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`the relay said nothing for 10 s: ${log}`)), 10000);
-    child.on('error', reject);
-    exited.then(({ code, signal }) => reject(new Error(`the relay ended (${code ?? signal}) before it listened: ${log}`)));
-    readline.createInterface({ input: child.stdout }).on('line', (line) => {
-      const port = /^listening on .*:(\d+)$/.exec(line.trim());
-      if (!port) return;
-      clearTimeout(timer);
-      resolve({
-        http: `http://127.0.0.1:${port[1]}`,
-        ws: `ws://127.0.0.1:${port[1]}`,
-        stop: (signal = 'SIGTERM') => { if (child.exitCode === null) child.kill(signal); return exited; },
-        log: () => log,
-      });
-    });
-  });
 }
 
 async function openPage(browser, url) {
@@ -472,6 +435,43 @@ async function newTabs(browser, relay) {
   await guest.close();
 }
 
+// A guest whose seat was kept nowhere (another browser): past a few seconds its empty seat
+// goes to whoever comes with the room's link; the old browser's seat is then no seat, and
+// its link finds the room full.
+async function anotherBrowser(browser, relay) {
+  console.log("a guest's seat empty for a few seconds goes to whoever comes with the link");
+  const maker = await openPage(browser, `${relay.http}/?online`);
+  const { code, link } = await madeRoom(maker, 'a room for another browser');
+  let guest = await openPage(browser, link);
+  await until(guest, (s) => /Green/.test(s.seat));
+  await guest.close();
+  await until(maker, (s) => /^waiting for the other player/.test(s.status), 15000);
+  const other = await browser.createBrowserContext();
+  try {
+    // The seat is kept for 5 s for its guest; the new one tries until it is its.
+    let seated = null;
+    for (let i = 0; i < 10 && !seated; i++) {
+      const page = await other.newPage();
+      await page.goto(link, { waitUntil: 'load' });
+      const shows = await until(page, (s) => /Green/.test(s.seat) || s.notice, 10000);
+      if (/Green/.test(shows.seat)) seated = page;
+      else await page.close();
+      if (!seated) await sleep(1000);
+    }
+    const playing = await until(maker, (s) => /^playing with/.test(s.status));
+    if (!seated || !/^playing with/.test(playing.status)) fail(`another browser with the link: ${JSON.stringify(playing)}`);
+    else console.log(`  another browser with the link took the empty seat: "${(await online(seated)).seat}"`);
+    guest = await openPage(browser, link);
+    const full = await until(guest, (s) => s.notice, 10000);
+    if (!/^That room is full\./.test(full.notice)) fail(`the first browser's link, its seat given away: "${full.notice}"`);
+    else console.log(`  the first browser's link, its seat given away: "${full.notice}"`);
+    await guest.close();
+  } finally {
+    await other.close();
+    await maker.close();
+  }
+}
+
 // The desktop program under a private X server (tests/e2e/xvfb-lib.sh), driven by lines.
 function startDesktop(program, args) {
   const script = `. "${path.join(top, 'tests', 'e2e', 'xvfb-lib.sh')}"
@@ -731,6 +731,7 @@ try {
   await roomsThatCannotBeHad(browser, relay);
   await reloads(browser, relay);
   await newTabs(browser, relay);
+  await anotherBrowser(browser, relay);
   await desktopJoins(browser, relay);
   await relaysThatStop(browser, program, relay);
   await relayOutOfReach(browser, program, relay);

@@ -1,6 +1,6 @@
 // What the browser tests read off a page as a player sees it: the game's picture on the
-// canvas, the shop's parts in it, the page's message; and the page made to believe it is
-// hidden.
+// canvas, the shop's parts in it, the page's message, what it plays; and the page made to
+// believe it is hidden.
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -109,3 +109,22 @@ export const setHidden = (page, hidden) => page.evaluate((h) => {
   Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
   document.dispatchEvent(new Event('visibilitychange'));
 }, hidden);
+
+// Before the page's own script: every buffer the page's audio node fills is kept.
+export function captureAudio() {
+  window.__tarvenAudio = { rate: 0, samples: [] };
+  const make = AudioContext.prototype.createScriptProcessor;
+  AudioContext.prototype.createScriptProcessor = function (...args) {
+    const node = make.apply(this, args);
+    window.__tarvenAudio.rate = this.sampleRate;
+    Object.defineProperty(node, 'onaudioprocess', {
+      set(handler) {
+        node.addEventListener('audioprocess', (event) => {
+          handler(event);
+          window.__tarvenAudio.samples.push(Array.from(event.outputBuffer.getChannelData(0)));
+        });
+      },
+    });
+    return node;
+  };
+}

@@ -2,10 +2,13 @@
 // a page opened at a game's link plays it; its keys pause it (the picture stands still),
 // run it at 16x, send it to the shop visits, the start and the end; a click on the timeline
 // jumps there; "Share this game" gives a link that plays to the same end in a new page; a
-// damaged link is told in words.
+// damaged link is told in words; "Save the last 10 seconds as a picture" gives an animated
+// GIF of them, read back by ImageMagick's identify.
 //
 // usage: node replay_test.mjs SITE_DIR
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
@@ -135,11 +138,52 @@ async function damaged(browser, url) {
   console.log('  a damaged link is told in words');
 }
 
+// Twelve seconds of the replay, then the menu's picture of the last ten: its frames on the
+// 640x480 canvas, each of 256 colours at most, lasting ten seconds together.
+async function animatedPicture(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 960, height: 720 });
+  await page.goto(`${url}/${fragment}`);
+  await titleMatches(page, /replay 0:1[2-9] of 1:20$/, 40000);
+  await page.click('#game-button');
+  await page.waitForSelector('#save-gif', { visible: true, timeout: 10000 });
+  const started = Date.now();
+  await page.click('#save-gif');
+  await page.waitForFunction(() => document.getElementById('gif-link').href.startsWith('blob:'), { timeout: 30000 });
+  const took = Date.now() - started;
+  const [name, base64] = await page.$eval('#gif-link', async (a) => {
+    const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+    let text = '';
+    for (const byte of bytes) text += String.fromCharCode(byte);
+    return [a.download, btoa(text)];
+  });
+  await page.close();
+  if (!/^\d{4}-\d\d-\d\d_\d\d-\d\d-\d\d\.gif$/.test(name)) fail(`the picture's file is named '${name}'`);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'tarven-gif-'));
+  try {
+    const file = path.join(folder, 'last.gif');
+    fs.writeFileSync(file, Buffer.from(base64, 'base64'));
+    const frames = execFileSync('identify', ['-format', '%g %k %T\n', file], { encoding: 'utf8' })
+      .trim().split('\n').map((line) => line.split(' '));
+    const wrong = frames.find(([canvas, colours, delay]) => !canvas.startsWith('640x480+') || Number(colours) > 256 ||
+      Number(delay) < 2);
+    if (wrong) fail(`a frame of the picture is ${wrong.join(' ')}`);
+    if (frames.length < 50) fail(`the picture has ${frames.length} frames`);
+    const total = frames.reduce((sum, [, , delay]) => sum + Number(delay), 0);
+    if (total < 950 || total > 1003) fail(`the picture's frames last ${total} cs, not 10 s`);
+    console.log(`  "Save the last 10 seconds as a picture": ${frames.length} frames, ${total} cs, ` +
+      `${fs.statSync(file).size} bytes, ready ${took} ms after the click`);
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+}
+
 const server = await serve(site);
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs() });
 try {
   await scrubbing(browser, server.url);
   await damaged(browser, server.url);
+  await animatedPicture(browser, server.url);
 } finally {
   await browser.close();
   server.close();

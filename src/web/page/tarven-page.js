@@ -19,10 +19,14 @@
   const copyButton = document.getElementById('copy-link');
   const onlineSeat = document.getElementById('online-seat');
   const statusLine = document.getElementById('online-status');
+  const keysButton = document.getElementById('keys-button');
   const shareButton = document.getElementById('share-game');
   const sharePanel = document.getElementById('share');
   const shareLink = document.getElementById('share-link');
   const copyShare = document.getElementById('copy-share');
+  const gifButton = document.getElementById('save-gif');
+  const gifPanel = document.getElementById('gif');
+  const gifLink = document.getElementById('gif-link');
 
   function say(text) {
     message.textContent = text;
@@ -34,25 +38,36 @@
     canvas.hidden = true;
     fullscreenButton.hidden = true;
     gameButton.hidden = true;
+    keysButton.hidden = true;
     say('Tarven needs a browser with WebAssembly and the canvas; this one has ' +
         (hasCanvas ? 'no WebAssembly' : 'no canvas') + '.');
     return;
   }
 
+  const asked = new URLSearchParams(location.search);
   // The picture goes on the canvas through the graphics card, or drawn by the game on a
-  // 2D canvas (tarven-screen.js); a lost graphics context given up puts a new canvas
+  // 2D canvas (tarven-screen.js), as the browser's card makes cheaper or ?renderer=webgl
+  // or ?renderer=canvas chooses; a lost graphics context given up puts a new canvas
   // element in the old one's place.
   const screen = TarvenScreen.open(canvas, (fresh) => {
     canvas = fresh;
     Module.canvas = fresh;
     canvas.addEventListener('pointerdown', () => canvas.focus());
-  });
+  }, asked.get('renderer') || '');
   let changed = false;  // the game showed something new since the last frame
+
+  // The gamepads, read at each frame.
+  const pads = TarvenPads.create({
+    button: (seat, button, down) => Module._tarven_pad_button(seat, button, down ? 1 : 0),
+    stick: (seat, x, y) => Module._tarven_pad_stick(seat, x, y),
+    tick: () => Module._tarven_pad_tick(),
+  });
 
   // Frames follow the display: what changed since the last one goes on the canvas.
   function frame() {
     requestAnimationFrame(frame);
     if (!Module.calledRun) return;
+    pads.poll();
     const now = changed;
     changed = false;
     screen.frame(now);
@@ -117,18 +132,64 @@
 
   window.addEventListener('keydown', startSound, true);
   window.addEventListener('pointerdown', startSound, true);
+  // Some browsers start sound only at the end of a touch.
+  window.addEventListener('touchend', startSound, true);
   canvas.addEventListener('pointerdown', () => canvas.focus());
   message.addEventListener('pointerdown', () => canvas.focus());
   fullscreenButton.addEventListener('click', () => toggleFullscreen());
-  // The buttons show while the mouse moves and rest a few seconds after.
+  // The buttons show while the mouse moves and rest a few seconds after (on a touch
+  // screen they stay).
   let buttonTimer = 0;
+  const cornerButtons = [fullscreenButton, gameButton, keysButton];
   function wakeButton() {
-    for (const button of [fullscreenButton, gameButton]) button.classList.remove('resting');
+    for (const button of cornerButtons) button.classList.remove('resting');
     clearTimeout(buttonTimer);
     buttonTimer = setTimeout(() => {
-      if (menu.hidden) for (const button of [fullscreenButton, gameButton]) button.classList.add('resting');
+      if (menu.hidden) for (const button of cornerButtons) button.classList.add('resting');
     }, 3000);
   }
+  keysButton.addEventListener('click', () => {
+    if (Module.calledRun) Module._tarven_toggle_overlay();
+  });
+
+  // A touch screen: its controls, shown once the page knows it is on one (a coarse pointer
+  // and no hover, or a first touch), and kept from scrolling, zooming and selecting.
+  const controls = TarvenControls.create({
+    yellow: document.getElementById('controls-yellow'),
+    green: document.getElementById('controls-green'),
+  }, (code) => {
+    if (Module.calledRun) Module._tarven_press(code, 0);
+  });
+  function onTouchScreen() {
+    document.documentElement.classList.add('touch');
+  }
+  if (matchMedia('(pointer: coarse)').matches || (navigator.maxTouchPoints > 0 && !matchMedia('(hover: hover)').matches)) {
+    onTouchScreen();
+  }
+  window.addEventListener('pointerdown', (event) => {
+    if (event.pointerType === 'touch') onTouchScreen();
+  }, true);
+
+  // The screen stays awake while a game goes on, where the browser can (Screen Wake Lock);
+  // the browser lets it go while the page is hidden, and it is asked for again on return.
+  let wakeLock = null, wantAwake = false;
+  function keepAwake(awake) {
+    wantAwake = awake;
+    if (!awake) {
+      if (wakeLock && wakeLock !== 'asking') wakeLock.release().catch(() => {});
+      if (wakeLock !== 'asking') wakeLock = null;  // else let go once it comes
+    } else if (!wakeLock && navigator.wakeLock && !document.hidden) {
+      wakeLock = 'asking';
+      navigator.wakeLock.request('screen').then((lock) => {
+        wakeLock = lock;
+        lock.addEventListener('release', () => { if (wakeLock === lock) wakeLock = null; });
+        if (!wantAwake) keepAwake(false);
+      }, () => { wakeLock = null; });
+    }
+  }
+  document.addEventListener('visibilitychange', () => {
+    if (!document.hidden && wantAwake) keepAwake(true);
+  });
 
   // Who plays the next game, in the names the game knows (computer/ComputerChoice.h), and
   // recorded games: the game's own at its end, to save, and one from a file, to watch.
@@ -148,16 +209,44 @@
     Module._tarven_watch();
   }
 
+  // A file's name of the time it is now, as 2027-01-02_21-30-05.tarven.
+  function fileName(extension) {
+    const now = new Date();
+    const two = (n) => String(n).padStart(2, '0');
+    return `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}_` +
+      `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}.${extension}`;
+  }
+
   function gameEnded(recording) {
     if (!recording) return;
     if (saveLink.href) URL.revokeObjectURL(saveLink.href);
     saveLink.href = URL.createObjectURL(new Blob([recording], { type: 'text/plain' }));
-    const now = new Date();
-    const two = (n) => String(n).padStart(2, '0');
-    saveLink.download = `${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}_` +
-      `${two(now.getHours())}-${two(now.getMinutes())}-${two(now.getSeconds())}.tarven`;
+    saveLink.download = fileName('tarven');
     saveLink.hidden = false;
   }
+
+  // The last 10 seconds on screen as an animated GIF, offered as a file to save.
+  gifButton.addEventListener('click', async () => {
+    if (!Module.calledRun) return;
+    gifButton.disabled = true;
+    try {
+      const gif = await TarvenGif.make();
+      if (!gif) {
+        menuNote.textContent = 'Nothing has been shown yet to make a picture of.';
+        return;
+      }
+      if (gifLink.href) URL.revokeObjectURL(gifLink.href);
+      gifLink.href = URL.createObjectURL(new Blob([gif.bytes], { type: 'image/gif' }));
+      gifLink.download = fileName('gif');
+      gifLink.textContent = `the picture of the last ${(gif.centiseconds / 100).toFixed(1)} s ` +
+        `(${Math.ceil(gif.bytes.length / 1024)} KB)`;
+      gifPanel.hidden = false;
+    } catch (error) {
+      menuNote.textContent = `The picture could not be made: ${error.message}.`;
+    } finally {
+      gifButton.disabled = false;
+    }
+  });
 
   // Share this game: the one just played, or the one being watched, as a link that plays it.
   let shareText = null;
@@ -195,14 +284,15 @@
   });
 
   // Online play through a relay: the page's own address serves one at /play, unless
-  // ?server=ws://... names another. A seat is kept for the tab (sessionStorage, by room
-  // code) and for the browser (localStorage, by room code and role), so that a reload, or
-  // the link opened again in a new tab after the tab was closed, takes it back. A seat a
-  // live tab of this browser plays in is not taken from it: each tab answers for its own
-  // on a BroadcastChannel.
-  const asked = new URLSearchParams(location.search);
+  // ?server=ws://... names another, or the build did (TARVEN_WEB_RELAY). A seat is kept
+  // for the tab (sessionStorage, by room code) and for the browser (localStorage, by room
+  // code and role), so that a reload, or the link opened again in a new tab after the tab
+  // was closed, takes it back. A seat a live tab of this browser plays in is not taken
+  // from it: each tab answers for its own on a BroadcastChannel.
   function relayAddress() {
-    return asked.get('server') || `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
+    const built = document.querySelector('meta[name="tarven-relay"]');
+    return asked.get('server') || (built && built.content) ||
+      `${location.protocol === 'https:' ? 'wss' : 'ws'}://${location.host}`;
   }
   const seatKey = (code) => `tarven-seat-${code}`;
   const browserSeatKey = (code, role) => `tarven-seat-${code}-${role}`;
@@ -292,7 +382,13 @@
   }
 
   let room = null;  // the code of the room asked for or played in
+  // Offline, the page plays all but online games from the files its worker keeps.
   function playOnline(role, code = '', token = '', server = relayAddress()) {
+    if (navigator.onLine === false) {
+      menuNote.textContent = 'Online play needs the network, and there is none now.';
+      menu.hidden = false;
+      return;
+    }
     menu.hidden = true;
     canvas.focus();
     room = code;
@@ -396,6 +492,12 @@
       changed = true;
     },
     showMessage: say,
+    // The buttons of the phase on screen, as the game lists them (web/TouchControls.h);
+    // none between games.
+    showControls(text) {
+      controls.show(text);
+      keepAwake(text !== '');
+    },
     hideMessage() {
       message.hidden = true;
       canvas.focus();
@@ -458,6 +560,13 @@
     printErr: (text) => console.warn(text),
     onAbort: () => say('Tarven stopped with an error; reload the page to play again.'),
   };
+
+  // The worker that keeps the build's files for the page offline (tarven-worker.js, made
+  // with the build); an address it cannot serve from (a file, a browser without one)
+  // plays online only.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('tarven-worker.js').catch((error) => console.warn(`no offline play: ${error.message}`));
+  }
 
   canvas.focus();
   requestAnimationFrame(frame);

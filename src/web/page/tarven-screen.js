@@ -10,8 +10,8 @@
 // only the tiles of the picture that can show something new are drawn again: those
 // repainted, and those that hold a colour that changed (web/CardScreen.h).
 //
-// Without WebGL2, or once its context is lost for good, the game scales on the CPU into
-// its own memory and says which rectangles changed, and only those are put on a 2D canvas.
+// Without WebGL2, with WebGL2 done on the CPU, or once its context is lost for good, the
+// game scales on the CPU into its own memory and says which rectangles changed, and only those are put on a 2D canvas.
 'use strict';
 
 window.TarvenScreen = (function () {
@@ -325,9 +325,36 @@ void main() {
     return fresh;
   }
 
-  // What draws the picture on `canvas`: the graphics card where WebGL2 is there, else a
-  // 2D canvas; nothing in a browser with neither. `onReplaced` hears of a new canvas element.
-  function open(canvas, onReplaced) {
+  // The drivers that do a graphics card's work on the CPU, by the names they give.
+  const kSoftwareRenderers = /SwiftShader|llvmpipe|softpipe|Software|Basic Render/i;
+
+  // Whether the graphics card is the cheaper way: WebGL2 done on the CPU (a machine without
+  // a card) costs the page's main thread several times a 2D canvas's, as the browser reads
+  // each changed frame back. The browser says so by turning down a context that must not
+  // have a "major performance caveat"; a browser told to take its software driver as safe
+  // (chromium's --enable-unsafe-swiftshader) does not, and its driver's name tells. Asked
+  // of a canvas of its own, since a canvas that once had a WebGL context can never have a
+  // 2D one.
+  function cardIsFast() {
+    try {
+      const gl = document.createElement('canvas').getContext('webgl2', { failIfMajorPerformanceCaveat: true });
+      if (!gl) return false;
+      const names = gl.getExtension('WEBGL_debug_renderer_info');
+      const renderer = String(gl.getParameter(names ? names.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+      const lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();  // its slot is the page's canvas's
+      return !kSoftwareRenderers.test(renderer);
+    } catch (e) {
+      return false;
+    }
+  }
+
+  // What draws the picture on `canvas`: the graphics card where WebGL2 is there and runs on
+  // a card, else a 2D canvas; nothing in a browser with neither. `renderer` chooses by
+  // hand: 'webgl' (the card however it runs) or 'canvas'. `onReplaced` hears of a new
+  // canvas element.
+  function open(canvas, onReplaced, renderer = '') {
+    const tryCard = renderer === 'webgl' || (renderer !== 'canvas' && cardIsFast());
     let screen = null;
     const toCanvas = () => {
       if (!screen || screen.kind !== 'card') return;
@@ -342,15 +369,18 @@ void main() {
       // At each of the display's frames, once the game runs: what changed goes on the canvas.
       frame(changed) {
         if (!screen) {
-          screen = onCard(canvas, toCanvas);
+          screen = tryCard ? onCard(canvas, toCanvas) : null;
           if (screen) {
             screen.kind = 'card';
           } else {
             // A canvas that WebGL2 turned down may still take a 2D context; one that had a
-            // context and failed to build cannot.
-            if (canvas.getContext('webgl2')) {
+            // context and failed to build cannot, and gives way to a new element, whose
+            // clicks the game hears from then on. A canvas the card was not asked of has
+            // no context.
+            if (tryCard && canvas.getContext('webgl2')) {
               canvas = replaced(canvas);
               onReplaced(canvas);
+              Module._tarven_present_on_card(0);
             }
             screen = onCanvas(canvas);
             if (!screen) return;
