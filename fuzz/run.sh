@@ -11,7 +11,8 @@
 #   FUZZ_ROOMS_SECONDS      how long to fuzz the relay's rooms with scripts of events (default 30)
 #   FUZZ_HTTP_SECONDS       how long to fuzz the relay's HTTP reader and web files (default 10)
 #   FUZZ_CLIENT_SECONDS     how long to fuzz a machine's link with a hostile relay's messages (default 10)
-#   FUZZ_JOBS     parallel fuzzing processes (default 1)
+#   FUZZ_JOBS     processes for each fuzzer, the fuzzers one after another (default 1)
+#   FUZZ_PARALLEL fuzzers run side by side (default: the cores; 1 with FUZZ_JOBS)
 #   FUZZ_KEEP_CORPUS=1  go on from the working corpus of earlier runs instead of starting
 #                 afresh from the seeds (a grown corpus takes long to load)
 set -euo pipefail
@@ -73,12 +74,37 @@ key_inputs=("$root/fuzz/corpus")
 recording_inputs=("$root/tests/replays")
 [ -d "$root/fuzz/recording-regressions" ] && recording_inputs+=("$root/fuzz/recording-regressions")
 status=0
-fuzz_one keys "$seconds" "${key_inputs[@]}" || status=1
-fuzz_one recordings "${FUZZ_RECORDING_SECONDS:-30}" "${recording_inputs[@]}" || status=1
-fuzz_one net_messages "${FUZZ_NETWORK_SECONDS:-15}" "$root/fuzz/net-corpus" || status=1
-fuzz_one room_messages "${FUZZ_ROOM_SECONDS:-15}" "$root/fuzz/room-corpus" || status=1
-fuzz_one rooms "${FUZZ_ROOMS_SECONDS:-30}" "$root/fuzz/rooms-corpus" || status=1
-fuzz_one http "${FUZZ_HTTP_SECONDS:-10}" "$root/fuzz/http-corpus" || status=1
-fuzz_one client_rooms "${FUZZ_CLIENT_SECONDS:-10}" "$root/fuzz/client-corpus" || status=1
+# The fuzzers run side by side, as many at once as there are cores, each with its own log
+# told as it ends: the same fuzzing in a fraction of the time. With FUZZ_JOBS each takes
+# that many processes, one fuzzer after another.
+parallel="${FUZZ_PARALLEL:-$(nproc)}"
+[ "$jobs" -gt 1 ] && parallel=1
+declare -A running=()
+finish() {  # waits for the next fuzzer to end, and tells its log
+  local pid code=0
+  wait -n -p pid || code=$?
+  local name="${running[$pid]}"
+  unset "running[$pid]"
+  if [ "$code" -ne 0 ]; then
+    cat "run-$name.log"
+    status=1
+  else
+    head -n 1 "run-$name.log"
+    grep -E "^(Done|#[0-9]+ +DONE)" "run-$name.log" | tail -n 1 || true
+  fi
+}
+start() {  # NAME SECONDS INPUT...: once a core is free
+  while [ "${#running[@]}" -ge "$parallel" ]; do finish; done
+  fuzz_one "$@" >"run-$1.log" 2>&1 &
+  running[$!]="$1"
+}
+start keys "$seconds" "${key_inputs[@]}"
+start recordings "${FUZZ_RECORDING_SECONDS:-30}" "${recording_inputs[@]}"
+start net_messages "${FUZZ_NETWORK_SECONDS:-15}" "$root/fuzz/net-corpus"
+start room_messages "${FUZZ_ROOM_SECONDS:-15}" "$root/fuzz/room-corpus"
+start rooms "${FUZZ_ROOMS_SECONDS:-30}" "$root/fuzz/rooms-corpus"
+start http "${FUZZ_HTTP_SECONDS:-10}" "$root/fuzz/http-corpus"
+start client_rooms "${FUZZ_CLIENT_SECONDS:-10}" "$root/fuzz/client-corpus"
+while [ "${#running[@]}" -gt 0 ]; do finish; done
 [ "$status" -eq 0 ] && echo "fuzz: no crash" || echo "fuzz: FAILED (inputs in $build/artifacts)"
 exit "$status"
