@@ -27,6 +27,17 @@ std::optional<Action> actionNamed(std::string_view name) {
     return std::nullopt;
 }
 
+}  // namespace
+
+std::string_view actionSettingName(Action action) {
+    for (const auto& [value, text] : kActionNames) {
+        if (value == action) return text;
+    }
+    return {};
+}
+
+namespace {
+
 std::optional<std::string> keyNamed(std::string_view text) {
     if (text == "space") return typed(kSpace);
     if (text == "escape") return typed(kEscape);

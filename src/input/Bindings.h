@@ -66,6 +66,8 @@ KeyOwners ownersOf(const std::string& key);
 // The default keyboard key that gives `side`'s `action` in `phase`: the computer presses
 // what travels.
 std::optional<std::string> keyFor(Phase phase, Side side, Action action);
+// An action's name in the settings ("up10"), which the page's touch buttons carry too.
+std::string_view actionSettingName(Action action);
 
 // What the default key `key` asks for in `phase`.
 inline std::optional<Command> commandFor(Phase phase, const std::string& key) {

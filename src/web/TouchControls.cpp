@@ -10,24 +10,6 @@ namespace tarven {
 
 namespace {
 
-const char* actionId(Action action) {
-    switch (action) {
-        case Action::Up: return "up";
-        case Action::Down: return "down";
-        case Action::Left: return "left";
-        case Action::Right: return "right";
-        case Action::Buy: return "buy";
-        case Action::Drop: return "drop";
-        case Action::Fire: return "fire";
-        case Action::Centre: return "centre";
-        case Action::Up10: return "up10";
-        case Action::Down10: return "down10";
-        case Action::Continue: return "continue";
-        case Action::Quit: break;
-    }
-    return nullptr;
-}
-
 bool hasButtons(Side side, TouchSides sides) { return side == Side::Yellow ? sides.yellow : sides.green; }
 
 }  // namespace
@@ -45,8 +27,9 @@ std::vector<TouchControl> touchControls(const ProgramPhase& phase, TouchSides si
     for (Side side : kSides) {
         if (!hasButtons(side, sides)) continue;
         for (const Binding& b : bindings) {
-            const char* id = actionId(b.command.action);
-            if (b.phase != keys || isPadKey(b.key) || id == nullptr) continue;
+            // Quitting is the game's own question, not a button's.
+            if (b.phase != keys || isPadKey(b.key) || b.command.action == Action::Quit) continue;
+            const std::string id(actionSettingName(b.command.action));
             if (b.command.side ? *b.command.side != side : false) continue;
             const bool waiting = turns && phase.side && *phase.side != side;
             out.push_back({side, id, b.key, actionName(b.command.action), waiting});
