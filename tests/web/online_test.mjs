@@ -25,7 +25,7 @@ import puppeteer from 'puppeteer-core';
 
 import { chromiumArgs, findChromium, relayProgram, startRelay } from './harness.mjs';
 import {
-  at, inBox, inStockDots, kHintRow, messageShown, moneyBarHeight, near, noticeShown, readGamePixels, setHidden, sleep,
+  at, barsMissing, inBox, inStockDots, kHintRow, messageShown, near, noticeShown, pictureOf, setHidden, sleep,
 } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -91,31 +91,10 @@ async function keys(page, list) {
   }
 }
 
-// What the page shows now: in front, since a browser draws no frames of a page behind
-// others (the game goes on there all the same).
-async function pictureOf(page) {
-  await page.bringToFront();
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  return readGamePixels(page);
-}
-
-// The money bars of each page, as [Yellow's rows, Green's rows].
-const bars = async (page) => {
-  const pixels = await pictureOf(page);
-  return [moneyBarHeight(pixels, 'yellow'), moneyBarHeight(pixels, 'green')];
-};
-
 // Until every page shows the bars `want`; false (after saying what each showed) after `ms`.
 async function barsOnAll(pages, want, what, ms = 8000) {
-  const deadline = Date.now() + ms;
-  let shown = [];
-  for (;;) {
-    shown = [];
-    for (const page of pages) shown.push(await bars(page));
-    if (shown.every(([y, g]) => y === want[0] && g === want[1])) return true;
-    if (Date.now() > deadline) break;
-    await sleep(100);
-  }
+  const shown = await barsMissing(pages, want, ms);
+  if (!shown) return true;
   fail(`${what}: the money bars are ${shown.map((b) => b.join('/')).join(', ')}, expected ${want.join('/')} on every page`);
   return false;
 }

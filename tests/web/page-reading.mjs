@@ -86,6 +86,32 @@ export async function noticeWithin(page, shown, timeoutMs, row = 0) {
   }
 }
 
+// What the page shows now: in front, since a browser draws no frames of a page behind
+// others (the game goes on there all the same).
+export async function pictureOf(page) {
+  await page.bringToFront();
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  return readGamePixels(page);
+}
+
+// The money bars a page shows now, as [Yellow's rows, Green's rows].
+export async function moneyBars(page) {
+  const pixels = await pictureOf(page);
+  return [moneyBarHeight(pixels, 'yellow'), moneyBarHeight(pixels, 'green')];
+}
+
+// Until every page shows the bars `want`: null then, or after `ms` what each showed last.
+export async function barsMissing(pages, want, ms) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const shown = [];
+    for (const page of pages) shown.push(await moneyBars(page));
+    if (shown.every(([y, g]) => y === want[0] && g === want[1])) return null;
+    if (Date.now() > deadline) return shown;
+    await sleep(100);
+  }
+}
+
 // Rows of a side's money bar (column 113 for Yellow, 207 for Green) that show its colour.
 export function moneyBarHeight(pixels, side = 'yellow') {
   const column = side === 'yellow' ? 113 : 207;

@@ -20,8 +20,8 @@ import { fileURLToPath } from 'node:url';
 
 import puppeteer from 'puppeteer-core';
 
-import { chromiumArgs, findChromium } from './harness.mjs';
-import { moneyBarHeight, readGamePixels, sleep } from './page-reading.mjs';
+import { chromiumArgs, findChromium, relayProgram } from './harness.mjs';
+import { barsMissing, sleep } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const top = path.join(here, '..', '..');
@@ -31,15 +31,6 @@ let failures = 0;
 function fail(what) {
   console.error(`proxy_test: FAIL: ${what}`);
   failures += 1;
-}
-
-function relayProgram() {
-  if (process.env.TARVEN_RELAY) return process.env.TARVEN_RELAY;
-  for (const folder of ['test', 'relay']) {
-    const built = path.join(top, 'build', folder, 'tarven-relay');
-    if (fs.existsSync(built)) return built;
-  }
-  throw new Error('no tarven-relay built in build/test or build/relay (./web.sh builds one)');
 }
 
 const freePort = (host) => new Promise((resolve, reject) => {
@@ -157,22 +148,9 @@ async function openPage(url) {
   await page.goto(url, { waitUntil: 'load' });
   return page;
 }
-async function bars(page) {
-  await page.bringToFront();
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  const pixels = await readGamePixels(page);
-  return [moneyBarHeight(pixels, 'yellow'), moneyBarHeight(pixels, 'green')];
-}
 async function barsOnBoth(pages, want, what, ms = 10000) {
-  const deadline = Date.now() + ms;
-  let shown = [];
-  for (;;) {
-    shown = [];
-    for (const page of pages) shown.push(await bars(page));
-    if (shown.every(([y, g]) => y === want[0] && g === want[1])) return true;
-    if (Date.now() > deadline) break;
-    await sleep(100);
-  }
+  const shown = await barsMissing(pages, want, ms);
+  if (!shown) return true;
   fail(`${what}: the money bars are ${shown.map((b) => b.join('/')).join(', ')}, expected ${want.join('/')}`);
   return false;
 }
