@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "headless/HeadlessMachine.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
 
@@ -29,10 +29,10 @@ int replayHeadless(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = recording.seed;
     game.replay = &polls;
-    const GameEnd end = playGame(machine, game, observer);
+    const GameEnd end = playSession(machine, game, observer);
     if (end.replay == Replayer::End::RecordingUsedUp && recording.finished) {
         std::printf("replay: the game asked for more polls than were recorded\n");
     } else if (end.replay == Replayer::End::RecordingUsedUp) {

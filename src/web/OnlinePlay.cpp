@@ -6,8 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "menu/LeaveQuestion.h"
-#include "netplay/NetPlatforms.h"
+#include "session/GameSession.h"
 #include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 #include "web/WebChannel.h"
@@ -52,7 +51,7 @@ public:
         EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
-    // A question asked over the picture: for the machine's LeaveQuestion.
+    // A question asked over the picture: for the session's LeaveQuestion.
     LeaveQuestion::Ask asker() {
         return [this](const std::string& question) { status_.ask(question); };
     }
@@ -102,17 +101,17 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     if (!link) return {std::nullopt, error};
     tellSeated(link->seat());
     WebPlatform platform(page);
-    LeaveQuestion leaving(platform, status.asker());
-    const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, status.asker());
-    net::HostPlatform host(leaving, *link, std::ref(status), &platform);
-    host.logTo(logLine);
-    const ProgramObserver::Listening digests(observer, host);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = link->seed();
     game.recording = &recording;
     game.players = &platform;
-    return ended(*link, playGame(host, game, observer), status);
+    game.host = link.get();
+    game.frames = &platform;
+    game.status = std::ref(status);
+    game.log = logLine;
+    game.askBeforeLeaving = status.asker();
+    return ended(*link, playSession(platform, game, observer), status);
 }
 
 OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
@@ -133,18 +132,17 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     WebPlatform platform(page);
     // A watcher's keys end nothing: it is asked nothing.
     const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
-    LeaveQuestion leaving(platform, ask);
-    const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, ask);
-    net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
-    guest.logTo(logLine);
-    const ProgramObserver::Listening checks(observer, guest);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = link->seed();
-    game.replay = &guest;
     game.recording = &recording;
     if (asked.role != online::Role::Watcher) game.players = &platform;
-    return ended(*link, playGame(guest, game, observer), status);
+    game.guest = link.get();
+    game.frames = &platform;
+    game.status = std::ref(status);
+    game.log = logLine;
+    game.askBeforeLeaving = ask;
+    return ended(*link, playSession(platform, game, observer), status);
 }
 
 }  // namespace

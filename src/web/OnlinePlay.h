@@ -4,7 +4,7 @@
 
 #include "core/ProgramObserver.h"
 #include "menu/GameStatus.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/Recorder.h"
 #include "web/WebPage.h"
 

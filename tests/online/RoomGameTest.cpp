@@ -16,7 +16,6 @@
 #include "NetPlayers.h"
 #include "RelayProcess.h"
 #include "TempFolder.h"
-#include "netplay/NetPlatforms.h"
 #include "online/RoomLinks.h"
 #include "websocket/WebSocketChannel.h"
 
@@ -117,23 +116,23 @@ struct RoomGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, typed(yellowKeys), {}, waitsFor(host.lastStatus));
-            net::HostPlatform platform(machine, *maker, [this](const net::Status& s) { host.tell(s); });
-            GameToPlay game;
+            SessionAsked game;
             game.seed = maker->seed();
-            test::play(platform, game, player, machine, host, hostKeys ? &*hostKeys : nullptr);
+            game.host = maker.get();
+            test::play(machine, game, player, host, hostKeys ? &*hostKeys : nullptr);
         });
         const auto replaying = [&](net::GuestLink& link, const std::vector<GatedKey>& keys,
                                    std::function<void(std::size_t)> pressed, Ending& ending, const Bindings* own) {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, keys, std::move(pressed), waitsFor(ending.lastStatus));
-            net::GuestPlatform platform(machine, link, [&ending, &link, &watching](const net::Status& s) {
+            SessionAsked game;
+            game.seed = link.seed();
+            game.guest = &link;
+            game.status = [&ending, &link, &watching](const net::Status& s) {
                 ending.tell(s);
                 if (link.watching()) watching = s.line.rfind("watching", 0) == 0;
-            });
-            GameToPlay game;
-            game.seed = platform.seed();
-            game.replay = &platform;
-            test::play(platform, game, player, machine, ending, own);
+            };
+            test::play(machine, game, player, ending, own);
         };
         std::thread guestThread(
             [&] { replaying(*guestLink, typed(greenKeys), greenPressed, guest, guestKeys ? &*guestKeys : nullptr); });

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "netplay/NetPlatforms.h"
+#include "netplay/NetLink.h"
 #include "stream/RoomMessages.h"
 #include "stream/StreamCuts.h"
 
