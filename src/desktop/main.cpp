@@ -98,10 +98,11 @@ void keepRoomSeat(const RoomSeatFile& seat, const std::string& token, Network& n
 }
 
 // Whether the relay's answer says the seat is no more, rather than the relay out of reach.
-bool seatGone(const std::string& error) {
+bool seatGone(const tarven::online::RoomError& error) {
     using Why = tarven::online::RoomGone::Why;
+    if (!error.gone) return false;
     for (const Why why : {Why::NoSuchRoom, Why::Ended, Why::Abandoned, Why::BadSeat, Why::Left}) {
-        if (error == tarven::online::whyInWords(why)) return true;
+        if (*error.gone == why) return true;
     }
     return false;
 }
@@ -127,7 +128,7 @@ std::string tellRoom(const tarven::online::RoomHostLink& host, const std::string
 // A seat kept in the room asked for, taken back; false when there was none to take, or it
 // is gone (and forgotten). A relay out of reach leaves `error` said, and the seat kept.
 bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
-                std::string& error) {
+                tarven::online::RoomError& error) {
     using tarven::online::Role;
     for (const Role role : {Role::Guest, Role::Maker}) {
         const RoomSeatFile seat = roomSeatFile(role, url, room.code);
@@ -153,7 +154,7 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
         }
         if (!seatGone(error)) return true;  // the relay is out of reach: tried again next time
         tarven::net::removeSeat(*seat.file);
-        error.clear();
+        error = {};
     }
     return false;
 }
@@ -161,7 +162,7 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
 // A room on the relay: made, and told on stdout for the other player (its code and the
 // page that joins it), or joined to play or to watch, or a seat kept in it taken back.
 void connectRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
-                 std::string& error) {
+                 tarven::online::RoomError& error) {
     using tarven::online::Role;
     if (room.role == Role::Maker) {
         std::unique_ptr<tarven::online::RoomHostLink> host =
@@ -191,7 +192,9 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
             std::fputs(none->text.c_str(), stderr);
             return none->status;
         }
-        connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, error);
+        tarven::online::RoomError roomError;
+        connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, roomError);
+        error = roomError.words;
     } else if (options.hostPort) {
         network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
     } else if (options.join) {

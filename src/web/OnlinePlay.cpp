@@ -83,22 +83,29 @@ OnlineEnd ended(Link& link, const GameEnd& end, const PageStatus& status) {
 
 // Whether a link's error is the relay's word that the seat is no more (the room is gone,
 // or the seat not in it), rather than a relay out of reach or refusing for now.
-bool seatGone(const std::string& error) {
+bool seatGone(const online::RoomError& error) {
     using Why = online::RoomGone::Why;
+    if (!error.gone) return false;
     for (const Why why : {Why::NoSuchRoom, Why::Full, Why::Ended, Why::Abandoned, Why::Closing, Why::Version,
                           Why::BadSeat, Why::Left}) {
-        if (error == online::whyInWords(why)) return true;
+        if (*error.gone == why) return true;
     }
     return false;
 }
 
+// No game: why, and whether the page keeps the seat it asked with, for a reload to try
+// again (the relay was out of reach, rather than saying the seat is no more).
+OnlineEnd noGame(const WebPage::OnlineGame& asked, const online::RoomError& error) {
+    return {std::nullopt, error.words, !asked.token.empty() && !seatGone(error)};
+}
+
 OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
                    ProgramObserver& observer, PageStatus& status) {
-    std::string error;
+    online::RoomError error;
     std::unique_ptr<online::RoomHostLink> link =
         asked.token.empty() ? online::RoomHostLink::make(webChannels(), url, pageSeed(), error)
                             : online::RoomHostLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
-    if (!link) return {std::nullopt, error};
+    if (!link) return noGame(asked, error);
     tellSeated(link->seat());
     WebPlatform platform(page);
     const AsksBeforeLeaving before(page, status.asker());
@@ -116,18 +123,18 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
 
 OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
                     ProgramObserver& observer, PageStatus& status) {
-    std::string error;
+    online::RoomError error;
     std::unique_ptr<online::RoomGuestLink> link =
         asked.token.empty()
             ? online::RoomGuestLink::join(webChannels(), url, asked.code, asked.role, error)
             : online::RoomGuestLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
     // A seat kept that went to another guest meanwhile: the room's link joins it again, as
     // a new guest, if its seat is free.
-    if (!link && !asked.token.empty() && error == online::whyInWords(online::RoomGone::Why::BadSeat)) {
-        error.clear();
+    if (!link && !asked.token.empty() && error.gone == online::RoomGone::Why::BadSeat) {
+        error = {};
         link = online::RoomGuestLink::join(webChannels(), url, asked.code, online::Role::Guest, error);
     }
-    if (!link) return {std::nullopt, error};
+    if (!link) return noGame(asked, error);
     tellSeated(link->seat());
     WebPlatform platform(page);
     // A watcher's keys end nothing: it is asked nothing.
@@ -162,10 +169,8 @@ OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSin
     }
     PageStatus status(gameStatus);
     status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
-    OnlineEnd end = asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
-                                                      : guestGame(page, asked, *url, recording, observer, status);
-    end.seatKept = !end.end && !asked.token.empty() && !seatGone(end.why);
-    return end;
+    return asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
+                                             : guestGame(page, asked, *url, recording, observer, status);
 }
 
 }  // namespace

@@ -76,18 +76,18 @@ struct RoomGame {
         }
         test::HoldingProxy link(front ? front->port() : relayPort);
         const std::string url = "ws://127.0.0.1:" + std::to_string(link.port()) + "/play";
-        std::string error;
+        RoomError error;
         std::unique_ptr<RoomHostLink> maker = RoomHostLink::make(websocket::webSocketOpener(), url, 777, error);
-        ASSERT_TRUE(maker) << error;
+        ASSERT_TRUE(maker) << error.words;
         const std::string code = maker->seat().code;
         RoomTimes unpaced;
         unpaced.mostPollsPerSecond = 1e9;
         std::unique_ptr<RoomGuestLink> guestLink =
             RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Guest, error, unpaced);
-        ASSERT_TRUE(guestLink) << error;
+        ASSERT_TRUE(guestLink) << error.words;
         std::unique_ptr<RoomGuestLink> watcherLink =
             RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Watcher, error, unpaced);
-        ASSERT_TRUE(watcherLink) << error;
+        ASSERT_TRUE(watcherLink) << error.words;
 
         std::atomic<Clock::rep> holdOver{0};
         const auto greenPressed = [&](std::size_t key) {
