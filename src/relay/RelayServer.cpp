@@ -18,7 +18,6 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -305,11 +304,13 @@ public:
     }
 
     void send(const Bytes& message, Seconds arrived) {
-        if (!open_ || closing_ || aborted_ || done_) return;
+        // While its handshake is being answered it waits: a loop that shuts down may tell a
+        // connection so before the answer is out.
+        if ((!open_ && !accepting_) || closing_ || aborted_ || done_) return;
         queued_ += message->size();
         if (queued_ > kMostQueuedBytes) return abort();
         queue_.push_back({message, arrived});
-        if (!writing_) writeNext();
+        if (open_ && !writing_) writeNext();
     }
 
     // After what waits to be sent. Before the WebSocket there is nothing to say.
@@ -527,7 +528,7 @@ private:
             if (error) return self->end();
             self->open_ = true;
             self->read();
-            if (self->closing_) self->writeNext();
+            if (self->closing_ || !self->queue_.empty()) self->writeNext();
         });
     }
 
@@ -824,9 +825,9 @@ void RelayServer::Impl::refused(Admission admission, const std::string& address)
     const Seconds now = clockNow();
     const std::lock_guard<std::mutex> lock(logging);
     ++refusedUntold;
-    if (!options.quiet && now - lastRefusalTold >= 1) {
-        std::fprintf(stderr, "tarven-relay: refused %zu connection(s), the last from %s: %s\n", refusedUntold,
-                     address.c_str(), admission == Admission::AddressFull ? "too many from its address" : "too many in all");
+    if (!options.quiet && options.log && now - lastRefusalTold >= 1) {
+        options.log("refused " + std::to_string(refusedUntold) + " connection(s), the last from " + address + ": " +
+                    (admission == Admission::AddressFull ? "too many from its address" : "too many in all"));
         refusedUntold = 0;
         lastRefusalTold = now;
     }
@@ -883,8 +884,7 @@ void RelayServer::Impl::printLatency() {
         all.add(loop->latency);
         loop->latency.clear();
     }
-    std::printf("%s\n", all.report().c_str());
-    std::fflush(stdout);
+    if (options.report) options.report(all.report());
 }
 
 void RelayServer::Impl::drain() {
@@ -953,11 +953,11 @@ void Loop::addLatency(double seconds) {
 
 void RelayServer::Impl::log(const std::string& line) {
     constexpr std::size_t kMostLinesASecond = 50;
-    if (options.quiet) return;
+    if (options.quiet || !options.log) return;
     const Seconds now = clockNow();
     const std::lock_guard<std::mutex> lock(logging);
     if (now - logSecond >= 1) {
-        if (leftOut != 0) std::fprintf(stderr, "tarven-relay: (%zu more lines left out)\n", leftOut);
+        if (leftOut != 0) options.log("(" + std::to_string(leftOut) + " more lines left out)");
         logSecond = now;
         loggedThisSecond = 0;
         leftOut = 0;
@@ -966,7 +966,7 @@ void RelayServer::Impl::log(const std::string& line) {
         ++leftOut;
         return;
     }
-    std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
+    options.log(line);
 }
 
 Session* Loop::find(ConnectionId id) {
