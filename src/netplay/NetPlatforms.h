@@ -10,6 +10,7 @@
 #include "netplay/NetLink.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
+#include "platform/LogLine.h"
 #include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
 #include "stream/KeyNumbers.h"
@@ -29,7 +30,7 @@ using StatusLine = std::function<void(const Status&)>;
 // A line for the program's log (the desktop's stderr), for whoever keeps one: what the link
 // has to say (a peer that came back, one refused), and why a game had to stop. The
 // machines below print nothing themselves.
-using LogLine = std::function<void(const std::string&)>;
+using tarven::LogLine;
 
 // How long a machine waits for a link that fell quiet. The game stands still on both
 // machines meanwhile; tests shorten the grace.
