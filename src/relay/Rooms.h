@@ -15,6 +15,7 @@
 #include "relay/Limits.h"
 #include "relay/SeatSigner.h"
 #include "relay/Tally.h"
+#include "secrets/SeatToken.h"
 
 namespace tarven::relay {
 
@@ -134,8 +135,8 @@ private:
         Seconds made = 0;
         std::size_t streamBytes = 0;  // what the kept stream takes, as counted
         std::uint64_t seed = 0;
-        std::string makerToken;
-        std::string guestToken;  // empty until the guest's seat is given out
+        secrets::SeatToken makerToken;
+        secrets::SeatToken guestToken;  // free until the guest's seat is given out
         std::uint8_t guestGivings = 0;  // how often the guest's seat was given out, for its signature
         ConnectionId maker = 0;
         ConnectionId guest = 0;
