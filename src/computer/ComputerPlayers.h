@@ -9,12 +9,13 @@
 
 namespace tarven {
 
-struct ComputerSeat {
+// A side the computer plays, and how well.
+struct ComputerSide {
     Side side;
     Strength strength;
 };
-// One seat for each side the choice gives the computer, at its strength.
-std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
+// Each side the choice gives the computer, at its strength.
+std::vector<ComputerSide> computerSidesFor(const ComputerChoice& choice);
 
 // The computer playing one side, or both, as a stage of a game's session: at every key
 // poll it is given the key the machine read (a person's, or none); a key of a computer's
@@ -27,7 +28,7 @@ std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
 // program whose observer it was added to before the program started.
 class ComputerPlayers final : public ProgramListener {
 public:
-    ComputerPlayers(const std::vector<ComputerSeat>& seats, std::uint64_t seed, Pace pace = Pace::human());
+    ComputerPlayers(const std::vector<ComputerSide>& sides, std::uint64_t seed, Pace pace = Pace::human());
     ComputerPlayers(const ComputerPlayers&) = delete;
     ComputerPlayers& operator=(const ComputerPlayers&) = delete;
 

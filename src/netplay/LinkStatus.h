@@ -2,6 +2,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/LogLine.h"
+
 namespace tarven::net {
 
 // What the connection is doing, for the player: a line for the window's title, and
@@ -15,7 +17,7 @@ using StatusLine = std::function<void(const Status&)>;
 // A line for the program's log (the desktop's stderr), for whoever keeps one: what the link
 // has to say (a peer that came back, one refused), and why a game had to stop. The
 // session prints nothing itself.
-using LogLine = std::function<void(const std::string&)>;
+using tarven::LogLine;
 
 // How long a machine waits for a link that fell quiet. The game stands still on both
 // machines meanwhile; tests shorten the grace.

@@ -25,8 +25,6 @@ constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
 // game runs as fast as it can, without tones.
 constexpr std::uint64_t kFarBehindPolls = 125;
-// Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
-constexpr std::size_t kKeysKept = 64;
 
 // What the link has to tell the player, in the program's log.
 void tellNotes(Link& session, const LogLine& log) {
@@ -321,9 +319,7 @@ void GuestStage::waitingPass() {
 }
 
 void GuestStage::resendKeys() {
-    while (!sentKeys_.empty() && sentKeys_.front().number < link_.keysTaken()) sentKeys_.pop_front();
-    for (const Key& key : sentKeys_) link_.send(key);
-    keysSent_ = std::max(keysSent_, link_.keysTaken());
+    for (const Key& key : keysSent_.again(link_.keysTaken())) link_.send(key);
     link_.flush();
 }
 
@@ -380,9 +376,7 @@ void GuestStage::takeIncoming() {
 void GuestStage::sendOwn(const std::string& key) {
     // While the link is quiet the game stands still: a key pressed then is not the game's.
     if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0 || link_.watching()) return;
-    sentKeys_.push_back(Key{keysSent_++, key});
-    if (sentKeys_.size() > kKeysKept) sentKeys_.pop_front();
-    link_.send(sentKeys_.back());
+    link_.send(keysSent_.number(key));
     link_.flush();
 }
 

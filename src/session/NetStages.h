@@ -10,6 +10,7 @@
 #include "recording/Recorder.h"
 #include "recording/Replayer.h"
 #include "session/SessionMachine.h"
+#include "stream/KeyNumbers.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven::net {
@@ -158,9 +159,9 @@ private:
     std::deque<Check> checks_;
     bool hostEnded_ = false;
     int waitingShown_ = -1;  // the seconds the status says, while the link is quiet
-    // The last keys sent, sent again over a new connection: the old one may have lost them.
-    std::deque<Key> sentKeys_;
-    std::uint64_t keysSent_ = 0;
+    // The keys sent, numbered; the last of them sent again over a new connection: the old
+    // one may have lost them.
+    KeysSent keysSent_;
 };
 
 }  // namespace tarven::net

@@ -24,7 +24,7 @@ struct SessionAsked {
     FramebufferPlatform* players = nullptr;
     const Bindings* playersKeys = nullptr;  // their bindings; none: playerBindings()
     // The sides the computer plays, in a game played at this machine alone.
-    std::vector<ComputerSeat> computer;
+    std::vector<ComputerSide> computer;
     Pace computerPace = Pace::human();
     // A recording's polls, played again instead of the keys.
     PollSource* replay = nullptr;

@@ -57,7 +57,7 @@ GameRecord playGame(const GameSetup& setup) {
     observer.add(checked);
     SessionAsked asked;
     asked.seed = setup.seed;
-    asked.computer = setup.seats;
+    asked.computer = setup.computer;
     asked.computerPace = setup.pace;
     GameSession session(checked, asked, observer);
     const ComputerPlayers& computer = *session.computer();

@@ -13,7 +13,7 @@
 #include "LossyRelay.h"
 #include "NetPlayers.h"
 #include "core/ProgramObserver.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 #include "session/GameSession.h"
 #include "recording/GameDigest.h"
 
@@ -76,19 +76,19 @@ struct NetGame {
 
     void run(const std::vector<GatedKey>& yellowKeys, const std::vector<GatedKey>& greenKeys, const Link& link) {
         std::string error;
-        std::unique_ptr<HostSession> hostSession = HostSession::listen(0, 777, error);
-        ASSERT_TRUE(hostSession) << error;
+        std::unique_ptr<EnetHostLink> hostLink = EnetHostLink::listen(0, 777, error);
+        ASSERT_TRUE(hostLink) << error;
         std::optional<test::LossyRelay> relay;
-        if (link.relayed()) relay.emplace(hostSession->port(), link.dropShare, link.mostDelayMs, link.leastDelayMs);
-        const std::uint16_t port = relay ? relay->port() : hostSession->port();
+        if (link.relayed()) relay.emplace(hostLink->port(), link.dropShare, link.mostDelayMs, link.leastDelayMs);
+        const std::uint16_t port = relay ? relay->port() : hostLink->port();
 
         // The guest joins before either game starts, so that the host's typed keys all
         // reach its game.
-        std::unique_ptr<GuestSession> guestSession;
-        std::thread joiner([&] { guestSession = GuestSession::join("127.0.0.1", port, 10.0, joinError); });
-        while (!hostSession->connected() && joinError.empty()) hostSession->service(5);
+        std::unique_ptr<EnetGuestLink> guestLink;
+        std::thread joiner([&] { guestLink = EnetGuestLink::join("127.0.0.1", port, 10.0, joinError); });
+        while (!hostLink->connected() && joinError.empty()) hostLink->service(5);
         joiner.join();
-        ASSERT_TRUE(guestSession) << joinError;
+        ASSERT_TRUE(guestLink) << joinError;
 
         using Clock = std::chrono::steady_clock;
         std::atomic<Clock::rep> quietOver{0};
@@ -111,7 +111,7 @@ struct NetGame {
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
             SessionAsked game;
             game.seed = 777;
-            game.host = hostSession.get();
+            game.host = hostLink.get();
             game.patience = link.patience;
             play(machine, game, player, host, link.hostKeys ? &*link.hostKeys : nullptr);
         });
@@ -119,8 +119,8 @@ struct NetGame {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
             SessionAsked game;
-            game.seed = guestSession->seed();
-            game.guest = guestSession.get();
+            game.seed = guestLink->seed();
+            game.guest = guestLink.get();
             game.patience = link.patience;
             play(machine, game, player, guest, link.guestKeys ? &*link.guestKeys : nullptr);
         });
