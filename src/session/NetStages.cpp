@@ -105,6 +105,8 @@ std::string HostStage::poll() {
         link_.send(Check{read_.polls(), digestNow()});
     }
     const std::string local = pass();
+    // What woke the pass is this poll's, not the next's (whose pass would wait for a frame).
+    if (!link_.incoming.empty()) takeIncoming();
     std::string key;
     if (!local.empty() && hostMayPress(local)) {
         key = local;

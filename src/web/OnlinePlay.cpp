@@ -40,7 +40,7 @@ void tellSeated(const online::Seat& seat) {
 // says so. The game is over here: the room hears this player leave, unless it is gone.
 
 
-// What the network wrappers say of the link: in the page's corner, and as the game's
+// What the session says of the link: in the page's corner, and as the game's
 // status (the title, and over the picture while it holds the game up).
 class PageStatus {
 public:
