@@ -25,7 +25,7 @@
 #include "LossyRelay.h"
 #include "core/ProgramObserver.h"
 #include "netplay/NetPlatforms.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 #include "platform/SeededPlatform.h"
@@ -133,10 +133,10 @@ struct Machine {
     }
 };
 
-void runHost(Machine& m, net::HostSession& session) {
-    m.thread = std::thread([&m, &session] {
+void runHost(Machine& m, net::EnetHostLink& link) {
+    m.thread = std::thread([&m, &link] {
         try {
-            net::HostPlatform platform(m.paced, session, [](const net::Status&) {}, &m.paced);
+            net::HostPlatform platform(m.paced, link, [](const net::Status&) {}, &m.paced);
             m.watch = std::make_unique<ReadWatch>(platform);
             m.ready = true;
             SeededPlatform game(*m.watch, kSeed);
@@ -149,10 +149,10 @@ void runHost(Machine& m, net::HostSession& session) {
     while (!m.ready) sleepFor(0.001);
 }
 
-void runGuest(Machine& m, net::GuestSession& session) {
-    m.thread = std::thread([&m, &session] {
+void runGuest(Machine& m, net::EnetGuestLink& link) {
+    m.thread = std::thread([&m, &link] {
         try {
-            net::GuestPlatform platform(m.paced, session, [](const net::Status&) {}, &m.paced);
+            net::GuestPlatform platform(m.paced, link, [](const net::Status&) {}, &m.paced);
             Replayer replayer(platform, platform, false);
             m.watch = std::make_unique<ReadWatch>(replayer);
             m.ready = true;
@@ -166,10 +166,10 @@ void runGuest(Machine& m, net::GuestSession& session) {
     while (!m.ready) sleepFor(0.001);
 }
 
-std::unique_ptr<net::GuestSession> join(net::HostSession& host, std::uint16_t port, const std::string& token = {}) {
+std::unique_ptr<net::EnetGuestLink> join(net::EnetHostLink& host, std::uint16_t port, const std::string& token = {}) {
     std::string error;
-    std::unique_ptr<net::GuestSession> guest;
-    std::thread joiner([&] { guest = net::GuestSession::join("127.0.0.1", port, 5, error, token); });
+    std::unique_ptr<net::EnetGuestLink> guest;
+    std::thread joiner([&] { guest = net::EnetGuestLink::join("127.0.0.1", port, 5, error, token); });
     joiner.join();
     if (!guest) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
     (void)host;
@@ -201,23 +201,23 @@ Flow flowOf(const net::Traffic& before, const net::Traffic& after, double length
 
 void measureLink(const char* name, int oneWayMs, int keys) {
     std::string error;
-    auto hostSession = net::HostSession::listen(0, kSeed, error);
-    if (!hostSession) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
+    auto hostLink = net::EnetHostLink::listen(0, kSeed, error);
+    if (!hostLink) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
     std::unique_ptr<net::test::LossyRelay> relay;
-    if (oneWayMs > 0) relay = std::make_unique<net::test::LossyRelay>(hostSession->port(), 0.0, oneWayMs, oneWayMs);
-    const std::uint16_t port = relay ? relay->port() : hostSession->port();
-    std::unique_ptr<net::GuestSession> guestSession;
-    std::thread joiner([&] { guestSession = net::GuestSession::join("127.0.0.1", port, 5, error); });
-    while (!hostSession->connected() && error.empty()) hostSession->service(5);
+    if (oneWayMs > 0) relay = std::make_unique<net::test::LossyRelay>(hostLink->port(), 0.0, oneWayMs, oneWayMs);
+    const std::uint16_t port = relay ? relay->port() : hostLink->port();
+    std::unique_ptr<net::EnetGuestLink> guestLink;
+    std::thread joiner([&] { guestLink = net::EnetGuestLink::join("127.0.0.1", port, 5, error); });
+    while (!hostLink->connected() && error.empty()) hostLink->service(5);
     joiner.join();
-    if (!guestSession) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
+    if (!guestLink) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
 
     Machine host, guest;
-    runHost(host, *hostSession);
-    runGuest(guest, *guestSession);
+    runHost(host, *hostLink);
+    runGuest(guest, *guestLink);
     sleepFor(1.0);  // into the shop
 
-    const net::Traffic hostBefore = hostSession->traffic(), guestBefore = guestSession->traffic();
+    const net::Traffic hostBefore = hostLink->traffic(), guestBefore = guestLink->traffic();
     const double start = seconds();
     std::vector<double> hostPressed, guestPressed;
     for (int i = 0; i < keys; ++i) {
@@ -230,8 +230,8 @@ void measureLink(const char* name, int oneWayMs, int keys) {
     }
     sleepFor(0.5);
     const double length = seconds() - start;
-    const Flow down = flowOf(hostBefore, hostSession->traffic(), length);
-    const Flow up = flowOf(guestBefore, guestSession->traffic(), length);
+    const Flow down = flowOf(hostBefore, hostLink->traffic(), length);
+    const Flow up = flowOf(guestBefore, guestLink->traffic(), length);
 
     const std::vector<double> hostFrames = host.paced.frames(), guestFrames = guest.paced.frames();
     std::printf("%-18s %8.1f %9.1f %12.1f %12.1f   (ms, medians of %d keys each)\n", name,
@@ -252,17 +252,17 @@ void measureLink(const char* name, int oneWayMs, int keys) {
 // comes back with its token: the time until its game has read every poll the host's had.
 void measureReturn(double length) {
     std::string error;
-    auto hostSession = net::HostSession::listen(0, kSeed, error);
-    if (!hostSession) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
-    std::unique_ptr<net::GuestSession> guestSession;
-    std::thread joiner([&] { guestSession = net::GuestSession::join("127.0.0.1", hostSession->port(), 5, error); });
-    while (!hostSession->connected() && error.empty()) hostSession->service(5);
+    auto hostLink = net::EnetHostLink::listen(0, kSeed, error);
+    if (!hostLink) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
+    std::unique_ptr<net::EnetGuestLink> guestLink;
+    std::thread joiner([&] { guestLink = net::EnetGuestLink::join("127.0.0.1", hostLink->port(), 5, error); });
+    while (!hostLink->connected() && error.empty()) hostLink->service(5);
     joiner.join();
-    if (!guestSession) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
+    if (!guestLink) std::fprintf(stderr, "%s\n", error.c_str()), std::exit(1);
     Machine host;
     auto guest = std::make_unique<Machine>();
-    runHost(host, *hostSession);
-    runGuest(*guest, *guestSession);
+    runHost(host, *hostLink);
+    runGuest(*guest, *guestLink);
     const double until = seconds() + length;
     for (int i = 0; seconds() < until; ++i) {
         sleepFor(0.25);
@@ -270,14 +270,14 @@ void measureReturn(double length) {
         sleepFor(0.25);
         guest->paced.pressFromOutside(kGuestKeys[i % 2]);
     }
-    const std::string token = guestSession->token();
+    const std::string token = guestLink->token();
     guest->leave();
-    guestSession.reset();
+    guestLink.reset();
     sleepFor(0.5);
     const std::uint64_t held = host.watch->polls();
 
     const double start = seconds();
-    std::unique_ptr<net::GuestSession> back = join(*hostSession, hostSession->port(), token);
+    std::unique_ptr<net::EnetGuestLink> back = join(*hostLink, hostLink->port(), token);
     Machine again;
     runGuest(again, *back);
     while (again.watch->polls() < held) sleepFor(0.001);
@@ -298,5 +298,5 @@ int main(int argc, char** argv) {
     measureLink("loopback", 0, keys);
     measureLink("80 ms round trip", 40, keys);
     measureReturn(length);
-    std::_Exit(0);  // the host's session may still be saying goodbye
+    std::_Exit(0);  // the host's link may still be saying goodbye
 }

@@ -4,18 +4,18 @@
 
 namespace tarven {
 
-std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice) {
-    std::vector<ComputerSeat> seats;
-    for (const Side side : sidesOf(choice.sides)) seats.push_back({side, choice.strength});
-    return seats;
+std::vector<ComputerSide> computerSidesFor(const ComputerChoice& choice) {
+    std::vector<ComputerSide> sides;
+    for (const Side side : sidesOf(choice.sides)) sides.push_back({side, choice.strength});
+    return sides;
 }
 
-ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
+ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSide>& sides, std::uint64_t seed,
                                    Pace pace)
     : ForwardingPlatform(inner) {
-    for (const ComputerSeat& seat : seats) {
+    for (const ComputerSide& played : sides) {
         // Each hand its own chance, so that one side's choices do not shift the other's.
-        players_.emplace_back(seat.side, seat.strength, pace, seed * 2 + static_cast<std::uint64_t>(seat.side));
+        players_.emplace_back(played.side, played.strength, pace, seed * 2 + static_cast<std::uint64_t>(played.side));
     }
     // A person plays the other side, unless said otherwise.
     if (players_.size() == 1) players_.front().setStartsBattle(false);

@@ -10,12 +10,13 @@
 
 namespace tarven {
 
-struct ComputerSeat {
+// A side the computer plays, and how well.
+struct ComputerSide {
     Side side;
     Strength strength;
 };
-// One seat for each side the choice gives the computer, at its strength.
-std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
+// Each side the choice gives the computer, at its strength.
+std::vector<ComputerSide> computerSidesFor(const ComputerChoice& choice);
 
 // A machine round a machine in which the computer plays one side, or both: at every key
 // poll the machine inside is polled as ever (the pass, the frame, a person's key), a key
@@ -28,7 +29,7 @@ std::vector<ComputerSeat> seatsFor(const ComputerChoice& choice);
 // program whose observer it was added to before the program started.
 class ComputerPlatform : public ForwardingPlatform, public ProgramListener {
 public:
-    ComputerPlatform(Platform& inner, const std::vector<ComputerSeat>& seats, std::uint64_t seed,
+    ComputerPlatform(Platform& inner, const std::vector<ComputerSide>& sides, std::uint64_t seed,
                      Pace pace = Pace::human());
     ComputerPlatform(const ComputerPlatform&) = delete;
     ComputerPlatform& operator=(const ComputerPlatform&) = delete;

@@ -24,7 +24,7 @@ public:
     EventPump(EventHandler onEvent, KeyHandler onPadKey);
 
     // Once the window is open: its display's connection, and the gamepads, the first in
-    // the second seat when swapped. No gamepads is no error: the keyboard plays.
+    // the second slot when swapped. No gamepads is no error: the keyboard plays.
     void start(SDL_Window* window, bool swapPads);
     // Lets the gamepads go.
     void stop();

@@ -54,9 +54,9 @@ SdlPads::Pad* SdlPads::find(int instance) {
 }
 
 void SdlPads::plugIn(int deviceIndex) {
-    const PadSeat order[2] = {swapped_ ? PadSeat::Second : PadSeat::First, swapped_ ? PadSeat::First : PadSeat::Second};
-    for (PadSeat seat : order) {
-        const bool taken = std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.input.seat() == seat; });
+    const PadSlot order[2] = {swapped_ ? PadSlot::Second : PadSlot::First, swapped_ ? PadSlot::First : PadSlot::Second};
+    for (PadSlot slot : order) {
+        const bool taken = std::any_of(pads_.begin(), pads_.end(), [&](const Pad& p) { return p.input.slot() == slot; });
         if (taken) continue;
         SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
         if (controller == nullptr) return;
@@ -65,7 +65,7 @@ void SdlPads::plugIn(int deviceIndex) {
             SDL_GameControllerClose(controller);
             return;
         }
-        pads_.push_back({controller, instance, PadInput(seat)});
+        pads_.push_back({controller, instance, PadInput(slot)});
         return;
     }
 }

@@ -9,10 +9,10 @@ struct _SDL_GameController;
 
 namespace tarven {
 
-// Gamepads through SDL's game-controller interface, each in a seat: the first pad in the
-// first seat (Yellow's) and the second in the second (the other way round when swapped).
-// A pad plugged in while the game runs takes the first free seat; a pad pulled out frees
-// its seat and loses nothing; a third pad plays nobody. The keyboard works beside them all along.
+// Gamepads through SDL's game-controller interface, each in a slot: the first pad in the
+// first slot (Yellow's) and the second in the second (the other way round when swapped).
+// A pad plugged in while the game runs takes the first free slot; a pad pulled out frees
+// its slot and loses nothing; a third pad plays nobody. The keyboard works beside them all along.
 class SdlPads {
 public:
     SdlPads() = default;

@@ -15,7 +15,7 @@
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "netplay/NetPlatforms.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 #include "network/SeatFile.h"
 #include "online/RoomLinks.h"
 #include "options/CommandLine.h"
@@ -195,7 +195,7 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
         }
         connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, error);
     } else if (options.hostPort) {
-        network.host = tarven::net::HostSession::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
+        network.host = tarven::net::EnetHostLink::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
     } else if (options.join) {
         const std::optional<tarven::net::Address> address = tarven::net::parseAddress(*options.join);
         if (!address) {
@@ -206,8 +206,8 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
         const std::string where = address->host + ":" + std::to_string(address->port);
         network.seat = tarven::net::seatFilePath(tarven::Environment(tarven::processEnvironment));
         const std::string token = network.seat ? tarven::net::readSeat(*network.seat, where) : std::string();
-        std::unique_ptr<tarven::net::GuestSession> guest =
-            tarven::net::GuestSession::join(address->host, address->port, 10.0, error, token);
+        std::unique_ptr<tarven::net::EnetGuestLink> guest =
+            tarven::net::EnetGuestLink::join(address->host, address->port, 10.0, error, token);
         if (guest) {
             network.seed = guest->seed();
             if (network.seat && !tarven::net::writeSeat(*network.seat, where, guest->token())) {
@@ -318,7 +318,7 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
         return ended;
     }
     status.setPlayers(computer);
-    game.computer = tarven::seatsFor(computer);
+    game.computer = tarven::computerSidesFor(computer);
     return tarven::playGame(window, game, observer).status;
 }
 
@@ -345,7 +345,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     game.recording = file.get();
     game.players = &window;
     status.setPlayers(choice.players);
-    game.computer = tarven::seatsFor(choice.players);
+    game.computer = tarven::computerSidesFor(choice.players);
     return tarven::playGame(window, game, observer).status;
 }
 

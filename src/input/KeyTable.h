@@ -46,8 +46,8 @@ constexpr std::array<KeyPhase, 4> kKeyPhases{{
     {Phase::Shop, "shop"}, {Phase::Placement, "placement"}, {Phase::Aiming, "battle"}, {Phase::Banner, "banner"}}};
 std::optional<Phase> keyPhaseNamed(std::string_view name);
 
-// Each side's gamepad sits in its own seat: Yellow's is the first.
-constexpr PadSeat padSeatOf(Side side) { return side == Side::Yellow ? PadSeat::First : PadSeat::Second; }
-inline std::string padKey(Side side, PadButton button) { return padKey(padSeatOf(side), button); }
+// Each side's gamepad sits in its own slot: Yellow's is the first.
+constexpr PadSlot padSlotOf(Side side) { return side == Side::Yellow ? PadSlot::First : PadSlot::Second; }
+inline std::string padKey(Side side, PadButton button) { return padKey(padSlotOf(side), button); }
 
 }  // namespace tarven

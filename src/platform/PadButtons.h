@@ -7,18 +7,18 @@ namespace tarven {
 // maker's pads, Cross on another's).
 enum class PadButton { Up, Down, Left, Right, South, East, West, North, LeftShoulder, RightShoulder, Start, Back };
 
-// The machine tells its two pads apart by seat, the first and the second; which player
+// The machine tells its two pads apart by slot, the first and the second; which player
 // holds which is the bindings' affair.
-enum class PadSeat { First, Second };
+enum class PadSlot { First, Second };
 
 // A pad button reaches the game as a key without a character, as the BIOS gives keys
 // like F1: "\0" and a code. Pad codes have a range of their own above every PC scan
-// code, one block for each seat, so that the bindings can tell the two pads apart.
+// code, one block for each slot, so that the bindings can tell the two pads apart.
 constexpr int kFirstPadCode = 0xA0;
-constexpr int kPadCodesPerSeat = 0x10;
+constexpr int kPadCodesPerSlot = 0x10;
 
-inline std::string padKey(PadSeat seat, PadButton button) {
-    const int code = kFirstPadCode + (seat == PadSeat::First ? 0 : kPadCodesPerSeat) + static_cast<int>(button);
+inline std::string padKey(PadSlot slot, PadButton button) {
+    const int code = kFirstPadCode + (slot == PadSlot::First ? 0 : kPadCodesPerSlot) + static_cast<int>(button);
     return std::string{'\0', static_cast<char>(code)};
 }
 

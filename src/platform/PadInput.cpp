@@ -23,7 +23,7 @@ void PadInput::button(PadButton button, bool down, double now, std::vector<std::
         escapeAt_ = now + kBackHold;
         return;
     }
-    if (down) keys.push_back(padKey(seat_, button));
+    if (down) keys.push_back(padKey(slot_, button));
 }
 
 bool PadInput::stickHolds(float value, float sign, bool holding) const {
@@ -50,7 +50,7 @@ void PadInput::setHeld(int direction, bool button, bool stick, double now, std::
     h.button = button;
     h.stick = stick;
     if ((button || stick) && !wasHeld) {
-        keys.push_back(padKey(seat_, static_cast<PadButton>(direction)));
+        keys.push_back(padKey(slot_, static_cast<PadButton>(direction)));
         h.nextRepeat = now + kRepeatDelay;
     }
 }
@@ -61,7 +61,7 @@ void PadInput::tick(double now, std::vector<std::string>& keys) {
         if (!(h.button || h.stick)) continue;
         // Like a keyboard, a late look gives one repeat, not a burst of them.
         if (now >= h.nextRepeat) {
-            keys.push_back(padKey(seat_, static_cast<PadButton>(d)));
+            keys.push_back(padKey(slot_, static_cast<PadButton>(d)));
             h.nextRepeat = std::max(h.nextRepeat + kRepeatInterval, now);
         }
     }

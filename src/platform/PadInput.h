@@ -7,7 +7,7 @@
 
 namespace tarven {
 
-// One gamepad as the keys the game reads, for the seat it sits in: a button going down is
+// One gamepad as the keys the game reads, for the slot it sits in: a button going down is
 // its key; a direction held (on the D-pad or the left stick) repeats as a held key does;
 // Back held for a second is Escape. Pure timing, fed by a backend's pad events, so that
 // it can be checked without a pad.
@@ -20,8 +20,8 @@ public:
     static constexpr float kStickOn = 0.5f;
     static constexpr float kStickOff = 0.35f;
 
-    explicit PadInput(PadSeat seat) : seat_(seat) {}
-    PadSeat seat() const { return seat_; }
+    explicit PadInput(PadSlot slot) : slot_(slot) {}
+    PadSlot slot() const { return slot_; }
 
     // Each appends the keys pressed to `keys`.
     void button(PadButton button, bool down, double now, std::vector<std::string>& keys);
@@ -42,7 +42,7 @@ private:
     void setHeld(int direction, bool button, bool stick, double now, std::vector<std::string>& keys);
     bool stickHolds(float value, float sign, bool holding) const;
 
-    PadSeat seat_;
+    PadSlot slot_;
     std::array<Held, kDirections> held_{};
     bool backDown_ = false;
     double escapeAt_ = 0.0;

@@ -10,7 +10,7 @@ namespace tarven {
 namespace {
 
 bool isButton(const std::string& key, PadButton button) {
-    return key == padKey(PadSeat::First, button) || key == padKey(PadSeat::Second, button);
+    return key == padKey(PadSlot::First, button) || key == padKey(PadSlot::Second, button);
 }
 
 }  // namespace

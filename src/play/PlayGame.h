@@ -23,7 +23,7 @@ struct GameToPlay {
     RecordingSink* recording = nullptr;
     // The sides the computer plays. In a replay its keys, like the players', never reach
     // the game.
-    std::vector<ComputerSeat> computer;
+    std::vector<ComputerSide> computer;
     // The machine where this game's players press keys, when they play it (not when they
     // watch): its keys reach the game through the players' bindings, as PlayerKeys.
     FramebufferPlatform* players = nullptr;

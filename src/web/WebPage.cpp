@@ -477,13 +477,13 @@ void WebPage::toggleOverlay() {
     showOverlay();
 }
 
-void WebPage::padButton(PadSeat seat, PadButton button, bool down) {
-    pads_[seat == PadSeat::First ? 0 : 1].button(button, down, pageSeconds(), padKeys_);
+void WebPage::padButton(PadSlot slot, PadButton button, bool down) {
+    pads_[slot == PadSlot::First ? 0 : 1].button(button, down, pageSeconds(), padKeys_);
     padKeys();
 }
 
-void WebPage::padStick(PadSeat seat, float x, float y) {
-    pads_[seat == PadSeat::First ? 0 : 1].stick(x, y, pageSeconds(), padKeys_);
+void WebPage::padStick(PadSlot slot, float x, float y) {
+    pads_[slot == PadSlot::First ? 0 : 1].stick(x, y, pageSeconds(), padKeys_);
     padKeys();
 }
 
@@ -619,15 +619,15 @@ EMSCRIPTEN_KEEPALIVE void tarven_press(int code, int pad) {
     tarven::WebPage::instance().pressed(key);
 }
 
-// A gamepad's button (PadButton's order) going down (1) or up (0), for the first seat (0)
+// A gamepad's button (PadButton's order) going down (1) or up (0), for the first slot (0)
 // or the second; its left stick; the repeats of what is held.
-EMSCRIPTEN_KEEPALIVE void tarven_pad_button(int seat, int button, int down) {
+EMSCRIPTEN_KEEPALIVE void tarven_pad_button(int slot, int button, int down) {
     if (button < 0 || button > static_cast<int>(tarven::PadButton::Back)) return;
-    tarven::WebPage::instance().padButton(seat == 0 ? tarven::PadSeat::First : tarven::PadSeat::Second,
+    tarven::WebPage::instance().padButton(slot == 0 ? tarven::PadSlot::First : tarven::PadSlot::Second,
                                           static_cast<tarven::PadButton>(button), down != 0);
 }
-EMSCRIPTEN_KEEPALIVE void tarven_pad_stick(int seat, float x, float y) {
-    tarven::WebPage::instance().padStick(seat == 0 ? tarven::PadSeat::First : tarven::PadSeat::Second, x, y);
+EMSCRIPTEN_KEEPALIVE void tarven_pad_stick(int slot, float x, float y) {
+    tarven::WebPage::instance().padStick(slot == 0 ? tarven::PadSlot::First : tarven::PadSlot::Second, x, y);
 }
 EMSCRIPTEN_KEEPALIVE void tarven_pad_tick() { tarven::WebPage::instance().padTick(); }
 

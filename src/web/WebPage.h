@@ -154,8 +154,8 @@ public:
     // a button of PadButton's order going down or up, the left stick, and the repeats
     // that fell due. Their keys go to the game as the desktop's pads' do; Start opens F1's
     // overlay, which the D-pad and South work.
-    void padButton(PadSeat seat, PadButton button, bool down);
-    void padStick(PadSeat seat, float x, float y);
+    void padButton(PadSlot slot, PadButton button, bool down);
+    void padStick(PadSlot slot, float x, float y);
     void padTick();
     // At a point of the canvas, in the canvas's pixels.
     void clicked(int x, int y);
@@ -225,7 +225,7 @@ private:
     int volume_ = 100;
     bool mute_ = false;
 
-    std::array<PadInput, 2> pads_{PadInput(PadSeat::First), PadInput(PadSeat::Second)};
+    std::array<PadInput, 2> pads_{PadInput(PadSlot::First), PadInput(PadSlot::Second)};
     std::vector<std::string> padKeys_;
 
     std::optional<ToneStream> speaker_;

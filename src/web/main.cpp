@@ -171,7 +171,7 @@ int main() {
                 // Recorded as it goes, the computer playing the sides chosen.
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
-                game.computer = tarven::seatsFor(next.players);
+                game.computer = tarven::computerSidesFor(next.players);
                 game.players = &platform;
                 status.setPlayers(next.players);
             }

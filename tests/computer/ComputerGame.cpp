@@ -54,7 +54,7 @@ GameRecord playGame(const GameSetup& setup) {
     fuzz::CheckedPlatform checked(setup.seed);
     HeadlessMachine& machine = checked.machine();
     machine.recordTones(false);
-    ComputerPlatform computer(checked, setup.seats, setup.seed, setup.pace);
+    ComputerPlatform computer(checked, setup.computer, setup.seed, setup.pace);
     KeyLog game(computer, machine, record);
     Dice dice(setup.seed + 1000);
     Dice meddler(setup.seed + 2000);

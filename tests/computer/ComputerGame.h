@@ -32,7 +32,7 @@ struct PhaseStart {
 };
 
 struct GameSetup {
-    std::vector<ComputerSeat> seats;
+    std::vector<ComputerSide> computer;
     std::optional<ScriptedSide> scripted;
     Pace pace = Pace::instant();
     std::uint64_t seed = 1;

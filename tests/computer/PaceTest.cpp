@@ -11,7 +11,7 @@ namespace {
 // Two computers at a person's pace, over a shop, the placements and the first battle.
 GameRecord humanPacedGame() {
     GameSetup setup;
-    setup.seats = {{Side::Yellow, Strength::Normal}, {Side::Green, Strength::Hard}};
+    setup.computer = {{Side::Yellow, Strength::Normal}, {Side::Green, Strength::Hard}};
     setup.pace = Pace::human();
     setup.seed = 3;
     setup.maxPolls = 150000;  // 10 minutes of play

@@ -10,7 +10,7 @@ namespace {
 
 struct MeddlingCase {
     const char* name;
-    std::vector<ComputerSeat> seats;
+    std::vector<ComputerSide> computer;
     std::optional<ScriptedSide> scripted;
 };
 
@@ -21,12 +21,12 @@ class PersonKeys : public testing::TestWithParam<MeddlingCase> {};
 TEST_P(PersonKeys, ForTheComputersSideAreIgnored) {
     const MeddlingCase& c = GetParam();
     GameSetup quiet;
-    quiet.seats = c.seats;
+    quiet.computer = c.computer;
     quiet.scripted = c.scripted;
     quiet.seed = 4;
     quiet.maxPolls = 30000;
     GameSetup meddled = quiet;
-    for (const ComputerSeat& seat : c.seats) meddled.meddling.push_back(seat.side);
+    for (const ComputerSide& played : c.computer) meddled.meddling.push_back(played.side);
 
     const GameRecord expected = playGame(quiet);
     const GameRecord got = playGame(meddled);
@@ -49,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
 // buy on OK, however long after both cursors got there.
 TEST(PersonKeys, StartTheBattleTheComputerWaitsForOnOk) {
     GameSetup setup;
-    setup.seats = {{Side::Green, Strength::Normal}};
+    setup.computer = {{Side::Green, Strength::Normal}};
     setup.seed = 4;
     setup.maxPolls = 4000;
     for (std::uint64_t i = 0; i < 6; ++i) setup.presses.push_back({100 + 10 * i, "x"});  // to OK

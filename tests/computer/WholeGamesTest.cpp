@@ -8,7 +8,7 @@ namespace {
 
 struct WholeGameCase {
     const char* name;
-    std::vector<ComputerSeat> seats;
+    std::vector<ComputerSide> computer;
     std::optional<ScriptedSide> scripted;
 };
 
@@ -18,7 +18,7 @@ TEST_P(WholeGame, PlaysWithoutBreakingARule) {
     const WholeGameCase& c = GetParam();
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
         GameSetup setup;
-        setup.seats = c.seats;
+        setup.computer = c.computer;
         setup.scripted = c.scripted;
         setup.seed = seed;
         setup.maxPolls = 2000000;

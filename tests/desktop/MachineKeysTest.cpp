@@ -118,12 +118,12 @@ TEST(MachineKeys, EitherPadWorksTheOpenOverlayAndItsStartOpensIt) {
         {PadButton::Back, OverlayKey::Close},  {PadButton::RightShoulder, OverlayKey::NextPage},
         {PadButton::West, std::nullopt},       {PadButton::Start, std::nullopt},
     };
-    for (PadSeat seat : {PadSeat::First, PadSeat::Second}) {
+    for (PadSlot slot : {PadSlot::First, PadSlot::Second}) {
         for (const Case& c : cases) {
-            EXPECT_EQ(overlayKeyOfPad(padKey(seat, c.button)), c.expected) << static_cast<int>(c.button);
+            EXPECT_EQ(overlayKeyOfPad(padKey(slot, c.button)), c.expected) << static_cast<int>(c.button);
         }
-        EXPECT_TRUE(isPadStart(padKey(seat, PadButton::Start)));
-        EXPECT_FALSE(isPadStart(padKey(seat, PadButton::South)));
+        EXPECT_TRUE(isPadStart(padKey(slot, PadButton::Start)));
+        EXPECT_FALSE(isPadStart(padKey(slot, PadButton::South)));
     }
     EXPECT_EQ(overlayKeyOfPad("8"), std::nullopt);
 }

@@ -71,11 +71,11 @@ protected:
         take();
         return keys;
     }
-    // The seat a pad sits in, as the game would tell it: by the key its South button gives.
-    std::optional<PadSeat> seatOf(SDL_Joystick* joystick) {
+    // The slot a pad sits in, as the game would tell it: by the key its South button gives.
+    std::optional<PadSlot> slotOf(SDL_Joystick* joystick) {
         const std::vector<std::string> keys = press(joystick, SDL_CONTROLLER_BUTTON_A);
-        for (PadSeat seat : {PadSeat::First, PadSeat::Second}) {
-            if (keys == std::vector<std::string>{padKey(seat, PadButton::South)}) return seat;
+        for (PadSlot slot : {PadSlot::First, PadSlot::Second}) {
+            if (keys == std::vector<std::string>{padKey(slot, PadButton::South)}) return slot;
         }
         return std::nullopt;
     }
@@ -87,8 +87,8 @@ protected:
 TEST_F(SdlPadsTest, EveryButtonIsItsKeyForThePadsSeat) {
     SDL_Joystick* first = plugIn();
     SDL_Joystick* second = plugIn();
-    ASSERT_EQ(seatOf(first), PadSeat::First);
-    ASSERT_EQ(seatOf(second), PadSeat::Second);
+    ASSERT_EQ(slotOf(first), PadSlot::First);
+    ASSERT_EQ(slotOf(second), PadSlot::Second);
     const std::pair<SDL_GameControllerButton, PadButton> buttons[] = {
         {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::Up}, {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::Down},
         {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::Right},
@@ -98,10 +98,10 @@ TEST_F(SdlPadsTest, EveryButtonIsItsKeyForThePadsSeat) {
         {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
         {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
     };
-    for (const auto& [joystick, seat] : {std::pair{first, PadSeat::First}, std::pair{second, PadSeat::Second}}) {
+    for (const auto& [joystick, slot] : {std::pair{first, PadSlot::First}, std::pair{second, PadSlot::Second}}) {
         for (const auto& [sdl, button] : buttons) {
-            EXPECT_EQ(press(joystick, sdl), (std::vector<std::string>{padKey(seat, button)}))
-                << "seat " << static_cast<int>(seat) << ", button " << static_cast<int>(button);
+            EXPECT_EQ(press(joystick, sdl), (std::vector<std::string>{padKey(slot, button)}))
+                << "slot " << static_cast<int>(slot) << ", button " << static_cast<int>(button);
         }
     }
 }
@@ -109,7 +109,7 @@ TEST_F(SdlPadsTest, EveryButtonIsItsKeyForThePadsSeat) {
 TEST_F(SdlPadsTest, TheStickMovesAndBackHeldIsEscape) {
     SDL_Joystick* pad = plugIn();
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, -30000);
-    EXPECT_EQ(take(1.0), (std::vector<std::string>{padKey(PadSeat::First, PadButton::Left)}));
+    EXPECT_EQ(take(1.0), (std::vector<std::string>{padKey(PadSlot::First, PadButton::Left)}));
     SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
     take(1.1);
     SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_BACK, SDL_PRESSED);
@@ -123,12 +123,12 @@ TEST_F(SdlPadsTest, APadPlugsIntoTheFirstFreeSeatAndAPulledPadLosesNothing) {
     SDL_Joystick* first = plugIn();
     SDL_Joystick* second = plugIn();
     pullOut(first);
-    EXPECT_EQ(seatOf(second), PadSeat::Second) << "the other pad keeps its seat";
-    EXPECT_EQ(press(second, SDL_CONTROLLER_BUTTON_A), (std::vector<std::string>{padKey(PadSeat::Second, PadButton::South)}));
+    EXPECT_EQ(slotOf(second), PadSlot::Second) << "the other pad keeps its slot";
+    EXPECT_EQ(press(second, SDL_CONTROLLER_BUTTON_A), (std::vector<std::string>{padKey(PadSlot::Second, PadButton::South)}));
     SDL_Joystick* third = plugIn();
-    EXPECT_EQ(seatOf(third), PadSeat::First);
+    EXPECT_EQ(slotOf(third), PadSlot::First);
     SDL_Joystick* fourth = plugIn();
-    EXPECT_EQ(seatOf(fourth), std::nullopt) << "two seats, two pads";
+    EXPECT_EQ(slotOf(fourth), std::nullopt) << "two slots, two pads";
     EXPECT_TRUE(press(fourth, SDL_CONTROLLER_BUTTON_A).empty());
 }
 
@@ -136,8 +136,8 @@ TEST_F(SdlPadsTest, SwappedTheFirstPadTakesTheSecondSeat) {
     pads.setSwapped(true);
     SDL_Joystick* first = plugIn();
     SDL_Joystick* second = plugIn();
-    EXPECT_EQ(seatOf(first), PadSeat::Second);
-    EXPECT_EQ(seatOf(second), PadSeat::First);
+    EXPECT_EQ(slotOf(first), PadSlot::Second);
+    EXPECT_EQ(slotOf(second), PadSlot::First);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "RawEnd.h"
 #include "headless/HeadlessMachine.h"
 #include "netplay/NetPlatforms.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 #include "play/PlayGame.h"
 
 namespace tarven::net {
@@ -30,13 +30,13 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     ASSERT_TRUE(fakeHost.listenOnLoopback());
 
     std::string error;
-    std::unique_ptr<GuestSession> session;
-    std::thread joiner([&] { session = GuestSession::join("127.0.0.1", fakeHost.port(), 5.0, error); });
+    std::unique_ptr<EnetGuestLink> link;
+    std::thread joiner([&] { link = EnetGuestLink::join("127.0.0.1", fakeHost.port(), 5.0, error); });
     for (int i = 0; i < 100 && !has<Hello>(fakeHost.take(20)); ++i) {
     }
     fakeHost.send(Welcome{kProtocolVersion, 5, "token", 0});
     joiner.join();
-    ASSERT_TRUE(session) << error;
+    ASSERT_TRUE(link) << error;
 
     // A hundred polls, a digest no game has after them, and more polls.
     fakeHost.send(Polls{0, {{100, ""}}});
@@ -47,7 +47,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::uint64_t polls = 0;
     std::thread game([&] {
         HeadlessMachine machine;
-        GuestPlatform guest(machine, *session, [&status](const Status& s) { status = s.line; });
+        GuestPlatform guest(machine, *link, [&status](const Status& s) { status = s.line; });
         ProgramObserver observer;
         observer.add(guest);
         GameToPlay game;
@@ -71,27 +71,27 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
 
 TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::string error;
-    std::unique_ptr<HostSession> session = HostSession::listen(0, 9, error);
-    ASSERT_TRUE(session) << error;
+    std::unique_ptr<EnetHostLink> link = EnetHostLink::listen(0, 9, error);
+    ASSERT_TRUE(link) << error;
     RawEnd fakeGuest;
     fakeGuest.host = enet_host_create(nullptr, 1, 1, 0, 0);
     ENetAddress address{};
     enet_address_set_host(&address, "127.0.0.1");
-    address.port = session->port();
+    address.port = link->port();
     fakeGuest.peer = enet_host_connect(fakeGuest.host, &address, 1, 0);
-    for (int i = 0; i < 100 && !session->connected(); ++i) {
-        session->service(5);
+    for (int i = 0; i < 100 && !link->connected(); ++i) {
+        link->service(5);
         fakeGuest.take(5);
         if (i == 10) fakeGuest.send(Hello{});
     }
-    ASSERT_TRUE(session->connected());
+    ASSERT_TRUE(link->connected());
 
     std::string status;
     int exitStatus = -1;
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessMachine machine;
-        HostPlatform host(machine, *session, [&status](const Status& s) { status = s.line; });
+        HostPlatform host(machine, *link, [&status](const Status& s) { status = s.line; });
         ProgramObserver observer;
         observer.add(host);
         GameToPlay game;

@@ -14,7 +14,7 @@
 #include "NetPlayers.h"
 #include "core/ProgramObserver.h"
 #include "netplay/NetPlatforms.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 #include "play/PlayGame.h"
 #include "recording/GameDigest.h"
 
@@ -77,19 +77,19 @@ struct NetGame {
 
     void run(const std::vector<GatedKey>& yellowKeys, const std::vector<GatedKey>& greenKeys, const Link& link) {
         std::string error;
-        std::unique_ptr<HostSession> hostSession = HostSession::listen(0, 777, error);
-        ASSERT_TRUE(hostSession) << error;
+        std::unique_ptr<EnetHostLink> hostLink = EnetHostLink::listen(0, 777, error);
+        ASSERT_TRUE(hostLink) << error;
         std::optional<test::LossyRelay> relay;
-        if (link.relayed()) relay.emplace(hostSession->port(), link.dropShare, link.mostDelayMs, link.leastDelayMs);
-        const std::uint16_t port = relay ? relay->port() : hostSession->port();
+        if (link.relayed()) relay.emplace(hostLink->port(), link.dropShare, link.mostDelayMs, link.leastDelayMs);
+        const std::uint16_t port = relay ? relay->port() : hostLink->port();
 
         // The guest joins before either game starts, so that the host's typed keys all
         // reach its game.
-        std::unique_ptr<GuestSession> guestSession;
-        std::thread joiner([&] { guestSession = GuestSession::join("127.0.0.1", port, 10.0, joinError); });
-        while (!hostSession->connected() && joinError.empty()) hostSession->service(5);
+        std::unique_ptr<EnetGuestLink> guestLink;
+        std::thread joiner([&] { guestLink = EnetGuestLink::join("127.0.0.1", port, 10.0, joinError); });
+        while (!hostLink->connected() && joinError.empty()) hostLink->service(5);
         joiner.join();
-        ASSERT_TRUE(guestSession) << joinError;
+        ASSERT_TRUE(guestLink) << joinError;
 
         using Clock = std::chrono::steady_clock;
         std::atomic<Clock::rep> quietOver{0};
@@ -110,7 +110,7 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
-            HostPlatform platform(machine, *hostSession, [this](const Status& s) { host.tell(s); }, nullptr,
+            HostPlatform platform(machine, *hostLink, [this](const Status& s) { host.tell(s); }, nullptr,
                                   link.patience);
             GameToPlay game;
             game.seed = 777;
@@ -119,7 +119,7 @@ struct NetGame {
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
-            GuestPlatform platform(machine, *guestSession, [this](const Status& s) { guest.tell(s); },
+            GuestPlatform platform(machine, *guestLink, [this](const Status& s) { guest.tell(s); },
                                    nullptr, link.patience);
             GameToPlay game;
             game.seed = platform.seed();

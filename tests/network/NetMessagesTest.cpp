@@ -3,7 +3,7 @@
 #include <string>
 
 #include "stream/NetMessages.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 
 namespace tarven::net {
 namespace {

@@ -52,10 +52,10 @@ public:
     std::optional<double> jumped;
 };
 
-const std::string kStart = padKey(PadSeat::First, PadButton::Start);
-const std::string kSouth = padKey(PadSeat::Second, PadButton::South);
-const std::string kEast = padKey(PadSeat::First, PadButton::East);
-const std::string kShoulder = padKey(PadSeat::First, PadButton::RightShoulder);
+const std::string kStart = padKey(PadSlot::First, PadButton::Start);
+const std::string kSouth = padKey(PadSlot::Second, PadButton::South);
+const std::string kEast = padKey(PadSlot::First, PadButton::East);
+const std::string kShoulder = padKey(PadSlot::First, PadButton::RightShoulder);
 
 // Who gets a key while the overlay is open: over a game it holds, never the game; over a
 // game going on, the game gets all but Close and the page's turn.
@@ -92,7 +92,7 @@ TEST(MachineOverlay, APadsStartOpensAndClosesAndItsButtonsWorkTheMenuOrReachTheG
     EXPECT_FALSE(overlay.padKey(kSouth)) << "closed: the game's";
     EXPECT_EQ(overlay.padKey(kStart), OverlayRequest::None);
     ASSERT_TRUE(overlay.isOpen());
-    EXPECT_EQ(overlay.padKey(padKey(PadSeat::First, PadButton::North)), OverlayRequest::None) << "held: kept from the game";
+    EXPECT_EQ(overlay.padKey(padKey(PadSlot::First, PadButton::North)), OverlayRequest::None) << "held: kept from the game";
     EXPECT_EQ(overlay.padKey(kSouth), OverlayRequest::Mute);
     EXPECT_EQ(overlay.padKey(kEast), OverlayRequest::Close);
     EXPECT_FALSE(overlay.isOpen());

@@ -8,10 +8,10 @@
 namespace tarven {
 namespace {
 
-std::string key(PadButton b) { return padKey(PadSeat::Second, b); }
+std::string key(PadButton b) { return padKey(PadSlot::Second, b); }
 
 TEST(PadInput, AButtonGoingDownIsItsKeyForThePadsSide) {
-    PadInput pad(PadSeat::Second);
+    PadInput pad(PadSlot::Second);
     std::vector<std::string> keys;
     pad.button(PadButton::South, true, 0.0, keys);
     pad.button(PadButton::South, false, 0.1, keys);
@@ -21,7 +21,7 @@ TEST(PadInput, AButtonGoingDownIsItsKeyForThePadsSide) {
 }
 
 TEST(PadInput, AHeldDirectionRepeatsAsAHeldKeyDoes) {
-    PadInput pad(PadSeat::Second);
+    PadInput pad(PadSlot::Second);
     std::vector<std::string> keys;
     pad.button(PadButton::Left, true, 10.0, keys);
     ASSERT_EQ(keys.size(), 1u);
@@ -42,7 +42,7 @@ TEST(PadInput, AHeldDirectionRepeatsAsAHeldKeyDoes) {
 }
 
 TEST(PadInput, TheStickIsTheDpadWithAMarginAgainstJitter) {
-    PadInput pad(PadSeat::Second);
+    PadInput pad(PadSlot::Second);
     std::vector<std::string> keys;
     pad.stick(0.0f, -0.4f, 0.0, keys);  // not far enough
     EXPECT_TRUE(keys.empty());
@@ -65,7 +65,7 @@ TEST(PadInput, TheStickIsTheDpadWithAMarginAgainstJitter) {
 }
 
 TEST(PadInput, BackHeldForASecondIsEscapeOnce) {
-    PadInput pad(PadSeat::First);
+    PadInput pad(PadSlot::First);
     std::vector<std::string> keys;
     pad.button(PadButton::Back, true, 1.0, keys);
     pad.tick(1.9, keys);

@@ -4,7 +4,7 @@
 // enough for a thumb, nothing that scrolls; both sides' buttons buying, a held button
 // repeating, a game played by touch from the shop through the placement to shells fired;
 // only the player's own side's buttons against the computer and in an online room. Pads
-// through the Gamepad API (fakes the test plugs in): their seats and buttons. Offline after
+// through the Gamepad API (fakes the test plugs in): their slots and buttons. Offline after
 // one visit, from what the service worker keeps, and a new build taken when served.
 //
 // usage: node devices_test.mjs SITE_DIR

@@ -9,31 +9,31 @@ window.TarvenPads = (function () {
   // Right, South, East, West, North, the left and right shoulders, Start, Back.
   const kButtons = [12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 9, 8];
 
-  // `game` takes button(seat, button, down), stick(seat, x, y) and tick().
+  // `game` takes button(slot, button, down), stick(slot, x, y) and tick().
   function create(game) {
-    const seats = new Map();  // by the pad's index: 0 (Yellow) or 1 (Green)
+    const slots = new Map();  // by the pad's index: 0 (Yellow) or 1 (Green)
     const last = new Map();   // by the pad's index: the buttons held and the stick, as sent
 
-    function seatOf(pad) {
-      if (seats.has(pad.index)) return seats.get(pad.index);
-      const taken = new Set(seats.values());
-      const free = [0, 1].find((seat) => !taken.has(seat));
+    function slotOf(pad) {
+      if (slots.has(pad.index)) return slots.get(pad.index);
+      const taken = new Set(slots.values());
+      const free = [0, 1].find((slot) => !taken.has(slot));
       if (free === undefined) return undefined;  // a third pad plays nothing
-      seats.set(pad.index, free);
+      slots.set(pad.index, free);
       last.set(pad.index, { held: kButtons.map(() => false), x: 0, y: 0 });
       return free;
     }
 
     function unplugged(index) {
-      const seat = seats.get(index), was = last.get(index);
-      if (seat === undefined) return;
-      was.held.forEach((down, button) => { if (down) game.button(seat, button, false); });
-      if (was.x || was.y) game.stick(seat, 0, 0);
-      seats.delete(index);
+      const slot = slots.get(index), was = last.get(index);
+      if (slot === undefined) return;
+      was.held.forEach((down, button) => { if (down) game.button(slot, button, false); });
+      if (was.x || was.y) game.stick(slot, 0, 0);
+      slots.delete(index);
       last.delete(index);
     }
 
-    window.addEventListener('gamepadconnected', (event) => seatOf(event.gamepad));
+    window.addEventListener('gamepadconnected', (event) => slotOf(event.gamepad));
     window.addEventListener('gamepaddisconnected', (event) => unplugged(event.gamepad.index));
 
     return {
@@ -41,26 +41,26 @@ window.TarvenPads = (function () {
       poll() {
         if (!navigator.getGamepads) return;
         const pads = [...navigator.getGamepads()].filter((pad) => pad && pad.connected);
-        for (const index of [...seats.keys()]) {
+        for (const index of [...slots.keys()]) {
           if (!pads.some((pad) => pad.index === index)) unplugged(index);
         }
-        if (seats.size === 0 && pads.length === 0) return;
+        if (slots.size === 0 && pads.length === 0) return;
         for (const pad of [...pads].sort((a, b) => a.index - b.index)) {
-          const seat = seatOf(pad);
-          if (seat === undefined) continue;
+          const slot = slotOf(pad);
+          if (slot === undefined) continue;
           const was = last.get(pad.index);
           kButtons.forEach((at, button) => {
             const down = Boolean(pad.buttons[at] && pad.buttons[at].pressed);
             if (down !== was.held[button]) {
               was.held[button] = down;
-              game.button(seat, button, down);
+              game.button(slot, button, down);
             }
           });
           const x = pad.axes[0] || 0, y = pad.axes[1] || 0;
           if (x !== was.x || y !== was.y) {
             was.x = x;
             was.y = y;
-            game.stick(seat, x, y);
+            game.stick(slot, x, y);
           }
         }
         game.tick();

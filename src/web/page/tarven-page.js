@@ -58,8 +58,8 @@
 
   // The gamepads, read at each frame.
   const pads = TarvenPads.create({
-    button: (seat, button, down) => Module._tarven_pad_button(seat, button, down ? 1 : 0),
-    stick: (seat, x, y) => Module._tarven_pad_stick(seat, x, y),
+    button: (slot, button, down) => Module._tarven_pad_button(slot, button, down ? 1 : 0),
+    stick: (slot, x, y) => Module._tarven_pad_stick(slot, x, y),
     tick: () => Module._tarven_pad_tick(),
   });
 

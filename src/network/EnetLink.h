@@ -26,11 +26,11 @@ struct Traffic {
 // One end of a game's connection over ENet (UDP with reliable, ordered packets and
 // timeouts): a host that waits for its one guest, or a guest that joined one. ENet stays
 // in the source file.
-class Session : public virtual Link {
+class EnetLink : public virtual Link {
 public:
-    ~Session() override;
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    ~EnetLink() override;
+    EnetLink(const EnetLink&) = delete;
+    EnetLink& operator=(const EnetLink&) = delete;
 
     void service(int milliseconds) override;
     bool connected() const override { return peer_ != nullptr; }
@@ -50,7 +50,7 @@ public:
 
 protected:
     struct Enet;
-    explicit Session(std::unique_ptr<Enet> enet);
+    explicit EnetLink(std::unique_ptr<Enet> enet);
     // A new connection; a message (decoded) from the peer `from`; a peer gone.
     virtual void joined(void* peer) = 0;
     virtual void received(void* from, Message message) = 0;
@@ -72,17 +72,17 @@ protected:
 // The machine that runs the game: it listens, takes the first guest whose protocol is
 // its own and gives it a seat, held by a random token, and refuses every other. A guest
 // that comes back with the token takes its seat again, over a new connection.
-class HostSession : public Session, public HostLink {
+class EnetHostLink : public EnetLink, public HostLink {
 public:
     // Listens on every address's `port` (0: one the system chooses); none, with the
     // reason, when it cannot.
-    static std::unique_ptr<HostSession> listen(std::uint16_t port, std::uint64_t seed, std::string& error);
+    static std::unique_ptr<EnetHostLink> listen(std::uint16_t port, std::uint64_t seed, std::string& error);
     std::uint16_t port() const { return port_; }
     std::string waitingLine() const override { return "waiting for a player on port " + std::to_string(port_); }
     std::optional<std::uint64_t> takeReturn() override;
 
 protected:
-    using Session::Session;
+    using EnetLink::EnetLink;
     void joined(void* peer) override;
     void received(void* from, Message message) override;
 
@@ -97,11 +97,11 @@ private:
 };
 
 // The machine that joins: it replays the host's game.
-class GuestSession : public Session, public GuestLink {
+class EnetGuestLink : public EnetLink, public GuestLink {
 public:
     // Connects and is welcomed within `seconds`; none, with one line saying why, when not.
     // With the token of a seat it held, it asks for that seat back.
-    static std::unique_ptr<GuestSession> join(const std::string& host, std::uint16_t port, double seconds,
+    static std::unique_ptr<EnetGuestLink> join(const std::string& host, std::uint16_t port, double seconds,
                                               std::string& error, const std::string& token = {});
     std::uint64_t seed() const override { return seed_; }
     // The seat's secret, from the host's welcome.
@@ -118,7 +118,7 @@ public:
     const std::optional<std::string>& refused() const override { return refused_; }
 
 protected:
-    using Session::Session;
+    using EnetLink::EnetLink;
     void joined(void* peer) override;
     void received(void* from, Message message) override;
     void left(void* peer) override;

@@ -9,22 +9,22 @@
 #include <vector>
 
 #include "RawEnd.h"
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 
 namespace tarven::net {
 namespace {
 
-std::unique_ptr<HostSession> listening() {
+std::unique_ptr<EnetHostLink> listening() {
     std::string error;
-    auto host = HostSession::listen(0, 4242, error);
+    auto host = EnetHostLink::listen(0, 4242, error);
     EXPECT_TRUE(host) << error;
     return host;
 }
 
 // Joins on another thread while the host services its end.
-std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string& error, const std::string& token = {}) {
-    std::unique_ptr<GuestSession> guest;
-    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", host.port(), 5.0, error, token); });
+std::unique_ptr<EnetGuestLink> joinWhileHostServes(EnetHostLink& host, std::string& error, const std::string& token = {}) {
+    std::unique_ptr<EnetGuestLink> guest;
+    std::thread joiner([&] { guest = EnetGuestLink::join("127.0.0.1", host.port(), 5.0, error, token); });
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(6);
     while (std::chrono::steady_clock::now() < until && (error.empty() && !guest)) host.service(5);
     joiner.join();
@@ -32,7 +32,7 @@ std::unique_ptr<GuestSession> joinWhileHostServes(HostSession& host, std::string
     return guest;
 }
 
-TEST(NetSession, AGuestJoinsWithTheSeedAndTheirKeysArrive) {
+TEST(EnetLink, AGuestJoinsWithTheSeedAndTheirKeysArrive) {
     auto host = listening();
     std::string error;
     auto guest = joinWhileHostServes(*host, error);
@@ -56,7 +56,7 @@ struct RawGuest {
     std::vector<Message> heard;
     ~RawGuest() { enet_host_destroy(host); }
     // Until the host takes it as its guest or answers otherwise.
-    void connect(HostSession& server, const Hello& hello = {}) {
+    void connect(EnetHostLink& server, const Hello& hello = {}) {
         ENetAddress address{};
         enet_address_set_host(&address, "127.0.0.1");
         address.port = server.port();
@@ -73,7 +73,7 @@ struct RawGuest {
         enet_peer_send(peer, 0, enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE));
         enet_host_flush(host);
     }
-    void pump(HostSession& server) {
+    void pump(EnetHostLink& server) {
         ENetEvent event;
         while (enet_host_service(host, &event, 1) > 0) {
             if (event.type != ENET_EVENT_TYPE_RECEIVE) continue;
@@ -86,7 +86,7 @@ struct RawGuest {
     }
 };
 
-TEST(NetSession, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBothSides) {
+TEST(EnetLink, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBothSides) {
     auto host = listening();
     RawGuest newer;
     newer.connect(*host, Hello{kProtocolVersion + 1, "a later Tarven", {}, 0});
@@ -113,12 +113,12 @@ TEST(NetSession, AGuestOfAnotherProtocolAndAThirdMachineAreRefusedWithALineOnBot
     EXPECT_TRUE(host->connected());
 }
 
-TEST(NetSession, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
+TEST(EnetLink, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
     test::RawEnd newer;
     ASSERT_TRUE(newer.listenOnLoopback());
     std::string error;
-    std::unique_ptr<GuestSession> guest;
-    std::thread joiner([&] { guest = GuestSession::join("127.0.0.1", newer.port(), 5.0, error); });
+    std::unique_ptr<EnetGuestLink> guest;
+    std::thread joiner([&] { guest = EnetGuestLink::join("127.0.0.1", newer.port(), 5.0, error); });
     std::optional<Hello> hello;
     for (int i = 0; i < 100 && !hello; ++i) {
         for (const Message& m : newer.take(20)) {
@@ -134,7 +134,7 @@ TEST(NetSession, AGuestAtAHostOfAnotherProtocolIsToldBothVersions) {
                          ", this program version " + std::to_string(kProtocolVersion));
 }
 
-TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
+TEST(EnetLink, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
     auto host = listening();
     RawGuest raw;
     raw.connect(*host);
@@ -160,7 +160,7 @@ TEST(NetSession, MalformedPacketsAreDroppedAndCountedAndTheGameGoesOn) {
 
 // A guest whose program ended without a goodbye (a crash) comes back with the token of its
 // seat; while the seat is held, a machine with any other token is refused.
-TEST(NetSession, AGuestComesBackToItsSeatWithItsTokenAndNobodyElseTakesIt) {
+TEST(EnetLink, AGuestComesBackToItsSeatWithItsTokenAndNobodyElseTakesIt) {
     auto host = listening();
     std::string error;
     auto guest = joinWhileHostServes(*host, error);
@@ -190,14 +190,14 @@ TEST(NetSession, AGuestComesBackToItsSeatWithItsTokenAndNobodyElseTakesIt) {
     ASSERT_EQ(host->incoming.size(), 1u);
 }
 
-TEST(NetSession, NobodyListeningIsOneLine) {
+TEST(EnetLink, NobodyListeningIsOneLine) {
     std::string error;
     auto host = listening();
     const std::uint16_t port = host->port();
     host.reset();
-    EXPECT_FALSE(GuestSession::join("127.0.0.1", port, 1.0, error));
+    EXPECT_FALSE(EnetGuestLink::join("127.0.0.1", port, 1.0, error));
     EXPECT_EQ(error, "no game answered at 127.0.0.1:" + std::to_string(port));
-    EXPECT_FALSE(GuestSession::join("no-such-host.invalid", port, 1.0, error));
+    EXPECT_FALSE(EnetGuestLink::join("no-such-host.invalid", port, 1.0, error));
     EXPECT_EQ(error, "cannot find the host 'no-such-host.invalid'");
 }
 

@@ -1,4 +1,4 @@
-#include "network/NetSession.h"
+#include "network/EnetLink.h"
 
 #include <enet/enet.h>
 
@@ -29,7 +29,7 @@ constexpr double kGoodbyeSeconds = 0.5;
 // Room for the guest, and for strangers to be refused while it plays.
 constexpr std::size_t kPeers = 8;
 
-// ENet's global start, once for the process, however many sessions come and go.
+// ENet's global start, once for the process, however many links come and go.
 void startEnet() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -51,7 +51,7 @@ std::string nameOf(const ENetAddress& address) {
 
 }  // namespace
 
-struct Session::Enet {
+struct EnetLink::Enet {
     ENetHost* host = nullptr;
     ENetAddress address{};  // the host's, at a guest
     double heardAt = 0.0;   // when the peer's last packet came, on the steady clock
@@ -61,11 +61,11 @@ struct Session::Enet {
     }
 };
 
-Session::Session(std::unique_ptr<Enet> enet) : enet_(std::move(enet)) {}
+EnetLink::EnetLink(std::unique_ptr<Enet> enet) : enet_(std::move(enet)) {}
 
-Session::~Session() = default;
+EnetLink::~EnetLink() = default;
 
-const Traffic& Session::traffic() const {
+const Traffic& EnetLink::traffic() const {
     enet_->traffic.bytesSent = enet_->host->totalSentData;
     enet_->traffic.bytesReceived = enet_->host->totalReceivedData;
     enet_->traffic.packetsSent = enet_->host->totalSentPackets;
@@ -73,9 +73,9 @@ const Traffic& Session::traffic() const {
     return enet_->traffic;
 }
 
-void Session::countDropped() { ++enet_->traffic.dropped; }
+void EnetLink::countDropped() { ++enet_->traffic.dropped; }
 
-double Session::quietSeconds() const {
+double EnetLink::quietSeconds() const {
     if (peer_ == nullptr) return steadySeconds() - enet_->heardAt;
     const auto* peer = static_cast<const ENetPeer*>(peer_);
     const enet_uint32 now = enet_time_get();
@@ -83,12 +83,12 @@ double Session::quietSeconds() const {
     return since < 0x80000000u ? since / 1000.0 : 0.0;
 }
 
-void Session::lose() {
+void EnetLink::lose() {
     peer_ = nullptr;
     lost_ = true;
 }
 
-void Session::service(int milliseconds) {
+void EnetLink::service(int milliseconds) {
     ENetEvent event;
     int wait = milliseconds;
     // ENet forgets when it last heard a peer it gives up on; the quiet began then, not at
@@ -123,26 +123,26 @@ void Session::service(int milliseconds) {
     }
 }
 
-void Session::left(void* peer) {
+void EnetLink::left(void* peer) {
     if (peer == peer_) lose();
 }
 
-void Session::send(const Message& message) {
+void EnetLink::send(const Message& message) {
     if (peer_ != nullptr) sendTo(peer_, message);
 }
 
-void Session::sendTo(void* peer, const Message& message) {
+void EnetLink::sendTo(void* peer, const Message& message) {
     const std::string bytes = encode(message);
     enet_->traffic.messageBytesSent += bytes.size();
     ENetPacket* packet = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if (enet_peer_send(static_cast<ENetPeer*>(peer), 0, packet) != 0) enet_packet_destroy(packet);
 }
 
-void Session::dismiss(void* peer) { enet_peer_disconnect_later(static_cast<ENetPeer*>(peer), 0); }
+void EnetLink::dismiss(void* peer) { enet_peer_disconnect_later(static_cast<ENetPeer*>(peer), 0); }
 
-void Session::flush() { enet_host_flush(enet_->host); }
+void EnetLink::flush() { enet_host_flush(enet_->host); }
 
-void Session::close() {
+void EnetLink::close() {
     if (peer_ == nullptr) return;
     ENetPeer* peer = static_cast<ENetPeer*>(peer_);
     peer_ = nullptr;
@@ -157,7 +157,7 @@ void Session::close() {
     serviceUntil([peer] { return peer->state == ENET_PEER_STATE_DISCONNECTED; }, kGoodbyeSeconds);
 }
 
-void Session::serviceUntil(const std::function<bool()>& done, double seconds) {
+void EnetLink::serviceUntil(const std::function<bool()>& done, double seconds) {
     const double until = steadySeconds() + seconds;
     ENetEvent event;
     while (!done() && steadySeconds() < until && enet_host_service(enet_->host, &event, 10) >= 0) {
@@ -167,7 +167,7 @@ void Session::serviceUntil(const std::function<bool()>& done, double seconds) {
 
 // --- the host ---
 
-std::unique_ptr<HostSession> HostSession::listen(std::uint16_t port, std::uint64_t seed, std::string& error) {
+std::unique_ptr<EnetHostLink> EnetHostLink::listen(std::uint16_t port, std::uint64_t seed, std::string& error) {
     startEnet();
     ENetAddress address{};
     address.host = ENET_HOST_ANY;
@@ -178,19 +178,19 @@ std::unique_ptr<HostSession> HostSession::listen(std::uint16_t port, std::uint64
         error = "cannot listen on port " + std::to_string(port) + " (is another game there?)";
         return nullptr;
     }
-    std::unique_ptr<HostSession> session(new HostSession(std::move(enet)));
-    session->port_ = session->enet_->host->address.port;  // the one the system chose, for port 0
-    session->seed_ = seed;
-    return session;
+    std::unique_ptr<EnetHostLink> link(new EnetHostLink(std::move(enet)));
+    link->port_ = link->enet_->host->address.port;  // the one the system chose, for port 0
+    link->seed_ = seed;
+    return link;
 }
 
-void HostSession::joined(void*) {
+void EnetHostLink::joined(void*) {
     // A machine counts once it has said who it is.
 }
 
-std::optional<std::uint64_t> HostSession::takeReturn() { return std::exchange(returned_, std::nullopt); }
+std::optional<std::uint64_t> EnetHostLink::takeReturn() { return std::exchange(returned_, std::nullopt); }
 
-void HostSession::seat(void* peer, const std::string& who) {
+void EnetHostLink::seat(void* peer, const std::string& who) {
     peer_ = peer;
     peerName_ = who;
     lost_ = false;
@@ -199,7 +199,7 @@ void HostSession::seat(void* peer, const std::string& who) {
     flush();
 }
 
-void HostSession::received(void* from, Message message) {
+void EnetHostLink::received(void* from, Message message) {
     auto* peer = static_cast<ENetPeer*>(from);
     if (from == peer_) {
         if (const auto* key = std::get_if<Key>(&message)) {
@@ -246,7 +246,7 @@ void HostSession::received(void* from, Message message) {
 
 // --- the guest ---
 
-std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::uint16_t port, double seconds,
+std::unique_ptr<EnetGuestLink> EnetGuestLink::join(const std::string& host, std::uint16_t port, double seconds,
                                                  std::string& error, const std::string& token) {
     startEnet();
     ENetAddress address{};
@@ -267,26 +267,26 @@ std::unique_ptr<GuestSession> GuestSession::join(const std::string& host, std::u
         return nullptr;
     }
     enet->address = address;
-    std::unique_ptr<GuestSession> session(new GuestSession(std::move(enet)));
-    session->peerName_ = nameOf(address);
-    session->connecting_ = peer;
-    session->token_ = token.substr(0, kTokenLength);
+    std::unique_ptr<EnetGuestLink> link(new EnetGuestLink(std::move(enet)));
+    link->peerName_ = nameOf(address);
+    link->connecting_ = peer;
+    link->token_ = token.substr(0, kTokenLength);
     const double until = steadySeconds() + seconds;
-    while (!session->welcomed_ && !session->refused_ && !session->lost_ && steadySeconds() < until) {
-        session->service(20);
+    while (!link->welcomed_ && !link->refused_ && !link->lost_ && steadySeconds() < until) {
+        link->service(20);
     }
-    if (session->refused_) {
-        error = *session->refused_;
-    } else if (!session->welcomed_) {
-        error = "no game answered at " + session->peerName_;
+    if (link->refused_) {
+        error = *link->refused_;
+    } else if (!link->welcomed_) {
+        error = "no game answered at " + link->peerName_;
     } else {
-        return session;
+        return link;
     }
     enet_peer_reset(peer);
     return nullptr;
 }
 
-void GuestSession::reconnect(std::uint64_t holds) {
+void EnetGuestLink::reconnect(std::uint64_t holds) {
     if (peer_ != nullptr || connecting_ != nullptr || refused_) return;
     holds_ = holds;
     connecting_ = enet_host_connect(enet_->host, &enet_->address, 1, 0);
@@ -296,22 +296,22 @@ void GuestSession::reconnect(std::uint64_t holds) {
     }
 }
 
-void GuestSession::joined(void* peer) {
+void EnetGuestLink::joined(void* peer) {
     if (peer != connecting_) return;
     sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion()), token_, holds_});
     flush();
 }
 
-void GuestSession::left(void* peer) {
+void EnetGuestLink::left(void* peer) {
     if (peer == connecting_) {
         connecting_ = nullptr;
         if (!welcomed_) lost_ = true;  // the first try: nobody answered
         return;
     }
-    Session::left(peer);
+    EnetLink::left(peer);
 }
 
-void GuestSession::received(void* from, Message message) {
+void EnetGuestLink::received(void* from, Message message) {
     if (from == connecting_ && from != nullptr) {
         if (const auto* welcome = std::get_if<Welcome>(&message)) {
             // Back to a game: the same game, or none.
