@@ -195,7 +195,7 @@ void EnetHostLink::seat(void* peer, const std::string& who) {
     peerName_ = who;
     lost_ = false;
     enet_->heardAt = steadySeconds();
-    sendTo(peer, Welcome{kProtocolVersion, seed_, token_, keysTaken_});
+    sendTo(peer, Welcome{kProtocolVersion, seed_, token_, guestKeys_.next()});
     flush();
 }
 
@@ -205,9 +205,7 @@ void EnetHostLink::received(void* from, Message message) {
         if (const auto* key = std::get_if<Key>(&message)) {
             // A key sent again over a new connection is taken once; after a gap, the keys
             // lost with the old connection are lost.
-            if (key->number < keysTaken_) return;
-            keysTaken_ = key->number + 1;
-            incoming.push_back(std::move(message));
+            if (guestKeys_.take(key->number)) incoming.push_back(std::move(message));
         } else if (std::holds_alternative<Desync>(message)) {
             incoming.push_back(std::move(message));
         } else {

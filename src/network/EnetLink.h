@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "netplay/NetLink.h"
+#include "stream/KeyNumbers.h"
 #include "stream/NetMessages.h"
 
 namespace tarven::net {
@@ -93,7 +94,7 @@ private:
     std::uint64_t seed_ = 0;
     std::string token_;  // empty while the seat is free
     std::optional<std::uint64_t> returned_;
-    std::uint64_t keysTaken_ = 0;  // the guest's keys that came
+    KeysTaken guestKeys_;
 };
 
 // The machine that joins: it replays the host's game.

@@ -303,7 +303,7 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
          (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
          " from " + c.address->first + " (" + printable(joining.program) + ")");
     send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
-                                       room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
+                                       room.seed, guest ? room.guestKeys.next() : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
     send(c, presenceMessage(room.maker != 0));
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
@@ -348,7 +348,7 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.room = &room;
     note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
     send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
-                                       room.nextKey, room.polls, servesPage_}));
+                                       room.guestKeys.next(), room.polls, servesPage_}));
     if (guest) {
         catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
         send(c, presenceMessage(room.maker != 0));
@@ -361,11 +361,9 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
         for (const net::Polls& polls : net::pollsFrom(room.stream, back.holds)) send(c, bytesOf(net::encode(polls)));
     }
     // What the old connection may have lost, or what came while there was none.
-    const std::uint64_t keysFrom = back.keys.value_or(room.keysAwayFrom.value_or(room.nextKey));
-    for (const auto& [number, key] : room.recentKeys) {
-        if (number >= keysFrom) send(c, key);
-    }
-    room.keysAwayFrom.reset();
+    const std::uint64_t keysFrom = back.keys.value_or(room.keptKeys.heldFrom().value_or(room.guestKeys.next()));
+    for (const Bytes& key : room.keptKeys.from(keysFrom)) send(c, key);
+    room.keptKeys.letGo();
     send(c, presenceMessage(room.guest != 0));
     toViewers(room, presenceMessage(true), false);
 }
@@ -411,12 +409,12 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     room.guestToken = std::string(kGuestUnknown);
     room.guestAway = now_;
     // The guest's keys go on from the first the maker has not had.
-    room.nextKey = back.keys.value_or(0);
+    room.guestKeys.restartAt(back.keys.value_or(0));
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, room.nextKey, 0, servesPage_}));
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, room.guestKeys.next(), 0, servesPage_}));
     send(c, presenceMessage(false));
     note("room " + room.code + " brought back by its maker from " + c.address->first);
 }
@@ -486,30 +484,21 @@ void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_vi
 void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_view bytes) {
     Room& room = *c.room;
     if (const auto* key = std::get_if<net::Key>(&message)) {
-        if (key->number < room.nextKey) return;  // sent again over a new connection: taken already
-        if (key->number > room.nextKey) {
+        if (room.guestKeys.seen(key->number)) return;  // sent again over a new connection: taken already
+        if (room.guestKeys.skips(key->number)) {
             return violation(c, "key " + std::to_string(key->number) + " where the room expects " +
-                                    std::to_string(room.nextKey));
+                                    std::to_string(room.guestKeys.next()));
         }
         // While the maker is away every key since it left is kept for its return, up to a
         // bound; otherwise the last few, for a connection that died with them.
-        if (room.maker == 0 && room.keysAwayFrom && room.recentKeys.size() >= limits_.keysHeldAway) {
+        if (room.maker == 0 && room.keptKeys.heldFrom() && room.keptKeys.size() >= limits_.keysHeldAway) {
             return violation(c, "more keys than the room keeps while its maker is away");
         }
-        ++room.nextKey;
+        room.guestKeys.take(key->number);
         const Bytes forwarded = bytesOf(bytes);
-        room.recentKeys.emplace_back(key->number, forwarded);
-        if (room.maker != 0) {
-            forward(room.maker, forwarded);
-        } else if (!room.keysAwayFrom) {
-            room.keysAwayFrom = key->number;
-        }
-        while (room.recentKeys.size() > limits_.keysHeld) {
-            const bool forTheMaker =
-                room.maker == 0 && room.keysAwayFrom && room.recentKeys.front().first >= *room.keysAwayFrom;
-            if (forTheMaker) break;
-            room.recentKeys.pop_front();
-        }
+        if (room.maker == 0) room.keptKeys.holdFrom(key->number);
+        room.keptKeys.keep(key->number, forwarded, limits_.keysHeld);
+        if (room.maker != 0) forward(room.maker, forwarded);
         return;
     }
     if (std::holds_alternative<net::Desync>(message)) {

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "stream/KeyNumbers.h"
 #include "stream/RoomMessages.h"
 #include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
@@ -138,11 +139,10 @@ private:
         Bytes lastCheck;
         Bytes end;  // the game's End, once it ended
         Seconds endedAt = 0;
-        std::uint64_t nextKey = 0;  // the number of the guest's next key
-        // The guest's last keys forwarded, by number: sent again to a maker that comes back
-        // without them. The first forwarded while the maker was away, if any.
-        std::deque<std::pair<std::uint64_t, Bytes>> recentKeys;
-        std::optional<std::uint64_t> keysAwayFrom;
+        net::KeysTaken guestKeys;  // the guest's keys, each taken once
+        // The guest's last keys forwarded: sent again to a maker that comes back without
+        // them; all of them since the maker went away, while it is.
+        net::KeptKeys<Bytes> keptKeys;
     };
     struct Connection {
         enum class State { Opening, Held, Seated, Leaving };
