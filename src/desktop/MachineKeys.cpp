@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "desktop/SdlKeys.h"
+#include "platform/ToneStream.h"
 
 namespace tarven {
 
@@ -89,7 +90,7 @@ SoundKeyEffect pressSoundKey(MachineKey key, DesktopSetup& setup) {
         setup.mute = false;
         effect.changes.push_back(SetupChange::Mute);
     }
-    const int volume = std::clamp(setup.volume + step, 0, 100);
+    const int volume = std::clamp(setup.volume + step, kLeastVolume, kMostVolume);
     if (volume != setup.volume) {
         setup.volume = volume;
         effect.changes.push_back(SetupChange::Volume);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 
 #include "platform/SteadyClock.h"
 #include "platform/ToneStream.h"
@@ -303,8 +302,8 @@ void SdlPlatform::afterFrame() {
     if (const std::optional<ScreenshotResult> shot = screenshots_ ? screenshots_->poll() : std::nullopt) {
         if (shot->ok()) {
             notice("screenshot " + shot->path.string());
-        } else {
-            std::fprintf(stderr, "tarven: %s\n", shot->error.c_str());
+        } else if (log_) {
+            log_(shot->error);
         }
     }
     if (listener_ != nullptr) listener_->tick(t, false);
@@ -315,7 +314,7 @@ void SdlPlatform::endProgram() { quit(0); }
 void SdlPlatform::fail(const char* what) { failWith(what, SDL_GetError()); }
 
 void SdlPlatform::failWith(const char* what, const char* reason) {
-    std::fprintf(stderr, "tarven: %s: %s\n", what, reason);
+    if (log_) log_(std::string(what) + ": " + reason);
     quit(1);
 }
 

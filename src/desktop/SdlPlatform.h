@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/FramebufferPlatform.h"
+#include "platform/LogLine.h"
 #include "platform/Overlay.h"
 #include "platform/ProgramExit.h"
 #include "desktop/EventPump.h"
@@ -51,6 +52,8 @@ public:
     void setReplayScrubber(ReplayScrubber* scrubber);
     // What F1 opens; none: F1 does nothing.
     void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    // Where a window that cannot open and a screenshot that failed are told, for main.
+    void logTo(LogLine log) { log_ = std::move(log); }
     // A line at the bottom of the picture and in the title, for its first `seconds`.
     void showHint(const std::string& text, double seconds);
     // After a game that had to stop: the picture as it was, with the notice over it that
@@ -66,7 +69,7 @@ protected:
     void startTone(float frequencyHz, double start, double end) override;
 
 private:
-    // One line on stderr, exit status 1.
+    // One line to the log, exit status 1.
     [[noreturn]] void fail(const char* what);
     [[noreturn]] void failWith(const char* what, const char* reason);
     [[noreturn]] void quit(int status);
@@ -109,6 +112,7 @@ private:
     TitleNotices titles_;
     bool videoStarted_ = false;
     OverlayMenu* menu_ = nullptr;
+    LogLine log_;
     ReplayScrubber* scrubber_ = nullptr;
     bool replayEscape_ = false;  // pressed during a pause: the hold lets the replay end
     bool overlayOpen_ = false;

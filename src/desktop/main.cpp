@@ -32,13 +32,23 @@
 
 namespace {
 
+// What the libraries have to say (a network game besides its status, a recording's file,
+// the window): one line each on stderr.
+void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
+
+// How the program ends, said: its text on its stream, then its status.
+int say(const tarven::Exit& exit) {
+    std::fputs(exit.text.c_str(), exit.stream == tarven::OutputStream::Stdout ? stdout : stderr);
+    return exit.status;
+}
+
 // The recording asked for, or else a new kept game; none when there is no place for kept
 // games. Its file is made once the game has begun; one that cannot be is a warning then,
 // and the game is played all the same.
 std::unique_ptr<tarven::GameRecording> recordingFor(const tarven::Options& options) {
-    if (options.recordTo) return tarven::recordInto(*options.recordTo);
+    if (options.recordTo) return tarven::recordInto(*options.recordTo, logLine);
     if (const auto folder = tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment))) {
-        return tarven::keepGameIn(*folder);
+        return tarven::keepGameIn(*folder, logLine);
     }
     return nullptr;
 }
@@ -241,9 +251,6 @@ void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
     window.showNotice(words.notice);
 }
 
-// What a network game has to say besides its status: one line each on stderr.
-void logLine(const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); }
-
 // How long the window stays after a network game had to stop, to say why over the picture.
 constexpr double kStoppedGameSeconds = 5.0;
 
@@ -334,7 +341,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     showStatus(window, status.words());
     kept.playing = nullptr;
     if (choice.watch) {
-        const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch);
+        const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch, logLine);
         if (!replay) return tarven::kUsageErrorStatus;
         return watch(window, *replay, observer, status, menu);
     }
@@ -351,7 +358,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
 
 // The recorded game in a file, or in a game's link; nothing, after one line, when there is none.
 std::optional<tarven::Recording> readAsked(const std::string& fileOrLink) {
-    if (!tarven::isGameLink(fileOrLink)) return tarven::readReplay(fileOrLink);
+    if (!tarven::isGameLink(fileOrLink)) return tarven::readReplay(fileOrLink, logLine);
     tarven::LinkedGame linked = tarven::gameOfLink(fileOrLink);
     if (!linked.recording) std::fprintf(stderr, "tarven: %s\n", linked.error.c_str());
     return std::move(linked.recording);
@@ -359,7 +366,7 @@ std::optional<tarven::Recording> readAsked(const std::string& fileOrLink) {
 
 // --share FILE: the link on stdout, to the page given or the relay's.
 int share(const std::string& path, const std::optional<std::string>& page, const std::string& server) {
-    const std::optional<tarven::Recording> recording = tarven::readReplay(path);
+    const std::optional<tarven::Recording> recording = tarven::readReplay(path, logLine);
     if (!recording) return tarven::kUsageErrorStatus;
     const std::optional<std::string> relay = tarven::online::playUrl(server);
     if (!page && !relay) {
@@ -374,10 +381,7 @@ int share(const std::string& path, const std::optional<std::string>& page, const
 
 int main(int argc, char** argv) {
     const tarven::CommandLine commandLine = tarven::parseCommandLine(argc, argv);
-    if (const auto* exit = std::get_if<tarven::Exit>(&commandLine)) {
-        std::fputs(exit->text.c_str(), exit->stream == tarven::OutputStream::Stdout ? stdout : stderr);
-        return exit->status;
-    }
+    if (const auto* exit = std::get_if<tarven::Exit>(&commandLine)) return say(*exit);
     const auto& options = std::get<tarven::Options>(commandLine);
 
     std::optional<tarven::Recording> replay;
@@ -385,9 +389,10 @@ int main(int argc, char** argv) {
         replay = readAsked(*options.replay);
         if (!replay) return tarven::kUsageErrorStatus;
         if (options.gif) {
-            return tarven::replayToGif(*replay, {*options.gif, options.gifScale.value_or(2), options.gifFrom, options.gifTo});
+            const tarven::GifClip clip{*options.gif, options.gifScale.value_or(2), options.gifFrom, options.gifTo};
+            return say(tarven::replayToGif(*replay, clip));
         }
-        if (options.headless) return tarven::replayHeadless(*replay);
+        if (options.headless) return say({0, tarven::OutputStream::Stdout, tarven::replayHeadless(*replay)});
     }
 
     const std::optional<std::filesystem::path> file = tarven::settingsFilePath(tarven::Environment(tarven::processEnvironment));
@@ -410,7 +415,8 @@ int main(int argc, char** argv) {
 
     const auto [computer, computerWarning] = tarven::computerForRun(loaded.settings, options.overrides);
     if (computerWarning) std::fprintf(stderr, "%s\n", computerWarning->c_str());
-    tarven::RememberedSetup remembered(file, loaded.settings);
+    tarven::RememberedSetup remembered(file, loaded.settings,
+                                       [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     KeptGames kept{tarven::keptGamesFolder(tarven::Environment(tarven::processEnvironment)), nullptr};
     tarven::MenuOverlay menu([&kept] { return kept.list(); });
     tarven::KeysHelp help;
@@ -420,6 +426,7 @@ int main(int argc, char** argv) {
         // The guest plays Green: its first pad is Green's, as the host's is Yellow's.
         if (network.guest && !network.guest->watching()) setup.swapPads = true;
         tarven::SdlPlatform window(setup, &remembered);
+        window.logTo(logLine);
         // A network game is never held: the other machine would wait on this one, and
         // give up on it. F1 shows this side's keys over it instead.
         const bool networkGame = network.host || network.guest;

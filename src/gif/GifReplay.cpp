@@ -60,20 +60,18 @@ std::string length(std::int64_t centiseconds) {
 
 }  // namespace
 
-int replayToGif(const Recording& recording, const GifClip& clip) {
+Exit replayToGif(const Recording& recording, const GifClip& clip) {
     const auto polls = [](std::optional<int> seconds, std::uint64_t otherwise) {
         return seconds ? static_cast<std::uint64_t>(*seconds) * static_cast<std::uint64_t>(kPassesPerSecond) : otherwise;
     };
     const std::uint64_t whole = recording.polls();
     const std::uint64_t from = polls(clip.from, 0), to = std::min(polls(clip.to, whole), whole);
     if (from >= whole) {
-        std::fprintf(stderr, "tarven: --from is past the end of the game\n");
-        return 2;
+        return {kUsageErrorStatus, OutputStream::Stderr, "tarven: --from is past the end of the game\n"};
     }
     GifFile gif;
     if (!gif.open(clip.path, clip.scale)) {
-        std::fprintf(stderr, "tarven: %s\n", gif.error().c_str());
-        return 1;
+        return {1, OutputStream::Stderr, "tarven: " + gif.error() + "\n"};
     }
     HeadlessMachine machine;
     machine.recordTones(false);
@@ -87,15 +85,14 @@ int replayToGif(const Recording& recording, const GifClip& clip) {
     playGame(machine, game, observer);
     const std::int64_t lasted = taker.centiseconds();
     if (!gif.close(lasted)) {
-        std::fprintf(stderr, "tarven: %s: %s\n", clip.path.c_str(), gif.error().c_str());
-        return 1;
+        return {1, OutputStream::Stderr, "tarven: " + clip.path + ": " + gif.error() + "\n"};
     }
     std::error_code error;
     const auto bytes = std::filesystem::file_size(clip.path, error);
-    std::printf("gif: %s, %dx%d, %llu frames, %s, %llu bytes\n", clip.path.c_str(), gif.width(), gif.height(),
-                static_cast<unsigned long long>(gif.frames()), length(lasted).c_str(),
-                static_cast<unsigned long long>(error ? 0 : bytes));
-    return 0;
+    return {0, OutputStream::Stdout,
+            "gif: " + clip.path + ", " + std::to_string(gif.width()) + "x" + std::to_string(gif.height()) + ", " +
+                std::to_string(gif.frames()) + " frames, " + length(lasted) + ", " +
+                std::to_string(error ? 0 : static_cast<std::uintmax_t>(bytes)) + " bytes\n"};
 }
 
 }  // namespace tarven

@@ -2,6 +2,7 @@
 #include <optional>
 #include <string>
 
+#include "commandline/Exit.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven {
@@ -15,8 +16,9 @@ struct GifClip {
 
 // Replays `recording` on the headless machine and writes the part of it the clip asks for
 // as an animated GIF at the game's own pace, a frame every 4 centiseconds at most (a
-// 25th of a second: what browsers show of a GIF without slowing it). Says on stdout what
-// it wrote; a file it cannot write is one line on stderr. The exit status.
-int replayToGif(const Recording& recording, const GifClip& clip);
+// 25th of a second: what browsers show of a GIF without slowing it). How the program
+// ends, for its main to say: what it wrote on stdout, or a file it cannot write (a clip
+// past the game's end) in one line on stderr.
+Exit replayToGif(const Recording& recording, const GifClip& clip);
 
 }  // namespace tarven

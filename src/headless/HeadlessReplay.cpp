@@ -1,7 +1,5 @@
 #include "headless/HeadlessReplay.h"
 
-#include <cstdio>
-
 #include "headless/HeadlessMachine.h"
 #include "play/PlayGame.h"
 #include "recording/GameDigest.h"
@@ -9,20 +7,20 @@
 
 namespace tarven {
 
-std::optional<Recording> readReplay(const std::string& path) {
+std::optional<Recording> readReplay(const std::string& path, const LogLine& log) {
     RecordingOrError read = readRecordingFile(path);
     if (!read.recording) {
-        std::fprintf(stderr, "tarven: %s\n", read.error.c_str());
+        if (log) log(read.error);
         return std::nullopt;
     }
-    if (read.recording->programVersion != thisProgramVersion()) {
-        std::fprintf(stderr, "tarven: %s was recorded by tarven %s, this is %s: it may not replay as it was played\n",
-                     path.c_str(), read.recording->programVersion.c_str(), std::string(thisProgramVersion()).c_str());
+    if (read.recording->programVersion != thisProgramVersion() && log) {
+        log(path + " was recorded by tarven " + read.recording->programVersion + ", this is " +
+            std::string(thisProgramVersion()) + ": it may not replay as it was played");
     }
     return std::move(read.recording);
 }
 
-int replayHeadless(const Recording& recording) {
+std::string replayHeadless(const Recording& recording) {
     HeadlessMachine machine;
     machine.recordTones(false);
     FinalGameState final;
@@ -33,16 +31,15 @@ int replayHeadless(const Recording& recording) {
     game.seed = recording.seed;
     game.replay = &polls;
     const GameEnd end = playGame(machine, game, observer);
+    std::string said;
     if (end.replay == Replayer::End::RecordingUsedUp && recording.finished) {
-        std::printf("replay: the game asked for more polls than were recorded\n");
+        said += "replay: the game asked for more polls than were recorded\n";
     } else if (end.replay == Replayer::End::RecordingUsedUp) {
-        std::printf("replay: the recording stops before the game ended\n");
+        said += "replay: the recording stops before the game ended\n";
     }
     const std::optional<GameState> state = final.state();
-    std::printf("replay: %llu polls, digest %s\n", static_cast<unsigned long long>(end.polls),
-                digestText(gameDigest(state.value_or(GameState{}), machine.screen())).c_str());
-    std::fflush(stdout);
-    return 0;
+    return said + "replay: " + std::to_string(end.polls) + " polls, digest " +
+           digestText(gameDigest(state.value_or(GameState{}), machine.screen())) + "\n";
 }
 
 }  // namespace tarven

@@ -2,18 +2,20 @@
 #include <optional>
 #include <string>
 
+#include "platform/LogLine.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven {
 
-// The recorded game in the file at `path`, read; nothing, after one line on stderr, when
-// it cannot be. A recording of another version of the program is read with a warning:
-// it may not take the same course.
-std::optional<Recording> readReplay(const std::string& path);
+// The recorded game in the file at `path`, read; nothing, after one line to `log` saying
+// why, when it cannot be. A recording of another version of the program is read with a
+// line to `log`: it may not take the same course.
+std::optional<Recording> readReplay(const std::string& path, const LogLine& log);
 
-// Replays `recording` on the headless machine, as fast as it goes, and prints on its last
-// line how many polls it read and the digest of the final state and screen: two replays
-// that print the same line ended the same game on the same screen. The exit status.
-int replayHeadless(const Recording& recording);
+// Replays `recording` on the headless machine, as fast as it goes. What it says, for the
+// program's stdout: on its last line, how many polls it read and the digest of the final
+// state and screen (two replays that say the same line ended the same game on the same
+// screen), after a line on a recording that ran out, if it did.
+std::string replayHeadless(const Recording& recording);
 
 }  // namespace tarven

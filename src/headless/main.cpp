@@ -1,5 +1,6 @@
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "headless/HeadlessReplay.h"
 
@@ -12,7 +13,9 @@ int main(int argc, char** argv) {
                    argc == 2 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
         return argc == 2 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
     }
-    const std::optional<tarven::Recording> recording = tarven::readReplay(argv[1]);
+    const auto say = [](const std::string& line) { std::fprintf(stderr, "tarven: %s\n", line.c_str()); };
+    const std::optional<tarven::Recording> recording = tarven::readReplay(argv[1], say);
     if (!recording) return 2;
-    return tarven::replayHeadless(*recording);
+    std::fputs(tarven::replayHeadless(*recording).c_str(), stdout);
+    return 0;
 }

@@ -27,8 +27,6 @@ constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
 // game runs as fast as it can, without tones.
 constexpr std::uint64_t kFarBehindPolls = 125;
-// Keys pressed at a guest within the last ENet timeout, and more, at a person's pace.
-constexpr std::size_t kKeysKept = 64;
 
 // What the session has to tell the player, in the program's log.
 void tellNotes(Link& session, const LogLine& log) {
@@ -342,9 +340,7 @@ void GuestPlatform::waitingPass() {
 }
 
 void GuestPlatform::resendKeys() {
-    while (!sentKeys_.empty() && sentKeys_.front().number < session_.keysTaken()) sentKeys_.pop_front();
-    for (const Key& key : sentKeys_) session_.send(key);
-    keysSent_ = std::max(keysSent_, session_.keysTaken());
+    for (const Key& key : keysSent_.again(session_.keysTaken())) session_.send(key);
     session_.flush();
 }
 
@@ -403,9 +399,7 @@ void GuestPlatform::takeIncoming() {
 void GuestPlatform::sendOwn(const std::string& key) {
     // While the link is quiet the game stands still: a key pressed then is not the game's.
     if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0 || session_.watching()) return;
-    sentKeys_.push_back(Key{keysSent_++, key});
-    if (sentKeys_.size() > kKeysKept) sentKeys_.pop_front();
-    session_.send(sentKeys_.back());
+    session_.send(keysSent_.number(key));
     session_.flush();
 }
 

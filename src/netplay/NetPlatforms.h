@@ -10,8 +10,10 @@
 #include "netplay/NetLink.h"
 #include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
+#include "platform/LogLine.h"
 #include "platform/SteadyClock.h"
 #include "recording/Recorder.h"
+#include "stream/KeyNumbers.h"
 #include "stream/RecordingFormat.h"
 #include "recording/Replayer.h"
 
@@ -28,7 +30,7 @@ using StatusLine = std::function<void(const Status&)>;
 // A line for the program's log (the desktop's stderr), for whoever keeps one: what the link
 // has to say (a peer that came back, one refused), and why a game had to stop. The
 // machines below print nothing themselves.
-using LogLine = std::function<void(const std::string&)>;
+using tarven::LogLine;
 
 // How long a machine waits for a link that fell quiet. The game stands still on both
 // machines meanwhile; tests shorten the grace.
@@ -183,9 +185,9 @@ private:
     std::deque<Check> checks_;
     bool hostEnded_ = false;
     int waitingShown_ = -1;  // the seconds the status says, while the link is quiet
-    // The last keys sent, sent again over a new connection: the old one may have lost them.
-    std::deque<Key> sentKeys_;
-    std::uint64_t keysSent_ = 0;
+    // The keys sent, numbered; the last of them sent again over a new connection: the old
+    // one may have lost them.
+    KeysSent keysSent_;
 };
 
 }  // namespace tarven::net

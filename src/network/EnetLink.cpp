@@ -40,8 +40,6 @@ void startEnet() {
 // 128 bits from the system's secure source, in hex.
 std::string newToken() { return secrets::newHexToken(kTokenLength / 2); }
 
-// A comparison whose time does not tell how much of a guess was right.
-bool sameToken(const std::string& a, const std::string& b) { return !a.empty() && secrets::sameSecret(a, b); }
 
 std::string nameOf(const ENetAddress& address) {
     char ip[64] = "?";
@@ -195,7 +193,7 @@ void EnetHostLink::seat(void* peer, const std::string& who) {
     peerName_ = who;
     lost_ = false;
     enet_->heardAt = steadySeconds();
-    sendTo(peer, Welcome{kProtocolVersion, seed_, token_, keysTaken_});
+    sendTo(peer, Welcome{kProtocolVersion, seed_, seat_.text(), guestKeys_.next()});
     flush();
 }
 
@@ -205,9 +203,7 @@ void EnetHostLink::received(void* from, Message message) {
         if (const auto* key = std::get_if<Key>(&message)) {
             // A key sent again over a new connection is taken once; after a gap, the keys
             // lost with the old connection are lost.
-            if (key->number < keysTaken_) return;
-            keysTaken_ = key->number + 1;
-            incoming.push_back(std::move(message));
+            if (guestKeys_.take(key->number)) incoming.push_back(std::move(message));
         } else if (std::holds_alternative<Desync>(message)) {
             incoming.push_back(std::move(message));
         } else {
@@ -227,10 +223,10 @@ void EnetHostLink::received(void* from, Message message) {
                         ", this program version " + std::to_string(kProtocolVersion) + ": refused");
         sendTo(from, Refuse{Refuse::Why::Version, kProtocolVersion});
         dismiss(from);
-    } else if (token_.empty()) {
-        token_ = newToken();
+    } else if (seat_.free()) {
+        seat_ = secrets::SeatToken(newToken());
         seat(from, who);
-    } else if (sameToken(hello->token, token_)) {
+    } else if (seat_.heldBy(hello->token)) {
         // The guest is back, over a new connection; the old one, if ENet has not given up
         // on it yet, is dead.
         if (peer_ != nullptr) enet_peer_reset(static_cast<ENetPeer*>(peer_));
@@ -270,7 +266,7 @@ std::unique_ptr<EnetGuestLink> EnetGuestLink::join(const std::string& host, std:
     std::unique_ptr<EnetGuestLink> link(new EnetGuestLink(std::move(enet)));
     link->peerName_ = nameOf(address);
     link->connecting_ = peer;
-    link->token_ = token.substr(0, kTokenLength);
+    link->seat_ = secrets::SeatToken(token.substr(0, kTokenLength));
     const double until = steadySeconds() + seconds;
     while (!link->welcomed_ && !link->refused_ && !link->lost_ && steadySeconds() < until) {
         link->service(20);
@@ -298,7 +294,7 @@ void EnetGuestLink::reconnect(std::uint64_t holds) {
 
 void EnetGuestLink::joined(void* peer) {
     if (peer != connecting_) return;
-    sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion()), token_, holds_});
+    sendTo(peer, Hello{kProtocolVersion, std::string(thisProgramVersion()), seat_.text(), holds_});
     flush();
 }
 
@@ -315,7 +311,7 @@ void EnetGuestLink::received(void* from, Message message) {
     if (from == connecting_ && from != nullptr) {
         if (const auto* welcome = std::get_if<Welcome>(&message)) {
             // Back to a game: the same game, or none.
-            if (welcomed_ && (welcome->seed != seed_ || !sameToken(welcome->token, token_))) {
+            if (welcomed_ && (welcome->seed != seed_ || !seat_.heldBy(welcome->token))) {
                 refused_ = "the host has another game now";
                 dismiss(from);
                 connecting_ = nullptr;
@@ -324,7 +320,7 @@ void EnetGuestLink::received(void* from, Message message) {
             returned_ = welcomed_;
             welcomed_ = true;
             seed_ = welcome->seed;
-            token_ = welcome->token;
+            seat_ = secrets::SeatToken(welcome->token);
             keysTaken_ = welcome->keys;
             peer_ = from;
             connecting_ = nullptr;

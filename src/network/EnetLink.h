@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "netplay/NetLink.h"
+#include "secrets/SeatToken.h"
+#include "stream/KeyNumbers.h"
 #include "stream/NetMessages.h"
 
 namespace tarven::net {
@@ -91,9 +93,9 @@ private:
 
     std::uint16_t port_ = 0;
     std::uint64_t seed_ = 0;
-    std::string token_;  // empty while the seat is free
+    secrets::SeatToken seat_;  // free until the first guest
     std::optional<std::uint64_t> returned_;
-    std::uint64_t keysTaken_ = 0;  // the guest's keys that came
+    KeysTaken guestKeys_;
 };
 
 // The machine that joins: it replays the host's game.
@@ -105,7 +107,7 @@ public:
                                               std::string& error, const std::string& token = {});
     std::uint64_t seed() const override { return seed_; }
     // The seat's secret, from the host's welcome.
-    const std::string& token() const { return token_; }
+    const std::string& token() const { return seat_.text(); }
     // After a lost connection: tries a new one to the same host, asking for the seat back
     // with `holds` polls of the game here. Connected again once the host welcomes it; lost
     // again when the try fails.
@@ -126,7 +128,7 @@ protected:
 private:
     void* connecting_ = nullptr;  // a connection not yet welcomed
     std::uint64_t seed_ = 0;
-    std::string token_;
+    secrets::SeatToken seat_;  // the one it held, asked back; the one the host gave
     std::uint64_t holds_ = 0;
     std::uint64_t keysTaken_ = 0;
     bool welcomed_ = false;

@@ -123,7 +123,7 @@ bool RoomConnection::believable(const Seated& seat) const {
 bool RoomConnection::believable() const {
     const double since = steadySeconds() - firstSeatedAt_;
     if (seat_.role == Role::Maker) {
-        return static_cast<double>(keysHad_) <= static_cast<double>(firstKeys_) + kKeysAtOnce + kMostKeysPerSecond * since;
+        return static_cast<double>(guestKeys_.next()) <= static_cast<double>(firstKeys_) + kKeysAtOnce + kMostKeysPerSecond * since;
     }
     return static_cast<double>(holds_) <=
            static_cast<double>(firstPolls_) + times_.mostPollsPerSecond * (since + kPollsAheadSeconds);
@@ -150,8 +150,7 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
         }
         if (const auto* key = std::get_if<net::Key>(game); key && seat_.role == Role::Maker) {
             // Sent again after this machine came back: taken already.
-            if (key->number < keysHad_) return;
-            keysHad_ = key->number + 1;
+            if (!guestKeys_.take(key->number)) return;
             if (!believable()) return distrust("the relay sent more keys than a player presses");
         }
         incoming.push_back(std::move(*game));
@@ -258,7 +257,7 @@ void RoomConnection::service(int milliseconds, std::deque<net::Message>& incomin
             connect(RoomMessage(JoinRoom{kRoomProtocol, "tarven", seat_.code, Role::Watcher}));
         } else {
             std::optional<std::uint64_t> keys;
-            if (seat_.role == Role::Maker) keys = keysHad_;
+            if (seat_.role == Role::Maker) keys = guestKeys_.next();
             // A maker says its seed: a relay that restarted takes the room back from it.
             const std::optional<std::uint64_t> seed = seat_.role == Role::Maker ? std::optional(seed_) : std::nullopt;
             connect(RoomMessage(Rejoin{kRoomProtocol, seat_.code, seat_.token, holds_, keys, seed}));

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "stream/KeyNumbers.h"
 #include "stream/NetMessages.h"
 #include "online/Channel.h"
 #include "online/RoomLinks.h"
@@ -83,7 +84,7 @@ private:
     std::uint64_t seed_ = 0;
     std::uint64_t keys_ = 0;
     std::uint64_t holds_ = 0;  // the stream's polls this machine has (sent, or received)
-    std::uint64_t keysHad_ = 0;  // at a maker: the number of the guest's next key
+    net::KeysTaken guestKeys_;  // at a maker: the guest's keys, each taken once
     bool seatedNow_ = false;   // on the connection open now
     bool otherPresent_ = false;
     bool unreachable_ = false;

@@ -3,6 +3,7 @@
 #include <string>
 #include <variant>
 
+#include "commandline/Exit.h"
 #include "stream/RoomMessages.h"
 #include "settings/SettingsOverrides.h"
 
@@ -41,20 +42,6 @@ struct Options {
     std::optional<RoomAsked> room;        // --online [CODE], --watch CODE
     std::optional<std::string> server;    // --server ws://HOST:PORT, as given
     bool operator==(const Options&) const = default;
-};
-
-// The exit status for a command line that cannot be used, as the shells' builtins give.
-constexpr int kUsageErrorStatus = 2;
-
-enum class OutputStream { Stdout, Stderr };
-
-// The program ends before opening a window: print `text` (it ends with a newline) on
-// `stream`, then exit with `status`.
-struct Exit {
-    int status = 0;
-    OutputStream stream = OutputStream::Stdout;
-    std::string text;
-    bool operator==(const Exit&) const = default;
 };
 
 // Either the game runs with these options, or the program ends at once: --help and

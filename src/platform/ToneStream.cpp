@@ -8,7 +8,7 @@ float speakerLevel(int volume, bool mute) {
     if (mute) return 0.0f;
     // Loudness follows the square of the amplitude closely enough that even steps of the
     // volume sound even.
-    const float share = static_cast<float>(std::clamp(volume, 0, 100)) / 100.0f;
+    const float share = static_cast<float>(std::clamp(volume, kLeastVolume, kMostVolume)) / static_cast<float>(kMostVolume);
     return share * share;
 }
 

@@ -37,7 +37,10 @@ private:
     std::atomic<float> level_{1.0f};
 };
 
-// The speaker's level for a volume of 0 to 100 (the settings' and the keys' scale).
+// The volume's scale, the settings' and the keys': silent to full.
+constexpr int kLeastVolume = 0;
+constexpr int kMostVolume = 100;
+// The speaker's level for a volume on that scale.
 float speakerLevel(int volume, bool mute);
 
 }  // namespace tarven

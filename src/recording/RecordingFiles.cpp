@@ -70,31 +70,31 @@ void GameRecording::write(std::string_view block) {
         tried_ = true;
         std::string error;
         file_ = make_(block, error);
-        if (!file_) std::fprintf(stderr, "tarven: %s; the game is not recorded\n", error.c_str());
+        if (!file_ && log_) log_(error + "; the game is not recorded");
         return;
     }
     if (file_) file_->write(block);
 }
 
-std::unique_ptr<GameRecording> recordInto(const fs::path& path) {
-    return std::make_unique<GameRecording>([path](std::string_view firstBlock, std::string& error) {
-        auto file = std::make_unique<RecordingFile>(path, RecordingFile::Open::Replace);
+std::unique_ptr<GameRecording> recordInto(const fs::path& path, LogLine log) {
+    return std::make_unique<GameRecording>([path, log](std::string_view firstBlock, std::string& error) {
+        auto file = std::make_unique<RecordingFile>(path, RecordingFile::Open::Replace, log);
         if (!file->open()) {
             error = file->error();
             return std::unique_ptr<RecordingFile>();
         }
         file->write(firstBlock);
         return file;
-    });
+    }, log);
 }
 
-std::unique_ptr<GameRecording> keepGameIn(const fs::path& folder) {
-    return std::make_unique<GameRecording>([folder](std::string_view firstBlock, std::string& error) {
-        return startKeptGame(folder, error, firstBlock);
-    });
+std::unique_ptr<GameRecording> keepGameIn(const fs::path& folder, LogLine log) {
+    return std::make_unique<GameRecording>([folder, log](std::string_view firstBlock, std::string& error) {
+        return startKeptGame(folder, error, firstBlock, log);
+    }, log);
 }
 
-RecordingFile::RecordingFile(const fs::path& path, Open how) : path_(path) {
+RecordingFile::RecordingFile(const fs::path& path, Open how, LogLine log) : path_(path), log_(std::move(log)) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == Open::OnlyNew ? O_EXCL : O_TRUNC);
     const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0 || (file_ = ::fdopen(fd, "w")) == nullptr) {
@@ -105,17 +105,17 @@ RecordingFile::RecordingFile(const fs::path& path, Open how) : path_(path) {
 }
 
 RecordingFile::~RecordingFile() {
-    if (file_ != nullptr && std::fclose(file_) != 0) {
-        std::fprintf(stderr, "tarven: %s: the recording could not be finished: %s\n", path_.c_str(),
-                     std::strerror(errno));
+    if (file_ != nullptr && std::fclose(file_) != 0 && log_) {
+        log_(path_.string() + ": the recording could not be finished: " + std::strerror(errno));
     }
 }
 
 void RecordingFile::write(std::string_view block) {
     if (file_ == nullptr || block.empty()) return;
     if (std::fwrite(block.data(), 1, block.size(), file_) != block.size() || std::fflush(file_) != 0) {
-        std::fprintf(stderr, "tarven: %s: the recording stops here: %s\n", path_.c_str(), std::strerror(errno));
+        const int error = errno;
         std::fclose(file_);
+        if (log_) log_(path_.string() + ": the recording stops here: " + std::strerror(error));
         file_ = nullptr;
     }
 }
@@ -153,7 +153,8 @@ bool isKeptGameName(std::string_view name) {
     return std::all_of(rest.begin(), rest.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string& error, std::string_view firstBlock) {
+std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string& error, std::string_view firstBlock,
+                                             LogLine log) {
     std::error_code code;
     fs::create_directories(folder, code);
     if (code) {
@@ -165,7 +166,7 @@ std::unique_ptr<RecordingFile> startKeptGame(const fs::path& folder, std::string
     localtime_r(&now, &local);
     for (int sameSecond = 1; sameSecond <= 100; ++sameSecond) {
         auto file = std::make_unique<RecordingFile>(folder / keptGameName(local, sameSecond),
-                                                    RecordingFile::Open::OnlyNew);
+                                                    RecordingFile::Open::OnlyNew, log);
         if (file->open()) {
             file->write(firstBlock);
             pruneKeptGames(folder, kKeptGames);

@@ -8,20 +8,21 @@
 #include <string>
 #include <string_view>
 
+#include "platform/LogLine.h"
 #include "platform/UserFolders.h"
 #include "recording/Recorder.h"
 
 namespace tarven {
 
 // A recording file, written block by block and handed to the system at once, so that a
-// program that is killed leaves every block it wrote. A write that fails is told once on
-// stderr, and the game goes on unrecorded.
+// program that is killed leaves every block it wrote. A write that fails is told once to
+// `log`, and the game goes on unrecorded.
 class RecordingFile : public RecordingSink {
 public:
     enum class Open { Replace, OnlyNew };
     // Fails (open() false, error() says why) when the file cannot be made, or, with
     // OnlyNew, when it exists.
-    RecordingFile(const std::filesystem::path& path, Open how);
+    RecordingFile(const std::filesystem::path& path, Open how, LogLine log = {});
     ~RecordingFile() override;
     RecordingFile(const RecordingFile&) = delete;
     RecordingFile& operator=(const RecordingFile&) = delete;
@@ -37,18 +38,19 @@ private:
     std::FILE* file_ = nullptr;
     std::string error_;
     int errorNumber_ = 0;
+    LogLine log_;
 };
 
 // The recording of one game as the program keeps it: its file is made only when the first
 // block comes, which the recorder writes once the game has read its first poll. So a game
 // that never began (a window that could not open) leaves no file behind, empty or not, and
-// pushes no kept game out. A file that cannot be made is told once on stderr, and the game
+// pushes no kept game out. A file that cannot be made is told once to `log`, and the game
 // goes on unrecorded.
 class GameRecording : public RecordingSink {
 public:
     // Makes the file with the first block in it; none when it cannot, and `error` says why.
     using Make = std::function<std::unique_ptr<RecordingFile>(std::string_view firstBlock, std::string& error)>;
-    explicit GameRecording(Make make) : make_(std::move(make)) {}
+    GameRecording(Make make, LogLine log) : make_(std::move(make)), log_(std::move(log)) {}
 
     void write(std::string_view block) override;
     // The file being written; empty until it is made.
@@ -56,14 +58,16 @@ public:
 
 private:
     Make make_;
+    LogLine log_;
     std::unique_ptr<RecordingFile> file_;
     bool tried_ = false;
 };
 
-// A game recorded into `path`, which is replaced once the game has begun.
-std::unique_ptr<GameRecording> recordInto(const std::filesystem::path& path);
+// A game recorded into `path`, which is replaced once the game has begun. What goes wrong
+// with the file is told to `log`.
+std::unique_ptr<GameRecording> recordInto(const std::filesystem::path& path, LogLine log);
 // A game kept in `folder` among the last games (startKeptGame, once it has begun).
-std::unique_ptr<GameRecording> keepGameIn(const std::filesystem::path& folder);
+std::unique_ptr<GameRecording> keepGameIn(const std::filesystem::path& folder, LogLine log);
 
 // Reads a whole file; on a fault, one line that names the file and says what is wrong.
 struct RecordingOrError {
@@ -91,7 +95,7 @@ bool isKeptGameName(std::string_view name);
 // then removes the oldest kept games beyond kKeptGames (the new one counted, once it holds
 // a poll). Fails with the reason in error().
 std::unique_ptr<RecordingFile> startKeptGame(const std::filesystem::path& folder, std::string& error,
-                                             std::string_view firstBlock = {});
+                                             std::string_view firstBlock = {}, LogLine log = {});
 
 // Whether a recording file holds no poll: it is empty, or holds the seed alone (as an older
 // program left a game that never began). Such a file is no kept game.

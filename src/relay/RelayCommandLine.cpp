@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commandline/CommandLineWords.h"
 #include "stream/RoomCode.h"
 
 #ifndef TARVEN_VERSION
@@ -37,22 +38,6 @@ constexpr double kMostRate = 1e9;
 struct BadArgument {
     std::string what;
 };
-
-// An argument as typed, in quotes and on one line whatever it holds.
-std::string inQuotes(std::string_view text) {
-    std::string out = "'";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "'";
-}
 
 // A number as people write it: 60, 0.5, 1000000.
 std::string numberText(double value) {
@@ -266,39 +251,11 @@ std::optional<std::string> together(const Limits& limits) {
     return std::nullopt;
 }
 
-RelayExit unusable(const std::string& what) {
-    return {2, false, kProgram + ": " + what + "; see '" + kProgram + " --help'\n"};
-}
-
-// What CLI11 could not place, in the order given: an unknown option or a stray argument.
-std::optional<std::string> describeStrays(const std::vector<std::string>& strays) {
-    if (strays.empty()) return std::nullopt;
-    const std::string& first = strays.front();
-    if (first == "--") return strays.size() == 1 ? std::nullopt : std::optional("unexpected argument " + inQuotes(strays[1]));
-    if (first.size() > 1 && first.front() == '-') return "unknown option " + inQuotes(first.substr(0, first.find('=')));
-    return "unexpected argument " + inQuotes(first);
-}
-
-// What CLI11 itself refuses: a value missing at the line's end, a value given to a flag.
-std::string describe(const CLI::App& app, const CLI::ParseError& error) {
-    const std::string message = error.what();
-    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) != nullptr) {
-        for (const CLI::Option* option : app.get_options()) {
-            const std::string name = option->get_name();
-            const std::string bare = name.substr(name.find_first_not_of('-'));
-            if (message.rfind(name, 0) == 0 || message.rfind(bare, 0) == 0) {
-                if (option->get_items_expected_max() == 0) return name + " takes no value";
-                return name + " needs a value (" + option->get_type_name() + ")";
-            }
-        }
-    }
-    const std::string firstLine = message.substr(0, message.find('\n'));
-    return firstLine.empty() ? "cannot read the command line" : firstLine;
-}
+Exit unusable(const std::string& what) { return usageError(kProgram, what); }
 
 }  // namespace
 
-std::variant<ServerOptions, RelayExit> parseRelayCommandLine(int argc, const char* const* argv) {
+std::variant<ServerOptions, Exit> parseRelayCommandLine(int argc, const char* const* argv) {
     ServerOptions options;
     CLI::App app("tarven-relay: rooms for playing Tarven online (a WebSocket at /play), and the web build's files",
                  kProgram);
@@ -308,19 +265,20 @@ std::variant<ServerOptions, RelayExit> parseRelayCommandLine(int argc, const cha
     app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->disable_flag_override();
     declare(app, options);
 
-    std::vector<std::string> args;  // CLI11 takes them last first
-    for (int i = argc - 1; i >= 1; --i) args.emplace_back(argv[i]);
-    std::optional<RelayExit> stop;
+    // CLI11 takes them last first.
+    const std::vector<std::string> line(argv + std::min(argc, 1), argv + argc);
+    std::vector<std::string> args(line.rbegin(), line.rend());
+    std::optional<Exit> stop;
     try {
         app.parse(std::move(args));
     } catch (const CLI::CallForHelp&) {
-        stop = RelayExit{0, true, app.help()};
+        stop = Exit{0, OutputStream::Stdout, app.help()};
     } catch (const CLI::CallForVersion& version) {
-        stop = RelayExit{0, true, std::string(version.what()) + "\n"};
+        stop = Exit{0, OutputStream::Stdout, std::string(version.what()) + "\n"};
     } catch (const BadArgument& bad) {
         stop = unusable(bad.what);
     } catch (const CLI::ParseError& error) {
-        stop = unusable(describe(app, error));
+        stop = unusable(describeRefusal(app, error, line));
     }
     if (const std::optional<std::string> stray = describeStrays(app.remaining())) return unusable(*stray);
     if (stop) return *stop;

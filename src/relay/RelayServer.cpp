@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -581,9 +580,9 @@ void RelayServer::Impl::refused(Admission admission, const std::string& address)
     // Told once a second at most.
     const Seconds now = clockNow();
     ++refusedUntold;
-    if (!options.quiet && now - lastRefusalTold >= 1) {
-        std::fprintf(stderr, "tarven-relay: refused %zu connection(s), the last from %s: %s\n", refusedUntold,
-                     address.c_str(), admission == Admission::AddressFull ? "too many from its address" : "too many in all");
+    if (!options.quiet && options.log && now - lastRefusalTold >= 1) {
+        options.log("refused " + std::to_string(refusedUntold) + " connection(s), the last from " + address + ": " +
+                    (admission == Admission::AddressFull ? "too many from its address" : "too many in all"));
         refusedUntold = 0;
         lastRefusalTold = now;
     }
@@ -618,8 +617,7 @@ void RelayServer::Impl::waitForSignals() {
             if (!stopping && !draining) drain();
         } else if (signal == SIGUSR1) {
             if (options.latency) {
-                std::printf("%s\n", latency.report().c_str());
-                std::fflush(stdout);
+                if (options.report) options.report(latency.report());
                 latency.clear();
             }
         } else if (!stopping) {
@@ -678,10 +676,10 @@ void RelayServer::Impl::finished(ConnectionId id) {
 
 void RelayServer::Impl::log(const std::string& line) {
     constexpr std::size_t kMostLinesASecond = 50;
-    if (options.quiet) return;
+    if (options.quiet || !options.log) return;
     const Seconds now = clockNow();
     if (now - logSecond >= 1) {
-        if (leftOut != 0) std::fprintf(stderr, "tarven-relay: (%zu more lines left out)\n", leftOut);
+        if (leftOut != 0) options.log("(" + std::to_string(leftOut) + " more lines left out)");
         logSecond = now;
         loggedThisSecond = 0;
         leftOut = 0;
@@ -690,7 +688,7 @@ void RelayServer::Impl::log(const std::string& line) {
         ++leftOut;
         return;
     }
-    std::fprintf(stderr, "tarven-relay: %s\n", line.c_str());
+    options.log(line);
 }
 
 Session* RelayServer::Impl::find(ConnectionId id) {
@@ -724,10 +722,7 @@ void RelayServer::run() {
     impl_->tickLater();
     impl_->waitForSignals();
     impl_->io.run();
-    if (impl_->options.latency) {
-        std::printf("%s\n", impl_->latency.report().c_str());
-        std::fflush(stdout);
-    }
+    if (impl_->options.latency && impl_->options.report) impl_->options.report(impl_->latency.report());
 }
 
 }  // namespace tarven::relay

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,12 @@ struct ServerOptions {
     std::string web;   // a folder served at `/`; empty: none
     Limits limits;
     bool latency = false;  // keeps the forwards' latency, told on SIGUSR1 and at the end
-    bool quiet = false;    // no log of rooms and refusals on stderr
+    bool quiet = false;    // no log of rooms and refusals
+    // Where the main says what the relay has to say: its log of rooms and refusals, a line
+    // at a time without the program's name (stderr), and the latency's report (stdout).
+    // The server prints nothing itself; empty: not said.
+    std::function<void(const std::string&)> log = {};
+    std::function<void(const std::string&)> report = {};
     // Whose X-Forwarded-For names the client, whose address then counts for the limits.
     TrustedProxies trustedProxies;
     // Its name in a fleet, one symbol of the codes' alphabet: every code it makes begins

@@ -54,10 +54,6 @@ std::string seconds(double s) {
     return text + " s";
 }
 
-// A brought-back room's guest seat, until its holder comes back with its token: like no
-// token, it is never matched.
-constexpr std::string_view kGuestUnknown = "?";
-
 std::uint16_t protocolOf(const online::RoomMessage& message) {
     if (const auto* m = std::get_if<online::MakeRoom>(&message)) return m->protocol;
     if (const auto* m = std::get_if<online::JoinRoom>(&message)) return m->protocol;
@@ -254,12 +250,12 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
     room.madeFrom = c.address->first;
     room.made = now_;
     room.seed = make.seed;
-    room.makerToken = seatToken(room, Role::Maker);
+    room.makerToken = secrets::SeatToken(seatToken(room, Role::Maker));
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken, room.seed, 0, 0, servesPage_}));
+    send(c, roomMessage(online::Seated{Role::Maker, code, room.makerToken.text(), room.seed, 0, 0, servesPage_}));
     note("room " + code + " made by " + c.address->first + " (" + printable(make.program) + ")");
 }
 
@@ -272,17 +268,17 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     Room& room = at->second;
     if (room.end) return refuse(c, RoomGone::Why::Ended, room.code);
     if (joining.role == Role::Guest) {
-        if (!room.guestToken.empty()) {
+        if (!room.guestToken.free()) {
             // A guest away past a few seconds is taken for one that is not coming back with
             // its token (another browser, the seat kept nowhere): its seat goes to whoever
             // comes with the room's code, and the old token holds nothing any more.
             // A brought-back room's guest is not known yet: its seat waits for it.
-            if (room.guest != 0 || room.guestToken == kGuestUnknown || now_ - room.guestAway < limits_.freeSeatSeconds) {
+            if (room.guest != 0 || room.guestToken.isUnknown() || now_ - room.guestAway < limits_.freeSeatSeconds) {
                 return refuse(c, RoomGone::Why::Full, room.code);
             }
             note("room " + room.code + ": the guest's empty seat goes to " + c.address->first);
         }
-        room.guestToken = seatToken(room, Role::Guest);
+        room.guestToken = secrets::SeatToken(seatToken(room, Role::Guest));
         room.guest = c.id;
         c.role = Role::Guest;
     } else {
@@ -302,8 +298,8 @@ void Rooms::join(Connection& c, const online::JoinRoom& joining) {
     note("room " + room.code + ": " +
          (guest ? "the guest joined" : "a watcher joined (" + std::to_string(room.watchers.size()) + " watching)") +
          " from " + c.address->first + " (" + printable(joining.program) + ")");
-    send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken : std::string(),
-                                       room.seed, guest ? room.nextKey : 0, room.polls, servesPage_}));
+    send(c, roomMessage(online::Seated{c.role, room.code, guest ? room.guestToken.text() : std::string(),
+                                       room.seed, guest ? room.guestKeys.next() : 0, room.polls, servesPage_}));
     catchUp(c, room, 0);
     send(c, presenceMessage(room.maker != 0));
     if (guest && room.maker != 0) send(connections_.at(room.maker), presenceMessage(true));
@@ -320,16 +316,16 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     if (at == rooms_.end()) return unknownRoom(c, back);
     c.awaitingSince.reset();
     Room& room = at->second;
-    if (room.guestToken == kGuestUnknown && secrets_.signer) {
+    if (room.guestToken.isUnknown() && secrets_.signer) {
         const std::optional<SignedSeat> seat = secrets_.signer->check(room.code, back.token);
         if (seat && seat->role == Role::Guest) {
-            room.guestToken = back.token;
+            room.guestToken = secrets::SeatToken(back.token);
             room.guestGivings = static_cast<std::uint8_t>(seat->giving + 1);
         }
     }
     // Both compared, whichever matches, so that the time tells nothing.
-    const bool maker = secrets::sameSecret(back.token, room.makerToken);
-    const bool guest = secrets::sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    const bool maker = room.makerToken.heldBy(back.token);
+    const bool guest = room.guestToken.heldBy(back.token);
     if (!maker && !guest) {
         wrongGuess(c);
         return refuse(c, RoomGone::Why::BadSeat, room.code);
@@ -347,8 +343,8 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
     c.role = maker ? Role::Maker : Role::Guest;
     c.room = &room;
     note("room " + room.code + ": the " + (maker ? "maker" : "guest") + " came back from " + c.address->first);
-    send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken : room.guestToken, room.seed,
-                                       room.nextKey, room.polls, servesPage_}));
+    send(c, roomMessage(online::Seated{c.role, room.code, maker ? room.makerToken.text() : room.guestToken.text(), room.seed,
+                                       room.guestKeys.next(), room.polls, servesPage_}));
     if (guest) {
         catchUp(c, room, back.holds > room.polls ? 0 : back.holds);
         send(c, presenceMessage(room.maker != 0));
@@ -361,11 +357,9 @@ void Rooms::rejoin(Connection& c, const online::Rejoin& back) {
         for (const net::Polls& polls : net::pollsFrom(room.stream, back.holds)) send(c, bytesOf(net::encode(polls)));
     }
     // What the old connection may have lost, or what came while there was none.
-    const std::uint64_t keysFrom = back.keys.value_or(room.keysAwayFrom.value_or(room.nextKey));
-    for (const auto& [number, key] : room.recentKeys) {
-        if (number >= keysFrom) send(c, key);
-    }
-    room.keysAwayFrom.reset();
+    const std::uint64_t keysFrom = back.keys.value_or(room.keptKeys.heldFrom().value_or(room.guestKeys.next()));
+    for (const Bytes& key : room.keptKeys.from(keysFrom)) send(c, key);
+    room.keptKeys.letGo();
     send(c, presenceMessage(room.guest != 0));
     toViewers(room, presenceMessage(true), false);
 }
@@ -405,18 +399,18 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     room.madeFrom = c.address->first;
     room.made = now_;
     room.seed = *back.seed;
-    room.makerToken = back.token;
+    room.makerToken = secrets::SeatToken(back.token);
     // The guest's seat as given before: its holder comes back with its token, checked by
     // the key, and no new guest takes it meanwhile.
-    room.guestToken = std::string(kGuestUnknown);
+    room.guestToken = secrets::SeatToken::unknown();
     room.guestAway = now_;
     // The guest's keys go on from the first the maker has not had.
-    room.nextKey = back.keys.value_or(0);
+    room.guestKeys.restartAt(back.keys.value_or(0));
     room.maker = c.id;
     c.state = Connection::State::Seated;
     c.role = Role::Maker;
     c.room = &room;
-    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken, room.seed, room.nextKey, 0, servesPage_}));
+    send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken.text(), room.seed, room.guestKeys.next(), 0, servesPage_}));
     send(c, presenceMessage(false));
     note("room " + room.code + " brought back by its maker from " + c.address->first);
 }
@@ -486,30 +480,21 @@ void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_vi
 void Rooms::fromGuest(Connection& c, const net::Message& message, std::string_view bytes) {
     Room& room = *c.room;
     if (const auto* key = std::get_if<net::Key>(&message)) {
-        if (key->number < room.nextKey) return;  // sent again over a new connection: taken already
-        if (key->number > room.nextKey) {
+        if (room.guestKeys.seen(key->number)) return;  // sent again over a new connection: taken already
+        if (room.guestKeys.skips(key->number)) {
             return violation(c, "key " + std::to_string(key->number) + " where the room expects " +
-                                    std::to_string(room.nextKey));
+                                    std::to_string(room.guestKeys.next()));
         }
         // While the maker is away every key since it left is kept for its return, up to a
         // bound; otherwise the last few, for a connection that died with them.
-        if (room.maker == 0 && room.keysAwayFrom && room.recentKeys.size() >= limits_.keysHeldAway) {
+        if (room.maker == 0 && room.keptKeys.heldFrom() && room.keptKeys.size() >= limits_.keysHeldAway) {
             return violation(c, "more keys than the room keeps while its maker is away");
         }
-        ++room.nextKey;
+        room.guestKeys.take(key->number);
         const Bytes forwarded = bytesOf(bytes);
-        room.recentKeys.emplace_back(key->number, forwarded);
-        if (room.maker != 0) {
-            forward(room.maker, forwarded);
-        } else if (!room.keysAwayFrom) {
-            room.keysAwayFrom = key->number;
-        }
-        while (room.recentKeys.size() > limits_.keysHeld) {
-            const bool forTheMaker =
-                room.maker == 0 && room.keysAwayFrom && room.recentKeys.front().first >= *room.keysAwayFrom;
-            if (forTheMaker) break;
-            room.recentKeys.pop_front();
-        }
+        if (room.maker == 0) room.keptKeys.holdFrom(key->number);
+        room.keptKeys.keep(key->number, forwarded, limits_.keysHeld);
+        if (room.maker != 0) forward(room.maker, forwarded);
         return;
     }
     if (std::holds_alternative<net::Desync>(message)) {
@@ -582,7 +567,7 @@ void Rooms::leaveSeat(Connection& c, const std::string& why) {
             room->maker = 0;
             room->makerAway = now_;
             // Nobody came: nobody waits for it to come back.
-            if (room->guestToken.empty() && room->watchers.empty()) return endRoom(*room, RoomGone::Why::Abandoned);
+            if (room->guestToken.free() && room->watchers.empty()) return endRoom(*room, RoomGone::Why::Abandoned);
             toViewers(*room, presenceMessage(false), false);
             break;
         case Role::Guest:
@@ -617,7 +602,7 @@ void Rooms::review(Room& room) {
         return;
     }
     const bool makerGone = room.maker == 0 && now_ - room.makerAway >= limits_.graceSeconds;
-    const bool guestGone = !room.guestToken.empty() && room.guest == 0 && now_ - room.guestAway >= limits_.graceSeconds;
+    const bool guestGone = !room.guestToken.free() && room.guest == 0 && now_ - room.guestAway >= limits_.graceSeconds;
     if (makerGone || guestGone) endRoom(room, RoomGone::Why::Abandoned);
 }
 
@@ -658,8 +643,8 @@ bool Rooms::holdsSeat(const online::Rejoin& back) const {
     const auto at = rooms_.find(back.code);
     if (at == rooms_.end()) return false;
     const Room& room = at->second;
-    const bool maker = secrets::sameSecret(back.token, room.makerToken);
-    const bool guest = secrets::sameSecret(back.token, room.guestToken) && !room.guestToken.empty();
+    const bool maker = room.makerToken.heldBy(back.token);
+    const bool guest = room.guestToken.heldBy(back.token);
     return maker || guest;
 }
 
@@ -770,7 +755,7 @@ bool Rooms::consistent() const {
         ++rooms;
         bytes += room.streamBytes;
         if (room.maker != 0 && !seatedIn(room.maker, room, Role::Maker)) return false;
-        if (room.guest != 0 && (room.guestToken.empty() || !seatedIn(room.guest, room, Role::Guest))) return false;
+        if (room.guest != 0 && (room.guestToken.free() || !seatedIn(room.guest, room, Role::Guest))) return false;
         if (room.watchers.size() > limits_.watchersPerRoom) return false;
         for (const ConnectionId watcher : room.watchers) {
             if (!seatedIn(watcher, room, Role::Watcher)) return false;

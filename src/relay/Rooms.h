@@ -9,10 +9,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "stream/KeyNumbers.h"
 #include "stream/RoomMessages.h"
 #include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
 #include "relay/SeatSigner.h"
+#include "secrets/SeatToken.h"
 
 namespace tarven::relay {
 
@@ -125,8 +127,8 @@ private:
         Seconds made = 0;
         std::size_t streamBytes = 0;  // what the kept stream takes, as counted
         std::uint64_t seed = 0;
-        std::string makerToken;
-        std::string guestToken;  // empty until the guest's seat is given out
+        secrets::SeatToken makerToken;
+        secrets::SeatToken guestToken;  // free until the guest's seat is given out
         std::uint8_t guestGivings = 0;  // how often the guest's seat was given out, for its signature
         ConnectionId maker = 0;
         ConnectionId guest = 0;
@@ -138,11 +140,10 @@ private:
         Bytes lastCheck;
         Bytes end;  // the game's End, once it ended
         Seconds endedAt = 0;
-        std::uint64_t nextKey = 0;  // the number of the guest's next key
-        // The guest's last keys forwarded, by number: sent again to a maker that comes back
-        // without them. The first forwarded while the maker was away, if any.
-        std::deque<std::pair<std::uint64_t, Bytes>> recentKeys;
-        std::optional<std::uint64_t> keysAwayFrom;
+        net::KeysTaken guestKeys;  // the guest's keys, each taken once
+        // The guest's last keys forwarded: sent again to a maker that comes back without
+        // them; all of them since the maker went away, while it is.
+        net::KeptKeys<Bytes> keptKeys;
     };
     struct Connection {
         enum class State { Opening, Held, Seated, Leaving };

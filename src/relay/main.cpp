@@ -28,11 +28,16 @@ rlim_t raiseOpenFiles() {
 
 int main(int argc, char** argv) {
     const auto commandLine = tarven::relay::parseRelayCommandLine(argc, argv);
-    if (const auto* exit = std::get_if<tarven::relay::RelayExit>(&commandLine)) {
-        std::fputs(exit->text.c_str(), exit->toStdout ? stdout : stderr);
+    if (const auto* exit = std::get_if<tarven::Exit>(&commandLine)) {
+        std::fputs(exit->text.c_str(), exit->stream == tarven::OutputStream::Stdout ? stdout : stderr);
         return exit->status;
     }
-    const tarven::relay::ServerOptions& options = std::get<tarven::relay::ServerOptions>(commandLine);
+    tarven::relay::ServerOptions options = std::get<tarven::relay::ServerOptions>(commandLine);
+    options.log = [](const std::string& line) { std::fprintf(stderr, "tarven-relay: %s\n", line.c_str()); };
+    options.report = [](const std::string& report) {
+        std::printf("%s\n", report.c_str());
+        std::fflush(stdout);
+    };
 
     std::signal(SIGPIPE, SIG_IGN);
     const rlim_t files = raiseOpenFiles();

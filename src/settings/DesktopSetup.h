@@ -10,7 +10,7 @@ namespace tarven {
 struct DesktopSetup {
     bool fullscreen = false;
     std::optional<PixelSize> windowSize;  // none: a size chosen for the desktop
-    int volume = 100;                     // 0 to 100
+    int volume = 100;                     // kLeastVolume to kMostVolume
     bool mute = false;
     bool swapPads = false;                // the first gamepad plays Green instead of Yellow
 

@@ -1,7 +1,5 @@
 #include "settings/RememberedSetup.h"
 
-#include <cstdio>
-
 namespace tarven {
 
 void RememberedSetup::changed(SetupChange what, const DesktopSetup& now, double time) {
@@ -21,9 +19,8 @@ void RememberedSetup::tick(double time, bool ending) {
     if (!(saver_.due(time) || (ending && saver_.dirty()))) return;
     saver_.saved();
     if (!file_) return;
-    if (const std::optional<std::string> error = saveSettings(*file_, settings_)) {
-        std::fprintf(stderr, "%s\n", error->c_str());
-    }
+    const std::optional<std::string> error = saveSettings(*file_, settings_);
+    if (error && warn_) warn_(*error);
 }
 
 void RememberedSetup::chose(const ComputerChoice& players, double time) {

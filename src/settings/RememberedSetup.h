@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,11 +15,13 @@ namespace tarven {
 // chosen in the menu): written once the changes have rested a moment, and at the end if
 // anything changed since. Only what the player changed goes in: what the command line set
 // for this run stays out, and a file with problems stays as it is until the player
-// changes something.
+// changes something. A file that cannot be written is told to `warn`, in one line ready to
+// print, as the settings' other warnings are.
 class RememberedSetup : public SetupListener {
 public:
-    RememberedSetup(std::optional<std::filesystem::path> file, Settings settings)
-        : file_(std::move(file)), settings_(std::move(settings)) {}
+    using Warn = std::function<void(const std::string& line)>;
+    RememberedSetup(std::optional<std::filesystem::path> file, Settings settings, Warn warn)
+        : file_(std::move(file)), settings_(std::move(settings)), warn_(std::move(warn)) {}
 
     void changed(SetupChange what, const DesktopSetup& now, double time) override;
     void tick(double time, bool ending) override;
@@ -30,6 +33,7 @@ public:
 private:
     std::optional<std::filesystem::path> file_;
     Settings settings_;
+    Warn warn_;
     SettingsSaver saver_;
 };
 

@@ -11,7 +11,7 @@ namespace tarven {
 struct SettingsOverrides {
     std::optional<bool> fullscreen;
     std::optional<PixelSize> windowSize;
-    std::optional<int> volume;  // 0 to 100
+    std::optional<int> volume;  // kLeastVolume to kMostVolume
     std::optional<bool> mute;
     std::optional<ComputerSides> computer;
     std::optional<Strength> strength;

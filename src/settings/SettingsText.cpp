@@ -11,6 +11,7 @@
 #include <type_traits>
 
 #include "online/RoomLinks.h"
+#include "platform/ToneStream.h"
 
 namespace tarven {
 namespace {
@@ -280,7 +281,7 @@ constexpr Setting kSettings[] = {
         "The window's size in pixels, [width, height]; without it the game picks a size\n"
         "that suits the desktop.",
         "[960, 720]"),
-    setting<Whole<0, 100>, &DesktopSetup::volume>("volume", "The sound's volume, from 0 (silent) to 100 (full)."),
+    setting<Whole<kLeastVolume, kMostVolume>, &DesktopSetup::volume>("volume", "The sound's volume, from 0 (silent) to 100 (full)."),
     setting<Flag, &DesktopSetup::mute>("mute", "true: no sound at all."),
     setting<Flag, &DesktopSetup::swapPads>("swap_gamepads", "true: the first gamepad plays Green instead of Yellow."),
     setting<OneOf<kComputerSides>, &ComputerChoice::sides>(

@@ -225,7 +225,7 @@ void WebPage::showStatus(const StatusWords& words) {
 }
 
 void WebPage::setVolume(int volume, bool mute) {
-    volume_ = std::clamp(volume, 0, 100);
+    volume_ = std::clamp(volume, kLeastVolume, kMostVolume);
     mute_ = mute;
     if (speaker_) speaker_->setLevel(speakerLevel(volume_, mute_));
 }

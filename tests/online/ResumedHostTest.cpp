@@ -74,7 +74,7 @@ Recording firstPolls(const Recording& whole, std::uint64_t polls) {
 // A maker's page reloaded halfway through a game: its game, rebuilt from the room's stream,
 // stands where the first one stood, and sends on from there, never again what the room has.
 TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
-    const std::optional<Recording> whole = readReplay(TARVEN_REPLAYS "/whole-game-banner.tarven");
+    const std::optional<Recording> whole = readReplay(TARVEN_REPLAYS "/whole-game-banner.tarven", {});
     ASSERT_TRUE(whole);
     for (const std::uint64_t cut : {std::uint64_t{1}, whole->polls() / 3, whole->polls() - 1}) {
         SCOPED_TRACE(cut);

@@ -195,7 +195,7 @@ TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
             machine.onCall = [failsAt](PlatformCall call) {
                 if (call == failsAt) throw ProgramExit{1};
             };
-            const std::unique_ptr<GameRecording> recording = kept ? keepGameIn(folder.path()) : recordInto(mine);
+            const std::unique_ptr<GameRecording> recording = kept ? keepGameIn(folder.path(), {}) : recordInto(mine, {});
             GameToPlay game;
             game.seed = 5;
             game.recording = recording.get();
@@ -210,7 +210,7 @@ TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
 
     HeadlessPlatform machine;
     machine.typeKeys({"\x1b"});
-    const std::unique_ptr<GameRecording> recording = keepGameIn(folder.path());
+    const std::unique_ptr<GameRecording> recording = keepGameIn(folder.path(), {});
     GameToPlay game;
     game.seed = 5;
     game.recording = recording.get();

@@ -248,5 +248,28 @@ TEST(KeptGames, ANewGameGetsAFileOfItsOwn) {
     EXPECT_TRUE(first->open() && second->open());
 }
 
+// What goes wrong with a game's file goes to the log the program gives, once, and the game
+// goes on unrecorded: nothing is printed here.
+TEST(GameRecording, AFileThatFailsIsToldToTheLogOnce) {
+    TempFolder folder;
+    const std::string nowhere = (folder.path() / "none" / "game.tarven").string();
+    struct Case {
+        std::string path;
+        std::string told;
+    };
+    const std::vector<Case> cases = {
+        {nowhere, nowhere + ": No such file or directory; the game is not recorded"},
+        {"/dev/full", "/dev/full: the recording stops here: No space left on device"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::vector<std::string> log;
+        const std::unique_ptr<GameRecording> recording =
+            recordInto(c.path, [&log](const std::string& line) { log.push_back(line); });
+        for (int block = 0; block < 3; ++block) recording->write("polls\n");
+        EXPECT_EQ(log, std::vector<std::string>{c.told});
+    }
+}
+
 }  // namespace
 }  // namespace tarven::test

@@ -783,6 +783,29 @@ TEST_F(RoomsTest, ARoomComesBackWithItsMakerAfterARestart) {
     EXPECT_EQ(std::get<online::Seated>(std::get<online::RoomMessage>(told(again).at(0))).seed, 77u);
 }
 
+// A brought-back room's guest seat waits for the token its guest holds: no other word,
+// whatever it is, takes it meanwhile.
+TEST_F(RoomsTest, ABroughtBackRoomsGuestSeatIsHeldByItsOwnTokenAlone) {
+    signer = std::make_shared<const SeatSigner>(std::string(32, 'k'));
+    Room before = playing();
+    restart();
+    const ConnectionId maker = connect();
+    say(maker, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.made.token, 10, 0,
+                                   std::uint64_t{77}}));
+    ASSERT_FALSE(told(maker).empty());
+    for (const std::string& token : {std::string("?"), std::string(), std::string(32, 'a')}) {
+        const ConnectionId stranger = connect("198.51.100." + std::to_string(token.size()));
+        say(stranger, room(online::Rejoin{online::kRoomProtocol, before.made.code, token, 0, std::nullopt, std::nullopt}));
+        EXPECT_EQ(told(stranger), (std::vector<online::WireMessage>{room(RoomGone{Why::BadSeat})})) << '"' << token << '"';
+    }
+    const ConnectionId guest = connect();
+    say(guest, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.seated.token, 10, std::nullopt,
+                                   std::nullopt}));
+    const auto back = told(guest);
+    ASSERT_FALSE(back.empty());
+    EXPECT_EQ(back.front(), room(online::Seated{Role::Guest, before.made.code, before.seated.token, 77, 0, 0}));
+}
+
 // Without the maker the guest's wait ends with the grace.
 TEST_F(RoomsTest, AGuestWaitsForItsRoomNoLongerThanTheGrace) {
     signer = std::make_shared<const SeatSigner>(std::string(32, 'k'));

@@ -51,6 +51,8 @@ protected:
 
     test::TempFolder folder;
     fs::path file = folder.path() / "settings.toml";
+    std::vector<std::string> warned;
+    RememberedSetup::Warn warn = [this](const std::string& line) { warned.push_back(line); };
 };
 
 struct ChangeCase {
@@ -80,7 +82,7 @@ TEST_F(RememberedSetupFile, TakesWhatThePlayerChangedAndNothingOfTheRest) {
         Settings expected = remembered();
         c.expect(expected.desktop);
 
-        RememberedSetup setup(file, remembered());
+        RememberedSetup setup(file, remembered(), warn);
         setup.changed(c.what, c.now, 0.0);
         setup.tick(SettingsSaver::kRestSeconds, false);
         EXPECT_EQ(setup.settings(), expected) << c.name;
@@ -89,8 +91,18 @@ TEST_F(RememberedSetupFile, TakesWhatThePlayerChangedAndNothingOfTheRest) {
     }
 }
 
+TEST_F(RememberedSetupFile, AFileThatCannotBeWrittenIsOneWarningForTheMainToPrint) {
+    std::ofstream(folder.path() / "a-file") << "not a folder";
+    RememberedSetup setup(folder.path() / "a-file" / "settings.toml", remembered(), warn);
+    setup.changed(SetupChange::Volume, playing(), 10.0);
+    setup.tick(10.0 + SettingsSaver::kRestSeconds, true);
+    ASSERT_EQ(warned.size(), 1u);
+    EXPECT_EQ(warned[0].rfind("tarven: cannot save " + (folder.path() / "a-file" / "settings.toml").string() + ": ", 0), 0u)
+        << warned[0];
+}
+
 TEST_F(RememberedSetupFile, WritesOnceTheChangesRestAndAtTheEndOnlyIfChangedSince) {
-    RememberedSetup setup(file, remembered());
+    RememberedSetup setup(file, remembered(), warn);
     setup.changed(SetupChange::Volume, playing(), 10.0);
     setup.tick(10.5, false);
     EXPECT_FALSE(fs::exists(file)) << "written before the changes rested";
@@ -112,12 +124,12 @@ TEST_F(RememberedSetupFile, AFileWithProblemsStaysAsItIsUntilThePlayerChangesSom
     const LoadedSettings loaded = loadSettings(file);
     ASSERT_TRUE(loaded.hadProblems());
 
-    RememberedSetup setup(file, loaded.settings);
+    RememberedSetup setup(file, loaded.settings, warn);
     setup.tick(100.0, false);
     setup.tick(200.0, true);
     EXPECT_EQ(contentsOf(file), mine);
 
-    RememberedSetup changing(file, loaded.settings);
+    RememberedSetup changing(file, loaded.settings, warn);
     changing.changed(SetupChange::Mute, playing(), 0.0);
     changing.tick(0.0, true);
     Settings expected = loaded.settings;
@@ -179,7 +191,7 @@ TEST_F(RememberedSetupFile, TheCommandLinesChoiceHoldsForItsRunAndIsNeverWritten
         }
 
         // A change the player makes in that run writes the file's choice back, not the run's.
-        RememberedSetup setup(file, inFile);
+        RememberedSetup setup(file, inFile, warn);
         setup.changed(SetupChange::Mute, playing(), 0.0);
         setup.tick(0.0, true);
         EXPECT_EQ(saved().computer, c.inFile);
@@ -188,7 +200,7 @@ TEST_F(RememberedSetupFile, TheCommandLinesChoiceHoldsForItsRunAndIsNeverWritten
 }
 
 TEST_F(RememberedSetupFile, ThePlayersChosenInTheMenuAreRememberedForTheNextRun) {
-    RememberedSetup setup(file, remembered());
+    RememberedSetup setup(file, remembered(), warn);
     setup.chose(remembered().computer, 10.0);
     setup.tick(20.0, true);
     EXPECT_FALSE(fs::exists(file)) << "the players the file has already were written again";
