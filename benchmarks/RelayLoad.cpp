@@ -2,13 +2,17 @@
 // guest and a watcher, played at a person's pace (the maker's polls 35 times a second, as
 // the host sends them every second frame, a key every half to whole second at each player,
 // a check every two seconds, the watcher's Alive every second). It reports, for each N,
-// the relay's share of one core (its utime and stime in /proc over the measured run), its
-// memory (VmRSS, VmHWM), and the time from a message's arrival at the relay to its
-// forward's write (the relay's own histogram, --latency), with the time from the maker's
-// send to the guest's read beside it.
+// the relay's share of one core (its utime and stime in /proc over the measured run) and
+// its CPU a forward beside the kernel's floor of one send, its memory (VmRSS, VmHWM), and
+// the time from a message's arrival at the relay to its forward's write (the relay's own
+// histogram, --latency), with the time from the maker's send to the guest's read beside it;
+// and, as the clients share the machine's cores with the relay, the clients' own share and
+// the whole machine's.
 //
-//   tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads 4] [--spin] [--relay PATH]
+//   tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads N] [--client-threads 4] [--spin]
+//                     [--relay PATH]
 //
+// --threads: the relay's event loops (its own default when not given: one a core).
 // All the rooms are made and joined first, saying only Alive, then all play. With --spin
 // the clients' threads never sleep, so that no forward costs the relay a wake-up.
 //
@@ -334,7 +338,7 @@ struct Relay {
     FILE* output = nullptr;
     std::uint16_t port = 0;
 
-    Relay(const std::string& program, int rooms) {
+    Relay(const std::string& program, int rooms, int threads) {
         const std::string connections = std::to_string(3 * rooms + 64);
         std::vector<std::string> words = {program,     "--bind",        "127.0.0.1",   "--port",
                                           "0",         "--latency",     "--quiet",     "--rooms",
@@ -343,6 +347,10 @@ struct Relay {
                                           // Every room is made from this one address.
                                           "--rooms-per-address", std::to_string(rooms + 16), "--stream-memory-per-address",
                                           "512"};
+        if (threads > 0) {
+            words.push_back("--threads");
+            words.push_back(std::to_string(threads));
+        }
         int ends[2];
         if (pipe(ends) != 0) return;
         pid = fork();
@@ -445,16 +453,40 @@ double kernelMicrosPerSend() {
     return micros;
 }
 
+// This process's CPU time so far: the clients'.
+double ownCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole machine's busy and total jiffies so far (/proc/stat), whoever used them.
+std::pair<double, double> machineJiffies() {
+    std::ifstream in("/proc/stat");
+    std::string cpu;
+    in >> cpu;
+    double busy = 0, total = 0;
+    for (int i = 0; i < 8; ++i) {
+        double value = 0;
+        in >> value;
+        total += value;
+        if (i != 3 && i != 4) busy += value;  // not idle, not iowait
+    }
+    return {busy, total};
+}
+
 long field(const std::string& line, const std::string& before) {
     const std::size_t at = line.find(before);
     return at == std::string::npos ? -1 : std::stol(line.substr(at + before.size()));
 }
 
-int measure(const std::string& program, int rooms, double seconds, int threads, bool spin) {
+int measure(const std::string& program, int rooms, double seconds, int relayThreads, int threads, bool spin,
+            double floorMicros) {
     phase = Phase::SettingUp;
     seatedRooms = 0;
     failures = 0;
-    Relay relay(program, rooms);
+    Relay relay(program, rooms, relayThreads);
     if (relay.port == 0) {
         std::fprintf(stderr, "relay load: the relay did not start\n");
         return 1;
@@ -477,10 +509,16 @@ int measure(const std::string& program, int rooms, double seconds, int threads, 
     relay.latency();
     const long heardBefore = pollsHeard;
     const double cpuBefore = relay.cpuSeconds();
+    const double clientsBefore = ownCpuSeconds();
+    const auto machineBefore = machineJiffies();
     const double start = now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     const double cpu = relay.cpuSeconds() - cpuBefore;
+    const double clients = ownCpuSeconds() - clientsBefore;
+    const auto machineAfter = machineJiffies();
     const double wall = now() - start;
+    const double machineBusy =
+        (machineAfter.first - machineBefore.first) / std::max(1.0, machineAfter.second - machineBefore.second);
     const std::string latency = relay.latency();
     const long heard = pollsHeard - heardBefore;
     const long rss = relay.memory("VmRSS");
@@ -496,12 +534,16 @@ int measure(const std::string& program, int rooms, double seconds, int threads, 
         p99s.push_back(p->delivered.quantile(0.99));
     }
     const long forwards = field(latency, ": ");
-    std::printf("| %d | %d | %.1f %% | %.1f / %.1f MB | %.1f kB | %.0f | %ld / %ld / %ld µs | %.0f / %.0f µs | %.1f s |\n",
-                rooms, 3 * rooms, 100 * cpu / wall, static_cast<double>(rss) / 1024, static_cast<double>(hwm) / 1024,
+    const double perForward = forwards > 0 ? 1e6 * cpu / static_cast<double>(forwards) : 0;
+    const std::string loops = relayThreads > 0 ? std::to_string(relayThreads) : "one a core";
+    std::printf("| %s | %d | %d | %.1f %% | %.1f µs (%.2f× the floor) | %.1f / %.1f MB | %.1f kB | %.0f | %ld / %ld / %ld µs "
+                "| %.0f / %.0f µs | %.0f %% | %.0f %% | %.1f s |\n",
+                loops.c_str(), rooms, 3 * rooms, 100 * cpu / wall, perForward, perForward / floorMicros,
+                static_cast<double>(rss) / 1024, static_cast<double>(hwm) / 1024,
                 static_cast<double>(rss - rssBefore) / rooms, static_cast<double>(forwards) / wall,
                 field(latency, "p50 "), field(latency, "p99 "), field(latency, "max "),
                 1e6 * *std::max_element(p50s.begin(), p50s.end()), 1e6 * *std::max_element(p99s.begin(), p99s.end()),
-                setUp);
+                100 * clients / wall, 100 * machineBusy, setUp);
     std::fflush(stdout);
     if (heard < static_cast<long>(0.9 * kPollsPerSecond * rooms * wall)) {
         std::fprintf(stderr, "relay load: the guests heard %ld polls, fewer than the makers' pace: the clients fell behind\n", heard);
@@ -515,6 +557,7 @@ int main(int argc, char** argv) {
     std::vector<int> sizes = {100, 1000, 5000};
     double seconds = 20;
     int threads = 4;
+    int relayThreads = 0;
     bool spin = false;
     std::string program = TARVEN_RELAY_PROGRAM;
     for (int i = 1; i < argc; ++i) {
@@ -530,15 +573,18 @@ int main(int argc, char** argv) {
         } else if (option == "--seconds" && value) {
             seconds = std::stod(value);
             ++i;
-        } else if (option == "--threads" && value) {
+        } else if (option == "--client-threads" && value) {
             threads = std::stoi(value);
+            ++i;
+        } else if (option == "--threads" && value) {
+            relayThreads = std::stoi(value);
             ++i;
         } else if (option == "--relay" && value) {
             program = value;
             ++i;
         } else {
-            std::fprintf(stderr, "usage: tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads 4] [--spin] "
-                                 "[--relay PATH]\n");
+            std::fprintf(stderr, "usage: tarven_relay_load [--rooms 100,1000,5000] [--seconds 20] [--threads N] "
+                                 "[--client-threads 4] [--spin] [--relay PATH]\n");
             return 2;
         }
     }
@@ -549,11 +595,13 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     std::printf("%.0f s measured per size, clients in %d threads%s\n", seconds, threads,
                 spin ? " that never sleep" : "");
-    std::printf("one 24-byte send over loopback TCP to a sleeping reader: %.1f µs of kernel time\n\n",
-                kernelMicrosPerSend());
-    std::printf("| rooms | connections | relay CPU (one core) | VmRSS / VmHWM | RSS a room | forwards a second | arrival to forward written p50 / p99 / max | maker to guest p50 / p99 | set up in |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
+    const double floorMicros = kernelMicrosPerSend();
+    std::printf("one 24-byte send over loopback TCP to a sleeping reader: %.1f µs of kernel time\n\n", floorMicros);
+    std::printf("| relay threads | rooms | connections | relay CPU (one core) | relay CPU a forward | VmRSS / VmHWM | RSS a room "
+                "| forwards a second | arrival to forward written p50 / p99 / max | maker to guest p50 / p99 "
+                "| clients' CPU (one core) | machine busy | set up in |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     int status = 0;
-    for (const int rooms : sizes) status |= measure(program, rooms, seconds, threads, spin);
+    for (const int rooms : sizes) status |= measure(program, rooms, seconds, relayThreads, threads, spin, floorMicros);
     return status;
 }

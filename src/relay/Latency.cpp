@@ -34,6 +34,14 @@ void LatencyHistogram::add(double seconds) {
     longest_ = std::max(longest_, seconds);
 }
 
+void LatencyHistogram::add(const LatencyHistogram& other) {
+    if (other.count_ == 0) return;
+    if (buckets_.empty()) buckets_.assign(kBuckets, 0);
+    for (std::size_t i = 0; i < kBuckets; ++i) buckets_[i] += other.buckets_[i];
+    count_ += other.count_;
+    longest_ = std::max(longest_, other.longest_);
+}
+
 double LatencyHistogram::quantile(double q) const {
     if (count_ == 0) return 0;
     const auto rank = static_cast<std::uint64_t>(std::ceil(std::clamp(q, 0.0, 1.0) * static_cast<double>(count_)));

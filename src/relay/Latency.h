@@ -10,6 +10,8 @@ namespace tarven::relay {
 class LatencyHistogram {
 public:
     void add(double seconds);
+    // Another's, as if each of its times were added here.
+    void add(const LatencyHistogram& other);
     std::uint64_t count() const { return count_; }
     // The time that a share `q` (0.5, 0.99) of them took at most, in seconds.
     double quantile(double q) const;

@@ -198,6 +198,9 @@ void declare(CLI::App& app, ServerOptions& options) {
                  options.keyFile = value;
                  return std::string();
              });
+    d.count("--threads", options.threads, 0, 1024,
+            "Event loops, each on a thread of its own, among which the rooms are shared; 0 for one for each core "
+            "this process may run on");
     d.count("--rooms", limits.rooms, 1, kMostCount, "Rooms at most");
     d.count("--rooms-per-address", limits.roomsPerAddress, 1, kMostCount,
             "Rooms made from one address (an IPv6 /64) and not over, at most");

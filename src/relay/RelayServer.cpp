@@ -12,11 +12,16 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <sched.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <csignal>
+#include <mutex>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -34,8 +39,8 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
-// Sockets bound to the one io_context's own executor rather than a type-erased one: each
-// operation on them is a little cheaper, and a relay does a great many.
+// Sockets bound to their loop's io_context's own executor rather than a type-erased one:
+// each operation on them is a little cheaper, and a relay does a great many.
 using Executor = asio::io_context::executor_type;
 using Socket = asio::basic_stream_socket<tcp, Executor>;
 using Acceptor = asio::basic_socket_acceptor<tcp, Executor>;
@@ -58,19 +63,37 @@ constexpr int kFileSendBuffer = 128 * 1024;
 constexpr std::size_t kFileChunk = 64 * 1024;
 constexpr std::string_view kHealthPath = "/health";
 
-// The system's codes, each beginning with the relay's name in its fleet.
+// The loop whose rooms have codes like this one: a room's code tells where it lives, so
+// that a code is unique across the loops with no table of them, and a room brought back
+// after a restart goes where its players look for it.
+std::size_t loopOfCode(std::string_view code, std::size_t loops) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const char c : code) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return static_cast<std::size_t>(hash % loops);
+}
+
 // The system's codes and tokens, the tokens signed under the relay's key (a new one at each
-// start where no file keeps it), each code beginning with the relay's name in its fleet.
-RoomSecrets relaySecrets(const ServerOptions& options) {
-    const char fleetId = options.fleetId;
-    RoomSecrets secrets = secureSecrets(options.keyFile.empty() ? newSecretKey() : seatKeyFrom(options.keyFile));
-    if (fleetId == 0) return secrets;
-    secrets.code = [fleetId, code = secrets.code] {
-        std::string named = code();
-        named.front() = fleetId;
-        return named;
+// start where no file keeps it), each code beginning with the relay's name in its fleet and
+// drawn again until it is one of loop `loop`'s of `loops`.
+RoomSecrets loopSecrets(const RoomSecrets& relay, char fleetId, std::size_t loop, std::size_t loops) {
+    RoomSecrets secrets = relay;
+    if (fleetId == 0 && loops == 1) return secrets;
+    secrets.code = [fleetId, loop, loops, code = relay.code] {
+        while (true) {
+            std::string named = code();
+            if (fleetId != 0) named.front() = fleetId;
+            if (loopOfCode(named, loops) == loop) return named;
+        }
     };
     return secrets;
+}
+
+// The cores this process may run on.
+std::size_t coresAllowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return static_cast<std::size_t>(CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 Seconds clockNow() {
@@ -112,43 +135,102 @@ websocket::close_code codeOf(Closing how) {
     return websocket::close_code::normal;
 }
 
+// The WebSocket's next layer: the socket, behind what was read of it already (a frame that
+// came behind the upgrade request; on a loop that a connection was handed over to, all
+// that the loop before it read) and, while `swallowing`, a sink for what is written: the
+// handshake's answer that another loop wrote out already. While recording, it keeps a copy
+// of what it reads, to hand over with the connection.
+class HandedSocket {
+public:
+    using executor_type = Executor;
+
+    HandedSocket(Socket socket, std::string read, bool swallowing)
+        : socket_(std::move(socket)), read_(std::move(read)), swallowing_(swallowing) {}
+
+    executor_type get_executor() noexcept { return socket_.get_executor(); }
+    Socket& next_layer() noexcept { return socket_; }
+    const Socket& next_layer() const noexcept { return socket_; }
+
+    void swallow(bool on) { swallowing_ = on; }
+    // Starts or stops keeping what is read; what was kept, once stopped.
+    std::string record(bool on) {
+        recording_ = on;
+        return on ? std::string() : std::move(recorded_);
+    }
+
+    template <class Buffers, class Handler>
+    void async_read_some(const Buffers& buffers, Handler&& handler) {
+        if (!read_.empty()) {
+            const std::size_t size = asio::buffer_copy(buffers, asio::buffer(read_));
+            if (recording_) recorded_.append(read_, 0, size);
+            read_.erase(0, size);
+            return asio::post(socket_.get_executor(),
+                              beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code(), size));
+        }
+        if (!recording_) return socket_.async_read_some(buffers, std::forward<Handler>(handler));
+        socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
+                                             beast::error_code error, std::size_t size) mutable {
+            if (recording_) recorded_ += beast::buffers_to_string(beast::buffers_prefix(size, buffers));
+            handler(error, size);
+        });
+    }
+
+    template <class Buffers, class Handler>
+    void async_write_some(const Buffers& buffers, Handler&& handler) {
+        if (!swallowing_) return socket_.async_write_some(buffers, std::forward<Handler>(handler));
+        asio::post(socket_.get_executor(), beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code(),
+                                                                     asio::buffer_size(buffers)));
+    }
+
+private:
+    Socket socket_;
+    std::string read_;
+    std::string recorded_;
+    bool swallowing_ = false;
+    bool recording_ = false;
+};
+
+// A WebSocket's close ends with the socket's, which Beast does for a socket.
+template <class Handler>
+void async_teardown(beast::role_type role, HandedSocket& socket, Handler&& handler) {
+    websocket::async_teardown(role, socket.next_layer(), std::forward<Handler>(handler));
+}
+
 }  // namespace
 
 class Session;
+struct Loop;
 
-struct RelayServer::Impl : Outlet {
+// What all the loops share: the listening socket and the signals (on the first loop), the
+// tally of the limits, the web build's files, the log.
+struct RelayServer::Impl {
     explicit Impl(const ServerOptions& options);
     void accept();
-    void tickLater();
     void waitForSignals();
     void shutDown();
     void drain();
-    void endOnceEmpty();
-    void sweep(Seconds now);
-    void finished(ConnectionId id);
-    Session* find(ConnectionId id);
+    // The loop of the room that a connection's first message asks for by its code; none
+    // for anything else (a room it makes is made where it is).
+    Loop* loopAsked(std::string_view message);
+    Loop& leastLoaded();
+    void loopEnded();
+    void printLatency();
     void refused(Admission admission, const std::string& address);
     void log(const std::string& line);
 
-    void send(ConnectionId to, const Bytes& message) override;
-    void forward(ConnectionId to, const Bytes& message) override;
-    void close(ConnectionId connection, Closing how, std::string_view why) override;
-
     ServerOptions options;
-    // One thread does it all, so Asio need not lock anything.
-    asio::io_context io{BOOST_ASIO_CONCURRENCY_HINT_UNSAFE};
     std::optional<WebFiles> web;
-    Rooms rooms;
-    Acceptor acceptor{io.get_executor()};
-    Timer ticker{io.get_executor()};
-    Timer acceptPause{io.get_executor()};
-    Timer deadline{io.get_executor()};
-    asio::signal_set signals{io, SIGTERM, SIGINT, SIGUSR1};  // and SIGUSR2, added at the start
-    std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
-    ConnectionId nextId = 1;
-    LatencyHistogram latency;
-    Seconds arrived = -1;  // when the message being handled came
-    Seconds lastSweep = 0;
+    std::shared_ptr<Tally> tally = std::make_shared<Tally>();
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::optional<Acceptor> acceptor;
+    std::optional<Timer> acceptPause;
+    std::optional<asio::signal_set> signals;  // SIGTERM, SIGINT, SIGUSR1 and SIGUSR2
+    std::atomic<ConnectionId> nextId{1};
+    std::atomic<bool> stopping{false};
+    std::atomic<bool> draining{false};
+    std::atomic<bool> endAsked{false};
+    std::atomic<std::size_t> loopsRunning{0};
+    std::mutex logging;  // what follows
     std::size_t refusedUntold = 0;
     // The log's lines this second, and those left out: a flood of strangers does not
     // flood the journal.
@@ -156,26 +238,79 @@ struct RelayServer::Impl : Outlet {
     std::size_t loggedThisSecond = 0;
     std::size_t leftOut = 0;
     Seconds lastRefusalTold = 0;
+};
+
+// One event loop, on a thread of its own: its connections and its rooms, which no other
+// thread touches, so that nothing of theirs is locked.
+struct Loop : Outlet {
+    Loop(RelayServer::Impl& server, std::size_t index, bool alone, const RoomSecrets& secrets);
+    void tickLater();
+    void sweep(Seconds now);
+    void shutDown();
+    void abortAll();
+    void ended();
+    // A connection accepted for this loop.
+    void admit(Socket socket);
+    // A connection on its way here from another loop (called on that loop's thread).
+    void handedOver(ConnectionId id, const Rooms::Handover& handover, int descriptor, tcp protocol,
+                    std::shared_ptr<const http::request<http::empty_body>> request, std::string read);
+    void finished(ConnectionId id);
+    // Gone from here without an end: handed over to another loop.
+    void forgotten(ConnectionId id);
+    Session* find(ConnectionId id);
+    void addLatency(double seconds);
+
+    void send(ConnectionId to, const Bytes& message) override;
+    void forward(ConnectionId to, const Bytes& message) override;
+    void close(ConnectionId connection, Closing how, std::string_view why) override;
+
+    RelayServer::Impl& server;
+    const std::size_t index;
+    // Only this loop's thread runs it. With several loops others post to it, which Asio
+    // locks; its sockets' own operations it need not.
+    asio::io_context io;
+    Rooms rooms;
+    Timer ticker{io.get_executor()};
+    Timer deadline{io.get_executor()};
+    std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
+    // Its connections and those on their way here: where a new one goes.
+    std::atomic<std::size_t> load{0};
+    std::mutex latencyLock;  // and the printing of it
+    LatencyHistogram latency;
+    Seconds arrived = -1;  // when the message being handled came
+    Seconds lastSweep = 0;
     bool stopping = false;
-    bool draining = false;
+    bool over = false;
 };
 
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
 class Session : public std::enable_shared_from_this<Session> {
 public:
+    using Request = http::request<http::empty_body>;
+
     // `proxy`: the trusted proxy it comes from, if it does; each of its requests names
     // the client it is for.
-    Session(RelayServer::Impl& server, ConnectionId id, Socket socket, std::optional<IpAddress> proxy)
-        : server_(server), id_(id), socket_(std::move(socket)), proxy_(proxy) {}
+    Session(Loop& loop, ConnectionId id, Socket socket, std::optional<IpAddress> proxy)
+        : loop_(loop), server_(loop.server), id_(id), socket_(std::move(socket)), proxy_(proxy) {}
 
     void start() { readRequest(); }
 
+    // A WebSocket handed over by another loop, with what was read of it there: its
+    // handshake is gone through again here, its answer written there already.
+    void startHandedOver(std::shared_ptr<const Request> request, std::string read) {
+        request_ = std::move(request);
+        routed_ = true;
+        upgrade(std::move(read), true);
+    }
+
     void send(const Bytes& message, Seconds arrived) {
-        if (!open_ || closing_ || aborted_ || done_) return;
+        // While its handshake is being answered it waits: a loop that shuts down may tell a
+        // connection so before the answer is out.
+        if ((!open_ && !accepting_) || closing_ || aborted_ || done_) return;
         queued_ += message->size();
         if (queued_ > kMostQueuedBytes) return abort();
         queue_.push_back({message, arrived});
-        if (!writing_) writeNext();
+        if (open_ && !writing_) writeNext();
     }
 
     // After what waits to be sent. Before the WebSocket there is nothing to say.
@@ -214,7 +349,7 @@ public:
         beast::error_code ignored;
         socket_.close(ignored);
         ws_.reset();
-        server_.finished(id_);
+        loop_.finished(id_);
     }
 
     // Closes what is stuck: a close the other end does not answer, a write it does not read;
@@ -232,8 +367,6 @@ public:
     }
 
 private:
-    using Request = http::request<http::empty_body>;
-
     void readRequest() {
         parser_.emplace();
         parser_->header_limit(8 * 1024);
@@ -252,7 +385,7 @@ private:
         const Request& request = parser_->get();
         if (proxy_) {
             const std::string client = addressKey(server_.options.trustedProxies.client(*proxy_, forwardedFor(request)));
-            const Admission admission = server_.rooms.readdress(id_, client, clockNow());
+            const Admission admission = loop_.rooms.readdress(id_, client, clockNow());
             if (admission != Admission::Admitted) {
                 server_.refused(admission, client);
                 return respond(http::status::service_unavailable, "too many connections from your address\n", request,
@@ -262,10 +395,17 @@ private:
         std::string_view target = viewOf(request.target());
         target = target.substr(0, target.find('?'));
         if (websocket::is_upgrade(request)) {
-            if (target == online::kPlayPath) return upgrade();
+            if (target == online::kPlayPath) {
+                request_ = std::make_shared<const Request>(request);
+                // What came behind the request (a frame sent before our answer) is the
+                // WebSocket's first.
+                std::string behind = beast::buffers_to_string(buffer_.data());
+                buffer_.consume(buffer_.size());
+                return upgrade(std::move(behind), false);
+            }
             return respond(http::status::not_found, "the rooms are at /play\n", request, false);
         }
-        if (!server_.rooms.serving(id_, true, clockNow())) {
+        if (!loop_.rooms.serving(id_, true, clockNow())) {
             return respond(http::status::too_many_requests, "too many requests\n", request, false);
         }
         serve(request, target == online::kPlayPath);
@@ -347,7 +487,7 @@ private:
         http::async_write(socket_, *serializer,
                           [self = shared_from_this(), response, serializer](beast::error_code error, std::size_t) {
             self->writing_ = false;
-            self->server_.rooms.serving(self->id_, false, clockNow());
+            self->loop_.rooms.serving(self->id_, false, clockNow());
             if (error || self->closing_ || !response->keep_alive()) {
                 beast::error_code ignored;
                 self->socket_.shutdown(Socket::shutdown_send, ignored);
@@ -357,10 +497,15 @@ private:
         });
     }
 
-    void upgrade() {
+    // `read`: what came of the socket already. `answered`: the handshake's answer went out
+    // already, from the loop that handed the connection over.
+    void upgrade(std::string read, bool answered) {
         beast::error_code ignored;
         socket_.set_option(asio::socket_base::send_buffer_size(kWebSocketSendBuffer), ignored);
-        ws_.emplace(std::move(socket_));
+        ws_.emplace(HandedSocket(std::move(socket_), std::move(read), answered));
+        // Until the first message says which room it asks for, what is read is kept, to go
+        // with the connection to that room's loop.
+        ws_->next_layer().record(!routed_);
         const Limits& limits = server_.options.limits;
         ws_->set_option(websocket::stream_base::timeout{span(limits.handshakeSeconds), websocket::stream_base::none(), false});
         ws_->set_option(websocket::stream_base::decorator(
@@ -368,27 +513,22 @@ private:
         ws_->read_message_max(limits.messageBytes);
         // Beast answers pings itself; they count against the rate all the same.
         ws_->control_callback([this](websocket::frame_type, beast::string_view payload) {
-            server_.rooms.control(id_, payload.size(), clockNow());
+            loop_.rooms.control(id_, payload.size(), clockNow());
         });
         ws_->auto_fragment(false);
         ws_->binary(true);
         accepting_ = true;
-        // What came behind the request (a frame sent before our answer) is the WebSocket's
-        // first: Beast takes it only with the request's own bytes before it, so the request
-        // is written out again for it.
-        std::ostringstream request;
-        request << parser_->get();
-        const std::string read = request.str() + beast::buffers_to_string(buffer_.data());
-        buffer_.consume(buffer_.size());
-        ws_->async_accept(asio::buffer(read), [self = shared_from_this()](beast::error_code error) {
+        ws_->async_accept(*request_, [self = shared_from_this()](beast::error_code error) {
             self->accepting_ = false;
+            self->ws_->next_layer().swallow(false);
             // A WebSocket reads no more requests.
             self->parser_.reset();
+            if (self->routed_) self->request_.reset();
             self->buffer_.shrink_to_fit();
             if (error) return self->end();
             self->open_ = true;
             self->read();
-            if (self->closing_) self->writeNext();
+            if (self->closing_ || !self->queue_.empty()) self->writeNext();
         });
     }
 
@@ -406,10 +546,20 @@ private:
         }
         const Seconds now = clockNow();
         const auto data = buffer_.cdata();
-        server_.arrived = now;
-        server_.rooms.receive(id_, std::string_view(static_cast<const char*>(data.data()), data.size()), now,
-                              ws_->got_binary());
-        server_.arrived = -1;
+        const std::string_view message(static_cast<const char*>(data.data()), data.size());
+        if (!routed_) {
+            routed_ = true;
+            std::string read = ws_->next_layer().record(false);
+            Loop* const target = server_.loopAsked(message);
+            if (target != nullptr && target != &loop_ && !closing_ && !writing_ && !server_.stopping &&
+                handOver(*target, std::move(read))) {
+                return;
+            }
+            request_.reset();
+        }
+        loop_.arrived = now;
+        loop_.rooms.receive(id_, message, now, ws_->got_binary());
+        loop_.arrived = -1;
         // A connection waits far longer than it reads: it holds no buffer meanwhile.
         buffer_.consume(buffer_.size());
         buffer_.shrink_to_fit();
@@ -435,7 +585,7 @@ private:
     void onWrite(beast::error_code error) {
         writing_ = false;
         Outgoing& sent = queue_[head_];
-        if (sent.arrived >= 0 && !error) server_.latency.add(clockNow() - sent.arrived);
+        if (sent.arrived >= 0 && !error) loop_.addLatency(clockNow() - sent.arrived);
         queued_ -= sent.message->size();
         sent.message.reset();
         ++head_;
@@ -472,7 +622,29 @@ private:
         } else {
             socket_.close(ignored);
         }
-        server_.finished(id_);
+        loop_.finished(id_);
+    }
+
+    // To the loop of the room its first message asks for, with all that was read of it
+    // since the handshake: the message is read again there. False, and nothing done, if the
+    // connection cannot go.
+    bool handOver(Loop& target, std::string read) {
+        Socket& socket = beast::get_lowest_layer(*ws_);
+        beast::error_code error;
+        const tcp protocol = socket.local_endpoint(error).protocol();
+        if (error) return false;
+        std::optional<Rooms::Handover> handover = loop_.rooms.handOver(id_);
+        if (!handover) return false;
+        // Its operations are all over: the read that brought the message was the last.
+        const int descriptor = socket.release(error);
+        if (error) {
+            loop_.rooms.adopt(id_, *handover);  // it stays
+            return false;
+        }
+        done_ = true;
+        loop_.forgotten(id_);
+        target.handedOver(id_, *handover, descriptor, protocol, std::move(request_), std::move(read));
+        return true;
     }
 
     struct Outgoing {
@@ -480,12 +652,14 @@ private:
         Seconds arrived;  // a forward's message's, to time it; below 0 for the relay's own
     };
 
+    Loop& loop_;
     RelayServer::Impl& server_;
     ConnectionId id_;
     Socket socket_;  // until it is the WebSocket's
-    std::optional<websocket::stream<Socket, false>> ws_;  // no permessage-deflate: messages are small
+    std::optional<websocket::stream<HandedSocket, false>> ws_;  // no permessage-deflate: messages are small
     beast::flat_buffer buffer_;
     std::optional<http::request_parser<http::empty_body>> parser_;
+    std::shared_ptr<const Request> request_;  // an upgrade's, until its answer is written
     std::optional<IpAddress> proxy_;
     std::vector<Outgoing> queue_;
     std::size_t head_ = 0;
@@ -502,25 +676,33 @@ private:
     bool closeStarted_ = false;
     bool aborted_ = false;
     bool done_ = false;
+    bool routed_ = false;  // its first message heard, and it is on its room's loop
 };
 
-RelayServer::Impl::Impl(const ServerOptions& given)
-    : options(given),
-      rooms(options.limits, *this, relaySecrets(options), [this](const std::string& line) { log(line); }) {
+RelayServer::Impl::Impl(const ServerOptions& given) : options(given) {
     if (!options.web.empty()) web.emplace(options.web);
-    rooms.setServesPage(web.has_value());
+    const std::size_t count = options.threads != 0 ? options.threads : coresAllowed();
+    const RoomSecrets secrets =
+        secureSecrets(options.keyFile.empty() ? newSecretKey() : seatKeyFrom(options.keyFile));
+    for (std::size_t i = 0; i < count; ++i) {
+        loops.push_back(std::make_unique<Loop>(*this, i, count == 1, loopSecrets(secrets, options.fleetId, i, count)));
+    }
+    asio::io_context& first = loops.front()->io;
+    acceptor.emplace(first.get_executor());
+    acceptPause.emplace(first.get_executor());
+    signals.emplace(first, SIGTERM, SIGINT, SIGUSR1);
     beast::error_code error;
-    signals.add(SIGUSR2, error);
+    signals->add(SIGUSR2, error);
     auto listen = [&](const tcp::endpoint& endpoint) {
         error = {};
-        if (acceptor.is_open()) acceptor.close(error);
-        acceptor.open(endpoint.protocol(), error);
+        if (acceptor->is_open()) acceptor->close(error);
+        acceptor->open(endpoint.protocol(), error);
         if (!error && endpoint.address().is_v6() && endpoint.address().is_unspecified()) {
-            acceptor.set_option(asio::ip::v6_only(false), error);
+            acceptor->set_option(asio::ip::v6_only(false), error);
         }
-        if (!error) acceptor.set_option(asio::socket_base::reuse_address(true), error);
-        if (!error) acceptor.bind(endpoint, error);
-        if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+        if (!error) acceptor->set_option(asio::socket_base::reuse_address(true), error);
+        if (!error) acceptor->bind(endpoint, error);
+        if (!error) acceptor->listen(asio::socket_base::max_listen_connections, error);
     };
     std::string where;
     if (options.bind.empty()) {
@@ -538,47 +720,110 @@ RelayServer::Impl::Impl(const ServerOptions& given)
     if (error) throw std::runtime_error("cannot listen on " + where + ": " + error.message());
 }
 
+Loop::Loop(RelayServer::Impl& relay, std::size_t number, bool alone, const RoomSecrets& secrets)
+    : server(relay),
+      index(number),
+      // Alone, it is posted to by nobody else either.
+      io(alone ? BOOST_ASIO_CONCURRENCY_HINT_UNSAFE : BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO),
+      rooms(relay.options.limits, *this, secrets, [&relay](const std::string& line) { relay.log(line); }, relay.tally) {
+    rooms.setServesPage(relay.web.has_value());
+}
+
+Loop& RelayServer::Impl::leastLoaded() {
+    Loop* least = loops.front().get();
+    for (const auto& loop : loops) {
+        if (loop->load < least->load) least = loop.get();
+    }
+    return *least;
+}
+
+Loop* RelayServer::Impl::loopAsked(std::string_view message) {
+    if (loops.size() == 1) return nullptr;
+    const std::optional<online::WireMessage> wire = online::decodeWire(message);
+    const auto* room = wire ? std::get_if<online::RoomMessage>(&*wire) : nullptr;
+    if (room == nullptr) return nullptr;
+    if (const auto* join = std::get_if<online::JoinRoom>(room)) return loops[loopOfCode(join->code, loops.size())].get();
+    if (const auto* back = std::get_if<online::Rejoin>(room)) return loops[loopOfCode(back->code, loops.size())].get();
+    return nullptr;
+}
+
 void RelayServer::Impl::accept() {
-    acceptor.async_accept([this](beast::error_code error, Socket socket) {
+    // Each new connection goes to the loop with the fewest; the rooms it makes stay there.
+    Loop& target = leastLoaded();
+    acceptor->async_accept(target.io, [this, &target](beast::error_code error, Socket socket) {
         if (stopping) return;
         if (error) {
             if (error == asio::error::operation_aborted) return;
             // Out of file descriptors, most likely: a pause, not a spin.
-            acceptPause.expires_after(std::chrono::milliseconds(100));
-            acceptPause.async_wait([this](beast::error_code waited) {
+            acceptPause->expires_after(std::chrono::milliseconds(100));
+            acceptPause->async_wait([this](beast::error_code waited) {
                 if (!waited && !stopping) accept();
             });
             return;
         }
+        ++target.load;
         accept();
-        beast::error_code ignored;
-        const tcp::endpoint peer = socket.remote_endpoint(ignored);
-        if (ignored) return;
-        socket.set_option(tcp::no_delay(true), ignored);
-        socket.set_option(asio::socket_base::send_buffer_size(kFileSendBuffer), ignored);
-        const ConnectionId id = nextId++;
-        const Seconds now = clockNow();
-        const IpAddress from = ipAddress(peer.address());
-        // A trusted proxy's connections are counted in all, and each against its client's
-        // address once its request names it.
-        const bool proxied = options.trustedProxies.trusts(from);
-        const std::string key = proxied ? "proxy " + addressKey(from) : addressKey(from);
-        const Admission admission = rooms.open(id, key, now, !proxied);
-        if (admission != Admission::Admitted) {
-            // Closed at once.
-            socket.close(ignored);
-            refused(admission, key);
+        asio::post(target.io, [&target, socket = std::move(socket)]() mutable { target.admit(std::move(socket)); });
+    });
+}
+
+void Loop::admit(Socket socket) {
+    beast::error_code ignored;
+    const tcp::endpoint peer = socket.remote_endpoint(ignored);
+    if (ignored || stopping) {
+        --load;
+        return;
+    }
+    socket.set_option(tcp::no_delay(true), ignored);
+    socket.set_option(asio::socket_base::send_buffer_size(kFileSendBuffer), ignored);
+    const ConnectionId id = server.nextId++;
+    const Seconds now = clockNow();
+    const IpAddress from = ipAddress(peer.address());
+    // A trusted proxy's connections are counted in all, and each against its client's
+    // address once its request names it.
+    const bool proxied = server.options.trustedProxies.trusts(from);
+    const std::string key = proxied ? "proxy " + addressKey(from) : addressKey(from);
+    const Admission admission = rooms.open(id, key, now, !proxied);
+    if (admission != Admission::Admitted) {
+        // Closed at once.
+        socket.close(ignored);
+        --load;
+        server.refused(admission, key);
+        return;
+    }
+    auto session = std::make_shared<Session>(*this, id, std::move(socket), proxied ? std::optional(from) : std::nullopt);
+    sessions.emplace(id, session);
+    session->start();
+}
+
+void Loop::handedOver(ConnectionId id, const Rooms::Handover& handover, int descriptor, tcp protocol,
+                      std::shared_ptr<const http::request<http::empty_body>> request, std::string read) {
+    ++load;
+    asio::post(io, [this, id, handover, descriptor, protocol, request = std::move(request), read = std::move(read)]() mutable {
+        if (!rooms.adopt(id, handover)) {
+            ::close(descriptor);
+            --load;
             return;
         }
-        auto session = std::make_shared<Session>(*this, id, std::move(socket), proxied ? std::optional(from) : std::nullopt);
+        Socket socket(io);
+        beast::error_code error;
+        socket.assign(protocol, descriptor, error);
+        if (error) {
+            ::close(descriptor);
+            rooms.closed(id, clockNow());
+            --load;
+            return;
+        }
+        auto session = std::make_shared<Session>(*this, id, std::move(socket), std::nullopt);
         sessions.emplace(id, session);
-        session->start();
+        session->startHandedOver(std::move(request), std::move(read));
     });
 }
 
 void RelayServer::Impl::refused(Admission admission, const std::string& address) {
     // Told once a second at most.
     const Seconds now = clockNow();
+    const std::lock_guard<std::mutex> lock(logging);
     ++refusedUntold;
     if (!options.quiet && options.log && now - lastRefusalTold >= 1) {
         options.log("refused " + std::to_string(refusedUntold) + " connection(s), the last from " + address + ": " +
@@ -588,19 +833,24 @@ void RelayServer::Impl::refused(Admission admission, const std::string& address)
     }
 }
 
-void RelayServer::Impl::tickLater() {
-    ticker.expires_after(span(options.limits.tickSeconds()));
+void Loop::tickLater() {
+    ticker.expires_after(span(server.options.limits.tickSeconds()));
     ticker.async_wait([this](beast::error_code error) {
         if (error || stopping) return;
         const Seconds now = clockNow();
         rooms.tick(now);
         if (now - lastSweep >= 1) sweep(now);
-        if (draining && rooms.roomCount() == 0) return shutDown();
+        // Drained: the last room of every loop is over.
+        if (server.draining && rooms.roomsInAll() == 0 && !server.endAsked.exchange(true)) {
+            asio::post(server.loops.front()->io, [relay = &server] {
+                if (!relay->stopping) relay->shutDown();
+            });
+        }
         tickLater();
     });
 }
 
-void RelayServer::Impl::sweep(Seconds now) {
+void Loop::sweep(Seconds now) {
     lastSweep = now;
     // A sweep may end sessions, which leave the map.
     std::vector<std::shared_ptr<Session>> all;
@@ -610,74 +860,102 @@ void RelayServer::Impl::sweep(Seconds now) {
 }
 
 void RelayServer::Impl::waitForSignals() {
-    signals.async_wait([this](beast::error_code error, int signal) {
+    signals->async_wait([this](beast::error_code error, int signal) {
         if (error) return;
         waitForSignals();  // before what is done, which may end the wait
         if (signal == SIGUSR2) {
             if (!stopping && !draining) drain();
         } else if (signal == SIGUSR1) {
-            if (options.latency) {
-                if (options.report) options.report(latency.report());
-                latency.clear();
-            }
+            if (options.latency) printLatency();
         } else if (!stopping) {
             shutDown();
         } else {
             // Told twice: at once.
-            std::vector<std::shared_ptr<Session>> all;
-            for (auto& [id, session] : sessions) all.push_back(session);
-            for (const auto& session : all) {
-                session->abort();
-                session->forget();
-            }
+            for (const auto& loop : loops) asio::post(loop->io, [loop = loop.get()] { loop->abortAll(); });
         }
     });
 }
 
+// The forwards' latency over all the loops, and a fresh start.
+void RelayServer::Impl::printLatency() {
+    LatencyHistogram all;
+    for (const auto& loop : loops) {
+        const std::lock_guard<std::mutex> lock(loop->latencyLock);
+        all.add(loop->latency);
+        loop->latency.clear();
+    }
+    if (options.report) options.report(all.report());
+}
+
 void RelayServer::Impl::drain() {
     draining = true;
-    rooms.makeNoRooms();
-    log("draining: no new rooms, " + std::to_string(rooms.roomCount()) + " play on; it ends with the last");
-    if (rooms.roomCount() == 0) shutDown();
+    for (const auto& loop : loops) asio::post(loop->io, [loop = loop.get()] { loop->rooms.makeNoRooms(); });
+    const std::size_t open = loops.front()->rooms.roomsInAll();
+    log("draining: no new rooms, " + std::to_string(open) + " play on; it ends with the last");
+    if (open == 0 && !endAsked.exchange(true)) shutDown();
 }
 
 void RelayServer::Impl::shutDown() {
     stopping = true;
     beast::error_code ignored;
-    acceptor.close(ignored);
-    acceptPause.cancel();
+    acceptor->close(ignored);
+    acceptPause->cancel();
+    for (const auto& loop : loops) asio::post(loop->io, [loop = loop.get()] { loop->shutDown(); });
+}
+
+void Loop::shutDown() {
+    stopping = true;
     ticker.cancel();
     rooms.closeAll();
-    if (sessions.empty()) {
-        signals.cancel();
-        return;
-    }
+    if (sessions.empty()) return ended();
     // What does not close cleanly soon is cut off: a relay that is told to go goes.
-    deadline.expires_after(span(std::min(options.limits.handshakeSeconds, 2.0) + 0.5));
+    deadline.expires_after(span(std::min(server.options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
-        if (error) return;
-        std::vector<std::shared_ptr<Session>> all;
-        for (auto& [id, session] : sessions) all.push_back(session);
-        for (const auto& session : all) {
-            session->abort();
-            session->forget();
-        }
+        if (!error) abortAll();
     });
 }
 
-void RelayServer::Impl::finished(ConnectionId id) {
-    rooms.closed(id, clockNow());
-    sessions.erase(id);
-    if (stopping && sessions.empty()) {
-        signals.cancel();
-        deadline.cancel();
+void Loop::abortAll() {
+    std::vector<std::shared_ptr<Session>> all;
+    for (auto& [id, session] : sessions) all.push_back(session);
+    for (const auto& session : all) {
+        session->abort();
+        session->forget();
     }
+}
+
+// Its last connection is over: once every loop's is, the signals are no longer waited for.
+void Loop::ended() {
+    if (over) return;
+    over = true;
+    deadline.cancel();
+    server.loopEnded();
+}
+
+void RelayServer::Impl::loopEnded() {
+    if (--loopsRunning == 0) asio::post(loops.front()->io, [this] { signals->cancel(); });
+}
+
+void Loop::finished(ConnectionId id) {
+    rooms.closed(id, clockNow());
+    forgotten(id);
+}
+
+void Loop::forgotten(ConnectionId id) {
+    if (sessions.erase(id) != 0) --load;
+    if (stopping && sessions.empty()) ended();
+}
+
+void Loop::addLatency(double seconds) {
+    const std::lock_guard<std::mutex> lock(latencyLock);
+    latency.add(seconds);
 }
 
 void RelayServer::Impl::log(const std::string& line) {
     constexpr std::size_t kMostLinesASecond = 50;
     if (options.quiet || !options.log) return;
     const Seconds now = clockNow();
+    const std::lock_guard<std::mutex> lock(logging);
     if (now - logSecond >= 1) {
         if (leftOut != 0) options.log("(" + std::to_string(leftOut) + " more lines left out)");
         logSecond = now;
@@ -691,20 +969,20 @@ void RelayServer::Impl::log(const std::string& line) {
     options.log(line);
 }
 
-Session* RelayServer::Impl::find(ConnectionId id) {
+Session* Loop::find(ConnectionId id) {
     const auto at = sessions.find(id);
     return at == sessions.end() ? nullptr : at->second.get();
 }
 
-void RelayServer::Impl::send(ConnectionId to, const Bytes& message) {
+void Loop::send(ConnectionId to, const Bytes& message) {
     if (Session* session = find(to)) session->send(message, -1);
 }
 
-void RelayServer::Impl::forward(ConnectionId to, const Bytes& message) {
-    if (Session* session = find(to)) session->send(message, options.latency ? arrived : -1);
+void Loop::forward(ConnectionId to, const Bytes& message) {
+    if (Session* session = find(to)) session->send(message, server.options.latency ? arrived : -1);
 }
 
-void RelayServer::Impl::close(ConnectionId connection, Closing how, std::string_view why) {
+void Loop::close(ConnectionId connection, Closing how, std::string_view why) {
     if (Session* session = find(connection)) session->close(how, why);
 }
 
@@ -714,15 +992,24 @@ RelayServer::~RelayServer() = default;
 
 std::string RelayServer::address() const {
     beast::error_code ignored;
-    return endpointText(impl_->acceptor.local_endpoint(ignored));
+    return endpointText(impl_->acceptor->local_endpoint(ignored));
 }
 
+std::size_t RelayServer::threads() const { return impl_->loops.size(); }
+
 void RelayServer::run() {
-    impl_->accept();
-    impl_->tickLater();
-    impl_->waitForSignals();
-    impl_->io.run();
-    if (impl_->options.latency && impl_->options.report) impl_->options.report(impl_->latency.report());
+    Impl& relay = *impl_;
+    relay.loopsRunning = relay.loops.size();
+    relay.accept();
+    for (const auto& loop : relay.loops) loop->tickLater();
+    relay.waitForSignals();
+    std::vector<std::thread> others;
+    for (std::size_t i = 1; i < relay.loops.size(); ++i) {
+        others.emplace_back([loop = relay.loops[i].get()] { loop->io.run(); });
+    }
+    relay.loops.front()->io.run();
+    for (std::thread& thread : others) thread.join();
+    if (relay.options.latency) relay.printLatency();
 }
 
 }  // namespace tarven::relay

@@ -31,10 +31,13 @@ struct ServerOptions {
     // The file of the key that signs the seats' tokens, made when there is none; a fleet's
     // relays share it. Empty: a key of this run's own.
     std::string keyFile;
+    // Its event loops, each on a thread of its own; 0: as many as the cores it may run on.
+    std::size_t threads = 0;
 };
 
 // The relay: one port, the rooms' WebSocket at /play and, given a folder, the web build's
-// files at `/`. One thread does it all.
+// files at `/`. Its event loops each run on a thread of their own; a room lives on one
+// loop, and a connection goes to its room's loop once its first message names the room.
 class RelayServer {
 public:
     // Listens at once; throws std::runtime_error saying why it cannot.
@@ -45,6 +48,8 @@ public:
 
     // Where it listens, with the real port: "127.0.0.1:7437", "[::]:7437".
     std::string address() const;
+    // Its event loops.
+    std::size_t threads() const;
     // Serves until SIGTERM or SIGINT, then says so to every connection and closes each
     // cleanly. SIGUSR1 prints the forwards' latency so far (with `latency`) and starts
     // it again. SIGUSR2 drains it: no new rooms, /health answers 503, and it ends once

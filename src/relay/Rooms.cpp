@@ -67,7 +67,7 @@ RoomSecrets secureSecrets(const std::string& key) {
     return {newRoomCode, newSeatToken, key.empty() ? nullptr : std::make_shared<const SeatSigner>(key)};
 }
 
-bool Rooms::Allowance::take(double amount, double rate, double burst, Seconds now) {
+bool Allowance::take(double amount, double rate, double burst, Seconds now) {
     left = std::min(burst, left + (now - at) * rate);
     at = now;
     if (left < amount) return false;
@@ -75,23 +75,28 @@ bool Rooms::Allowance::take(double amount, double rate, double burst, Seconds no
     return true;
 }
 
-Rooms::Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets, Log log)
-    : limits_(limits), outlet_(outlet), secrets_(std::move(secrets)), log_(std::move(log)) {}
+Rooms::Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets, Log log, std::shared_ptr<Tally> tally)
+    : limits_(limits),
+      outlet_(outlet),
+      secrets_(std::move(secrets)),
+      log_(std::move(log)),
+      tally_(tally ? std::move(tally) : std::make_shared<Tally>()) {}
 
 Rooms::~Rooms() = default;
 
 Admission Rooms::open(ConnectionId id, const std::string& address, Seconds now, bool capped) {
     now_ = now;
-    if (closing_ || connections_.size() >= limits_.connections || connections_.count(id) != 0) {
-        return Admission::RelayFull;
-    }
-    auto [at, fresh] = addresses_.try_emplace(address);
+    if (closing_ || connections_.count(id) != 0) return Admission::RelayFull;
+    const Lock lock(tally_->mutex);
+    if (tally_->connections >= limits_.connections) return Admission::RelayFull;
+    auto [at, fresh] = tally_->addresses.try_emplace(address);
     if (fresh) at->second.capped = capped;
     if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
-        if (fresh) addresses_.erase(at);
+        if (fresh) tally_->addresses.erase(at);
         return Admission::AddressFull;
     }
     ++at->second.connections;
+    ++tally_->connections;
     Connection& c = connections_[id];
     c.id = id;
     c.address = &*at;
@@ -107,9 +112,10 @@ Admission Rooms::readdress(ConnectionId id, const std::string& address, Seconds 
     if (found == connections_.end()) return Admission::RelayFull;
     Connection& c = found->second;
     if (c.state != Connection::State::Opening || c.address->first == address) return Admission::Admitted;
-    auto [at, fresh] = addresses_.try_emplace(address);
+    const Lock lock(tally_->mutex);
+    auto [at, fresh] = tally_->addresses.try_emplace(address);
     if (at->second.capped && at->second.connections >= limits_.connectionsPerAddress) {
-        if (fresh) addresses_.erase(at);
+        if (fresh) tally_->addresses.erase(at);
         return Admission::AddressFull;
     }
     ++at->second.connections;
@@ -129,10 +135,14 @@ bool Rooms::serving(ConnectionId id, bool answering, Seconds now) {
     if (at == connections_.end() || at->second.state != Connection::State::Opening) return true;
     Connection& c = at->second;
     c.opened = answering ? std::numeric_limits<Seconds>::infinity() : now;
-    if (!answering || !c.address->second.capped) return true;  // a trusted proxy's own
-    Allowance& requests = c.address->second.requests;
-    if (requests.left < 0) requests = {limits_.requestBurst, now};
-    if (requests.take(1, limits_.requestsPerSecond, limits_.requestBurst, now)) return true;
+    if (!answering) return true;
+    {
+        const Lock lock(tally_->mutex);
+        if (!c.address->second.capped) return true;  // a trusted proxy's own
+        Allowance& requests = c.address->second.requests;
+        if (requests.left < 0) requests = {limits_.requestBurst, now};
+        if (requests.take(1, limits_.requestsPerSecond, limits_.requestBurst, now)) return true;
+    }
     note(c.address->first + ": too many web requests");
     c.opened = now;
     return false;
@@ -200,7 +210,10 @@ void Rooms::opening(Connection& c, const online::RoomMessage& message, std::stri
         }
         // A code or a token, which may be a guess: an address that guessed wrong too often
         // waits for its answer, or has none.
-        const std::size_t wrong = guesses(c.address->second);
+        const std::size_t wrong = [&] {
+            const Lock lock(tally_->mutex);
+            return guesses(c.address->second);
+        }();
         if (wrong >= limits_.refusedGuesses) {
             note(c.address->first + ": refused after " + std::to_string(wrong) + " wrong codes");
             return gone(c, RoomGone::Why::Refused);
@@ -229,8 +242,8 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
         note(c.address->first + ": refused a room, the relay is draining");
         return gone(c, RoomGone::Why::Refused);
     }
-    if (rooms_.size() >= limits_.rooms) {
-        note(c.address->first + ": refused a room, " + std::to_string(rooms_.size()) + " are open");
+    if (const std::size_t open = roomsInAll(); open >= limits_.rooms) {
+        note(c.address->first + ": refused a room, " + std::to_string(open) + " are open");
         return gone(c, RoomGone::Why::Refused);
     }
     std::string code;
@@ -239,12 +252,23 @@ void Rooms::makeRoom(Connection& c, const online::MakeRoom& make) {
         if (rooms_.count(code) != 0) code.clear();
     }
     if (code.empty()) return gone(c, RoomGone::Why::Refused);
-    Address& from = c.address->second;
-    if (from.rooms >= limits_.roomsPerAddress) {
-        note(c.address->first + ": refused a room, it has " + std::to_string(from.rooms) + " open");
+    std::string refusal;
+    {  // again: another loop may have made one meanwhile
+        const Lock lock(tally_->mutex);
+        Address& from = c.address->second;
+        if (tally_->rooms >= limits_.rooms) {
+            refusal = std::to_string(tally_->rooms) + " are open";
+        } else if (from.rooms >= limits_.roomsPerAddress) {
+            refusal = "it has " + std::to_string(from.rooms) + " open";
+        } else {
+            ++from.rooms;
+            ++tally_->rooms;
+        }
+    }
+    if (!refusal.empty()) {
+        note(c.address->first + ": refused a room, " + refusal);
         return gone(c, RoomGone::Why::Refused);
     }
-    ++from.rooms;
     Room& room = rooms_[code];
     room.code = code;
     room.madeFrom = c.address->first;
@@ -388,12 +412,20 @@ void Rooms::unknownRoom(Connection& c, const online::Rejoin& back) {
 // code, its seed and nothing of its stream, which the maker sends again, as one that holds
 // more than its room does.
 void Rooms::restore(Connection& c, const online::Rejoin& back) {
-    Address& from = c.address->second;
-    if (rooms_.size() >= limits_.rooms || from.rooms >= limits_.roomsPerAddress) {
+    bool refused = false;
+    {
+        const Lock lock(tally_->mutex);
+        Address& from = c.address->second;
+        refused = tally_->rooms >= limits_.rooms || from.rooms >= limits_.roomsPerAddress;
+        if (!refused) {
+            ++from.rooms;
+            ++tally_->rooms;
+        }
+    }
+    if (refused) {
         note(c.address->first + ": refused room " + back.code + " back, too many are open");
         return gone(c, RoomGone::Why::Refused);
     }
-    ++from.rooms;
     Room& room = rooms_[back.code];
     room.code = back.code;
     room.madeFrom = c.address->first;
@@ -442,13 +474,24 @@ void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_vi
         for (const RecordedKey& run : polls->polls) {
             if (!run.key.empty()) cost += 2 * sizeof(RecordedKey) + (run.key.size() > 15 ? run.key.size() : 0);
         }
-        Address& from = addresses_.at(room.madeFrom);
-        if (streamBytes_ + cost > limits_.streamBytes || from.streamBytes + cost > limits_.streamBytesPerAddress) {
-            note(room.madeFrom + ": room " + room.code + " past the memory kept for games");
-            return violation(c, "more of the game than the relay keeps");
+        if (cost != 0) {
+            bool kept = false;
+            {
+                const Lock lock(tally_->mutex);
+                Address& from = tally_->addresses.at(room.madeFrom);
+                kept = tally_->streamBytes + cost <= limits_.streamBytes &&
+                       from.streamBytes + cost <= limits_.streamBytesPerAddress;
+                if (kept) {
+                    tally_->streamBytes += cost;
+                    from.streamBytes += cost;
+                }
+            }
+            if (!kept) {
+                note(room.madeFrom + ": room " + room.code + " past the memory kept for games");
+                return violation(c, "more of the game than the relay keeps");
+            }
         }
         streamBytes_ += cost;
-        from.streamBytes += cost;
         room.streamBytes += cost;
         for (const RecordedKey& run : polls->polls) room.stream.add(run);
         room.polls += added;
@@ -619,14 +662,22 @@ void Rooms::endRoom(Room& room, RoomGone::Why why) {
     }
     note("room " + room.code + " over: " + online::whyInWords(why));
     streamBytes_ -= room.streamBytes;
-    if (const auto from = addresses_.find(room.madeFrom); from != addresses_.end()) {
+    {
+        const Lock lock(tally_->mutex);
+        uncount(room);
+        forgetIfUnused(room.madeFrom);
+    }
+    const std::string code = room.code;
+    rooms_.erase(code);
+}
+
+void Rooms::uncount(const Room& room) {
+    tally_->streamBytes -= room.streamBytes;
+    --tally_->rooms;
+    if (const auto from = tally_->addresses.find(room.madeFrom); from != tally_->addresses.end()) {
         --from->second.rooms;
         from->second.streamBytes -= room.streamBytes;
     }
-    const std::string madeFrom = room.madeFrom;
-    const std::string code = room.code;
-    rooms_.erase(code);
-    forgetIfUnused(madeFrom);
 }
 
 std::size_t Rooms::guesses(Address& address) {
@@ -657,11 +708,15 @@ void Rooms::wrongGuess(Connection& c) {
 }
 
 void Rooms::countGuess(Connection& c) {
-    Address& address = c.address->second;
-    if (guesses(address) == 0) address.forgetting = now_;
-    ++address.guesses;
-    if (address.guesses >= limits_.freeGuesses) {
-        note(c.address->first + ": " + std::to_string(address.guesses) + " wrong room codes or seats");
+    std::size_t counted = 0;
+    {
+        const Lock lock(tally_->mutex);
+        Address& address = c.address->second;
+        if (guesses(address) == 0) address.forgetting = now_;
+        counted = ++address.guesses;
+    }
+    if (counted >= limits_.freeGuesses) {
+        note(c.address->first + ": " + std::to_string(counted) + " wrong room codes or seats");
     }
 }
 
@@ -674,8 +729,47 @@ void Rooms::closed(ConnectionId id, Seconds now) {
         c.state = Connection::State::Leaving;
         leaveSeat(c, "its connection closed");
     }
-    release(*c.address);
+    {
+        const Lock lock(tally_->mutex);
+        --tally_->connections;
+        release(*c.address);
+    }
     connections_.erase(at);
+}
+
+std::optional<Rooms::Handover> Rooms::handOver(ConnectionId id) {
+    const auto at = connections_.find(id);
+    if (at == connections_.end() || at->second.state != Connection::State::Opening) return std::nullopt;
+    const Connection& c = at->second;
+    Handover handover{c.address->first, c.opened, c.lastHeard, c.lastSent, c.messages, c.bytes};
+    connections_.erase(at);
+    return handover;
+}
+
+bool Rooms::adopt(ConnectionId id, const Handover& handover) {
+    const Lock lock(tally_->mutex);
+    // Counted there, and so still here.
+    auto [at, fresh] = tally_->addresses.try_emplace(handover.address);
+    if (fresh) ++at->second.connections;
+    if (closing_ || connections_.count(id) != 0) {
+        --tally_->connections;
+        release(*at);
+        return false;
+    }
+    Connection& c = connections_[id];
+    c.id = id;
+    c.address = &*at;
+    c.opened = handover.opened;
+    c.lastHeard = handover.lastHeard;
+    c.lastSent = handover.lastSent;
+    c.messages = handover.messages;
+    c.bytes = handover.bytes;
+    return true;
+}
+
+std::size_t Rooms::roomsInAll() const {
+    const Lock lock(tally_->mutex);
+    return tally_->rooms;
 }
 
 void Rooms::tick(Seconds now) {
@@ -697,6 +791,7 @@ void Rooms::tick(Seconds now) {
                     if (c.guessCounted) {
                         // It was right after all.
                         c.guessCounted = false;
+                        const Lock lock(tally_->mutex);
                         Address& address = c.address->second;
                         if (guesses(address) > 0) --address.guesses;
                     }
@@ -713,9 +808,10 @@ void Rooms::tick(Seconds now) {
         }
     }
     for (auto at = rooms_.begin(); at != rooms_.end();) review((at++)->second);  // erases only its room
-    for (auto at = addresses_.begin(); at != addresses_.end();) {
+    const Lock lock(tally_->mutex);
+    for (auto at = tally_->addresses.begin(); at != tally_->addresses.end();) {
         if (unused(at->second)) {
-            at = addresses_.erase(at);
+            at = tally_->addresses.erase(at);
         } else {
             ++at;
         }
@@ -731,12 +827,12 @@ void Rooms::closeAll() {
         c.room = nullptr;
         outlet_.close(id, Closing::GoingAway, online::whyInWords(RoomGone::Why::Closing));
     }
+    {
+        const Lock lock(tally_->mutex);
+        for (const auto& [code, room] : rooms_) uncount(room);
+    }
     rooms_.clear();
     streamBytes_ = 0;
-    for (auto& [name, address] : addresses_) {
-        address.rooms = 0;
-        address.streamBytes = 0;
-    }
 }
 
 bool Rooms::consistent() const {
@@ -772,7 +868,12 @@ bool Rooms::consistent() const {
     }
     if (seated != seats || connections_.size() > limits_.connections) return false;
     if (streamBytes != streamBytes_ || streamBytes_ > limits_.streamBytes) return false;
-    for (const auto& entry : addresses_) {
+    const Lock lock(tally_->mutex);
+    if (tally_->connections != connections_.size() || tally_->rooms != rooms_.size() ||
+        tally_->streamBytes != streamBytes_) {
+        return false;
+    }
+    for (const auto& entry : tally_->addresses) {
         const auto at = perAddress.find(&entry);
         const std::size_t counted = at == perAddress.end() ? 0 : at->second;
         if (counted != entry.second.connections || (entry.second.capped && counted > limits_.connectionsPerAddress)) {
@@ -797,9 +898,9 @@ bool Rooms::unused(Address& address) {
 }
 
 void Rooms::forgetIfUnused(const std::string& name) {
-    const auto at = addresses_.find(name);
-    if (at != addresses_.end() && unused(at->second)) {
-        addresses_.erase(at);
+    const auto at = tally_->addresses.find(name);
+    if (at != tally_->addresses.end() && unused(at->second)) {
+        tally_->addresses.erase(at);
     }
 }
 

@@ -14,6 +14,7 @@
 #include "stream/RecordingFormat.h"
 #include "relay/Limits.h"
 #include "relay/SeatSigner.h"
+#include "relay/Tally.h"
 #include "secrets/SeatToken.h"
 
 namespace tarven::relay {
@@ -24,7 +25,6 @@ namespace tarven::relay {
 // through its Outlet. Nothing a client says is trusted.
 using ConnectionId = std::uint64_t;  // 0 is no connection
 using Bytes = std::shared_ptr<const std::string>;
-using Seconds = double;  // a steady clock's, from any start
 
 // How a connection is closed, for the WebSocket close frame's code.
 enum class Closing {
@@ -60,7 +60,9 @@ enum class Admission { Admitted, AddressFull, RelayFull };
 class Rooms {
 public:
     using Log = std::function<void(const std::string&)>;
-    Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets = secureSecrets(), Log log = {});
+    // `tally`: what the limits count, shared with the relay's other loops' Rooms; none: its own.
+    Rooms(const Limits& limits, Outlet& outlet, RoomSecrets secrets = secureSecrets(), Log log = {},
+          std::shared_ptr<Tally> tally = nullptr);
     ~Rooms();
     Rooms(const Rooms&) = delete;
     Rooms& operator=(const Rooms&) = delete;
@@ -90,6 +92,22 @@ public:
     void tick(Seconds now);
     // The relay shuts down: RoomGone{Closing} to every connection, each closed.
     void closeAll();
+    // A connection that has not asked for a room yet, on its way to another loop's Rooms
+    // (where the room it asks for lives): it is gone from here, and still counted.
+    struct Handover {
+        std::string address;
+        Seconds opened = 0;
+        Seconds lastHeard = 0;
+        Seconds lastSent = 0;
+        Allowance messages;
+        Allowance bytes;
+    };
+    // None for a connection that has asked already, or is not known here.
+    std::optional<Handover> handOver(ConnectionId connection);
+    // The connection handed over, as it was there. False when this relay shuts down: it is
+    // not counted any more, and the caller closes it.
+    bool adopt(ConnectionId connection, const Handover& handover);
+
     // The relay drains: a maker is refused from now on; the rooms there are play on.
     void makeNoRooms() { makingNoRooms_ = true; }
 
@@ -98,29 +116,19 @@ public:
     void setServesPage(bool serves) { servesPage_ = serves; }
 
     std::size_t roomCount() const { return rooms_.size(); }
-    // What all kept streams take, as counted against the budget.
+    // Those of every Rooms that shares the tally.
+    std::size_t roomsInAll() const;
+    // What the kept streams of its rooms take, as counted against the budget.
     std::size_t streamBytes() const { return streamBytes_; }
     std::size_t connectionCount() const { return connections_.size(); }
-    // Every seat and every room agree with each other: for tests and the fuzzer.
+    // Every seat and every room agree with each other, and with the tally where it has that
+    // to itself: for tests and the fuzzer.
     bool consistent() const;
 
 private:
-    // A token bucket: `rate` a second, at most `burst` at once.
-    struct Allowance {
-        double left = 0;
-        Seconds at = 0;
-        bool take(double amount, double rate, double burst, Seconds now);
-    };
-    struct Address {
-        Allowance requests{-1, 0};  // web requests; below 0 until the first
-        std::size_t connections = 0;
-        std::size_t rooms = 0;         // made from here and not over
-        std::size_t streamBytes = 0;   // what their kept streams take
-        std::size_t guesses = 0;  // wrong ones, less those forgotten
-        Seconds forgetting = 0;   // since when the next is being forgotten
-        bool capped = true;       // held to connectionsPerAddress
-    };
-    using AddressEntry = std::pair<const std::string, Address>;  // a node of addresses_
+    using Address = AddressCounts;
+    using AddressEntry = std::pair<const std::string, Address>;  // a node of the tally's addresses
+    using Lock = std::lock_guard<std::mutex>;
     struct Room {
         std::string code;
         std::string madeFrom;  // the maker's address, which its room counts against
@@ -196,8 +204,11 @@ private:
     void leave(Connection& c);
     void review(Room& room);
     void endRoom(Room& room, online::RoomGone::Why why);
-    // A connection from it fewer; forgotten when nothing is left of it.
+    // A connection from it fewer; forgotten when nothing is left of it. These and the
+    // others that take an Address are called with the tally's lock held.
     void release(AddressEntry& address);
+    // Its counts off the tally: the room is over.
+    void uncount(const Room& room);
     std::size_t guesses(Address& address);
     void wrongGuess(Connection& c);
     void countGuess(Connection& c);
@@ -217,7 +228,7 @@ private:
     bool makingNoRooms_ = false;
     std::size_t streamBytes_ = 0;
     bool servesPage_ = false;
-    std::unordered_map<std::string, Address> addresses_;
+    std::shared_ptr<Tally> tally_;
     std::unordered_map<std::string, Room> rooms_;
     std::unordered_map<ConnectionId, Connection> connections_;
 };
