@@ -36,6 +36,10 @@ EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
 
 // Long enough to mean "until woken": the wake always comes first.
 constexpr double kUntilWokenMs = 60000.0;
+// A game that runs ahead without waiting (catching up with a room's stream) still gives
+// the browser its turn this often: the picture, the page's answers and the messages come
+// in meanwhile, rather than after the whole catch-up.
+constexpr double kMostBusySeconds = 0.05;
 // More rectangles than this waiting for the canvas are put as the whole picture.
 constexpr std::size_t kMostChanges = 800;
 // Beyond one buffer, the callbacks of an audio node on the page's own thread come late
@@ -104,14 +108,17 @@ void WebPage::wait(double until) {
     endIfAsked();
     if (clock_.hidden()) {
         while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
-    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
-        tarven_page_sleep(ms);
+    } else {
+        sleep((until - now()) * 1000.0);
     }
     endIfAsked();
 }
 
 void WebPage::sleep(double ms) {
-    if (ms > 0.0) tarven_page_sleep(ms);
+    // A wait that is over already gives the browser a turn only once the game was busy long.
+    if (ms <= 0.0 && pageSeconds() - turnGivenAt_ < kMostBusySeconds) return;
+    tarven_page_sleep(std::max(ms, 0.0));
+    turnGivenAt_ = pageSeconds();
 }
 
 void WebPage::news() { wake(); }

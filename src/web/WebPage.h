@@ -58,7 +58,8 @@ public:
     // hidden).
     void wait(double until);
     // Gives the browser control for `ms` at most: until the next news (a key, a message
-    // from the network). It ends no game.
+    // from the network). It ends no game. Zero (or less) gives it a short turn, if the game
+    // kept it from one for long.
     void sleep(double ms);
     // Ends the page's sleep, or the game's wait, once the browser's event that brought it
     // is over.
@@ -222,6 +223,7 @@ private:
     OverlayText overlayText_;
     OverlayPixels overlayPixels_{};
     bool overlayChanged_ = false;  // the picture is to be drawn again under the new overlay
+    double turnGivenAt_ = 0.0;  // page seconds: when the browser last had its turn
     int volume_ = 100;
     bool mute_ = false;
 
