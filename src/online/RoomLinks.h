@@ -79,6 +79,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool distrusted() const override;
     bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.
@@ -119,6 +120,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool distrusted() const override;
     bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.

@@ -173,6 +173,7 @@ void HostStage::waitForGuest() {
 void HostStage::takeIncoming() {
     link_.service(0);
     tellNotes(link_, log_);
+    if (link_.distrusted()) stop(link_.gone().value_or(""));
     if (const std::optional<std::uint64_t> holds = link_.takeReturn()) sendFrom(*holds);
     for (Message& message : link_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
@@ -344,6 +345,8 @@ void GuestStage::watchLink() {
 
 void GuestStage::takeIncoming() {
     tellNotes(link_, log_);
+    // What such a relay sent is no game to play out, however much of it came.
+    if (link_.distrusted()) stop(link_.gone().value_or(""));
     if (link_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;

@@ -36,6 +36,10 @@ EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
 
 // Long enough to mean "until woken": the wake always comes first.
 constexpr double kUntilWokenMs = 60000.0;
+// A game that runs ahead without waiting (catching up with a room's stream) still gives
+// the browser its turn this often: the picture, the page's answers and the messages come
+// in meanwhile, rather than after the whole catch-up.
+constexpr double kMostBusySeconds = 0.05;
 // More rectangles than this waiting for the canvas are put as the whole picture.
 constexpr std::size_t kMostChanges = 800;
 // Beyond one buffer, the callbacks of an audio node on the page's own thread come late
@@ -104,14 +108,17 @@ void WebPage::wait(double until) {
     endIfAsked();
     if (clock_.hidden()) {
         while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
-    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
-        tarven_page_sleep(ms);
+    } else {
+        sleep((until - now()) * 1000.0);
     }
     endIfAsked();
 }
 
 void WebPage::sleep(double ms) {
-    if (ms > 0.0) tarven_page_sleep(ms);
+    // A wait that is over already gives the browser a turn only once the game was busy long.
+    if (ms <= 0.0 && pageSeconds() - turnGivenAt_ < kMostBusySeconds) return;
+    tarven_page_sleep(std::max(ms, 0.0));
+    turnGivenAt_ = pageSeconds();
 }
 
 void WebPage::news() { wake(); }
@@ -136,84 +143,60 @@ double WebPage::hold() {
 }
 
 void WebPage::setReplayScrubber(ReplayScrubber* scrubber) {
-    scrubber_ = scrubber;
-    replayEscape_ = false;
+    overlay_.setScrubber(scrubber);
     showOverlay();
 }
 
-// Space, + and - (either keyboard's), the arrows, Page Up and Down, Home and End, as on the desktop.
 bool WebPage::replayKey(const BrowserKey& key) {
-    if (scrubber_ == nullptr || overlayOpen_ || offeringNewGame_) return false;
-    if (key.code == "Escape") replayEscape_ = true;
-    std::optional<ReplayKey> pressed;
-    if (key.code == "Space") pressed = ReplayKey::PauseResume;
-    if (key.key == "+" || key.code == "NumpadAdd" || key.code == "Equal") pressed = ReplayKey::Faster;
-    if (key.key == "-" || key.code == "NumpadSubtract" || key.code == "Minus") pressed = ReplayKey::Slower;
-    if (key.code == "ArrowRight") pressed = ReplayKey::NextShot;
-    if (key.code == "ArrowLeft") pressed = ReplayKey::PreviousShot;
-    if (key.code == "PageDown") pressed = ReplayKey::NextShop;
-    if (key.code == "PageUp") pressed = ReplayKey::PreviousShop;
-    if (key.code == "Home") pressed = ReplayKey::Start;
-    if (key.code == "End") pressed = ReplayKey::End;
-    if (!pressed) return false;
-    scrubber_->press(*pressed);
+    if (offeringNewGame_ || !overlay_.replayKey(replayKeyOf(key), key.code == "Escape")) return false;
     showOverlay();
     wake();
     return true;
 }
 
 void WebPage::setOverlayMenu(OverlayMenu* menu) {
-    if (menu != menu_ && overlayOpen_) closeOverlay();
-    menu_ = menu;
+    overlay_.setMenu(menu);
+    showOverlay();
 }
 
 bool WebPage::firstVisit() { return EM_ASM_INT({ return TarvenPage.firstVisit() ? 1 : 0; }) != 0; }
 
 void WebPage::showHint(const std::string& text, double seconds) {
-    if (hintHeard_) return;
-    hint_ = text;
-    hintEnds_ = now() + seconds;
-    showOverlay();
-}
-
-void WebPage::openOverlay() {
-    if (menu_ == nullptr || overlayOpen_) return;
-    menu_->opened();
-    overlayOpen_ = true;
-    hintHeard_ = true;
-    hint_.clear();
-    showOverlay();
+    if (overlay_.showHint(text, now() + seconds)) showOverlay();
 }
 
 void WebPage::closeOverlay() {
-    overlayOpen_ = false;
+    overlay_.close();
     showOverlay();
-    EM_ASM({ TarvenPage.hideKeys(); });
-    wake();
 }
 
 void WebPage::showOverlay() {
-    const bool menu = overlayOpen_ && menu_ != nullptr;
-    OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_, hint_);
-    if (!menu && scrubber_ != nullptr) {
-        // Drawn again only when its marker moves a pixel: not at every frame.
-        ReplayTimeline line = scrubber_->timeline();
-        line.at = std::round(line.at * kScreenWidth) / kScreenWidth;
-        text.timeline = line;
+    const bool menu = overlay_.isOpen();
+    if (keysShown_ && !menu) {
+        // Closed: the game goes on at once.
+        keysShown_ = false;
+        EM_ASM({ TarvenPage.hideKeys(); });
+        wake();
     }
+    OverlayText text = overlay_.text({volume_, mute_, pageIsFullscreen()}, now());
+    // Drawn again only when its marker moves a pixel: not at every frame.
+    if (text.timeline) text.timeline->at = std::round(text.timeline->at * kScreenWidth) / kScreenWidth;
     if (text == overlayText_) return;
     overlayText_ = text;
     overlayChanged_ = true;
-    if (!overlayText_.empty()) drawOverlay(overlayText_, overlay_);
+    if (!overlayText_.empty()) drawOverlay(overlayText_, overlayPixels_);
     draw();
-    if (menu) EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
+    if (menu) {
+        keysShown_ = true;
+        EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, overlay_.menu()->keysInWords().c_str());
+    }
 }
 
 void WebPage::showStatus(const StatusWords& words) {
     std::string title = words.state.empty() ? "Tarven" : "Tarven: " + words.state;
     if (!words.players.empty()) title += " — " + words.players;
     EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
-    notice_ = words.notice;
+    overlay_.setNotice(words.notice);
     showOverlay();
 }
 
@@ -223,15 +206,14 @@ void WebPage::setVolume(int volume, bool mute) {
     if (speaker_) speaker_->setLevel(speakerLevel(volume_, mute_));
 }
 
-void WebPage::carryOut(OverlayRequest request) {
-    switch (request) {
-        case OverlayRequest::None: break;
-        case OverlayRequest::Close: closeOverlay(); return;
+bool WebPage::carryOut(std::optional<OverlayRequest> request) {
+    if (!request) return false;
+    switch (*request) {
+        case OverlayRequest::None:
+        case OverlayRequest::Close: break;
+        // The game ends at its next wait.
         case OverlayRequest::Quit:
-        case OverlayRequest::EndGame:
-            endAsked_ = true;
-            closeOverlay();
-            return;
+        case OverlayRequest::EndGame: endAsked_ = true; break;
         // The desktop's steps of ten.
         case OverlayRequest::VolumeDown: setVolume(volume_ - 10, false); break;
         case OverlayRequest::VolumeUp: setVolume(volume_ + 10, false); break;
@@ -239,20 +221,7 @@ void WebPage::carryOut(OverlayRequest request) {
         case OverlayRequest::Fullscreen: EM_ASM({ TarvenPage.toggleFullscreen(); }); break;
     }
     showOverlay();
-}
-
-void WebPage::overlayKey(const BrowserKey& key) {
-    static constexpr std::array<std::pair<std::string_view, OverlayKey>, 11> kKeys{{
-        {"ArrowUp", OverlayKey::Up}, {"ArrowDown", OverlayKey::Down}, {"ArrowLeft", OverlayKey::Left},
-        {"ArrowRight", OverlayKey::Right}, {"Enter", OverlayKey::Enter}, {"NumpadEnter", OverlayKey::Enter},
-        {"Space", OverlayKey::Enter}, {"Tab", OverlayKey::NextPage}, {"Digit1", OverlayKey::Page1},
-        {"Digit2", OverlayKey::Page2}, {"Digit3", OverlayKey::Page3},
-    }};
-    if (key.code == "Escape") return carryOut(menu_->press(OverlayKey::Close));
-    if (key.code == "Digit4") return carryOut(menu_->press(OverlayKey::Page4));
-    for (const auto& [code, overlayKey] : kKeys) {
-        if (key.code == code) return carryOut(menu_->press(overlayKey));
-    }
+    return true;
 }
 
 void WebPage::wake() {
@@ -264,18 +233,15 @@ void WebPage::wake() {
 void WebPage::present(const Screen& screen) {
     shown_ = screen;  // kept to draw again on a canvas of a new size
     recent_.keep(screen, std::llround(now() * 100.0));
-    if (scrubber_ != nullptr) showOverlay();  // the timeline, where it moved
-    if (!hint_.empty() && now() >= hintEnds_) {
-        hint_.clear();
-        showOverlay();
-    }
+    const bool hintEnded = overlay_.hintEnded(now());
+    if (overlay_.scrubber() != nullptr || hintEnded) showOverlay();  // the timeline, where it moved
     if (!onCard_) {
         draw();
         return;
     }
     if (card_.show(screen)) EM_ASM({ TarvenPage.pictureChanged(); });
     // A panel over a game going on dims the picture as it changes.
-    if (overlayOpen_ && !holdsGame() && overlayText_.panel) {
+    if (overlay_.isOpen() && !holdsGame() && overlayText_.panel) {
         overlayChanged_ = true;
         drawOverCard();
     }
@@ -303,7 +269,7 @@ void WebPage::draw() {
     overlayChanged_ = false;
     const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
     if (!overlayText_.empty()) {
-        blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
+        blendOverlay(overlayPixels_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
     }
     if (drawn.empty()) return;  // the same picture again
     // Until the canvas takes them, the rectangles of several draws add up; past a few
@@ -339,7 +305,7 @@ void WebPage::drawOverCard() {
     } else {
         std::fill(canvasPixels_.begin(), canvasPixels_.end(), 0u);  // clear: the card's picture shows
     }
-    blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
+    blendOverlay(overlayPixels_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
     const auto address = static_cast<int>(reinterpret_cast<std::uintptr_t>(canvasPixels_.data()));
     EM_ASM({ TarvenPage.overlayPicture($0, $1, $2, $3, $4); }, area_.x, area_.y, area_.width, area_.height, address);
 }
@@ -464,14 +430,14 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         return true;
     }
     // F1 is the browser's help otherwise.
-    if (key.code == "F1" && menu_ != nullptr && !offeringNewGame_) {
+    if (key.code == "F1" && overlay_.menu() != nullptr && !offeringNewGame_) {
         if (!repeat) toggleOverlay();
         return true;
     }
-    if (overlayOpen_ && (holdsGame() || key.code == "Escape" || key.code == "Tab")) {
+    if (const std::optional<OverlayRequest> request = overlay_.key(overlayKeyOf(key))) {
         // In fullscreen the browser has taken Escape for itself as well.
         if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
-        overlayKey(key);
+        carryOut(request);
         return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
     }
     if (leaving_ && !repeat) {
@@ -503,7 +469,7 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
 }
 
 void WebPage::pressed(const std::string& pcKey) {
-    if (overlayOpen_ || pcKey.empty()) return;
+    if (holdsGame() || pcKey.empty()) return;
     if (offeringNewGame_) {
         newGameAsked_ = true;
     } else if (sink_) {
@@ -513,8 +479,9 @@ void WebPage::pressed(const std::string& pcKey) {
 }
 
 void WebPage::toggleOverlay() {
-    if (menu_ == nullptr || offeringNewGame_) return;
-    overlayOpen_ ? closeOverlay() : openOverlay();
+    if (offeringNewGame_) return;
+    overlay_.toggle();
+    showOverlay();
 }
 
 void WebPage::padButton(PadSlot slot, PadButton button, bool down) {
@@ -534,13 +501,9 @@ void WebPage::padTick() {
 
 void WebPage::padKeys() {
     for (const std::string& key : padKeys_) {
-        if (isPadStart(key)) {
-            toggleOverlay();
-        } else if (overlayOpen_) {
-            if (const std::optional<OverlayKey> menuKey = overlayKeyOfPad(key)) carryOut(menu_->press(*menuKey));
-        } else {
-            pressed(key);
-        }
+        // No overlay between games.
+        if (isPadStart(key) && offeringNewGame_) continue;
+        if (!carryOut(overlay_.padKey(key))) pressed(key);
     }
     padKeys_.clear();
 }
@@ -550,26 +513,19 @@ void WebPage::showControls(const std::string& text) {
 }
 
 void WebPage::clicked(int x, int y) {
-    if (overlayOpen_) {
-        carryOut(menu_->click(overlayRowAt(area_, x, y)));
+    if (offeringNewGame_ && !overlay_.isOpen()) {
+        newGameAsked_ = true;
+        wake();
         return;
     }
-    if (scrubber_ != nullptr && !offeringNewGame_) {
-        if (const std::optional<double> at = timelineFractionAt(area_, x, y)) {
-            scrubber_->jumpToFraction(*at);
-            showOverlay();
-            wake();
-        }
-        return;
-    }
-    if (!offeringNewGame_) return;
-    newGameAsked_ = true;
-    wake();
+    // A point of a replay's timeline: the replay goes there at once.
+    const bool onTimeline = !overlay_.isOpen();
+    if (carryOut(overlay_.click(area_, x, y)) && onTimeline) wake();
 }
 
 void WebPage::pointerMoved(int x, int y) {
-    if (!overlayOpen_) return;
-    menu_->hover(overlayRowAt(area_, x, y));
+    if (!overlay_.isOpen()) return;
+    overlay_.pointerMoved(area_, x, y, {volume_, mute_, pageIsFullscreen()});
     showOverlay();
 }
 

@@ -10,7 +10,7 @@
 #include "gif/RecentScreens.h"
 #include "menu/GameStatus.h"
 #include "stream/RoomMessages.h"
-#include "platform/Overlay.h"
+#include "platform/MachineOverlay.h"
 #include "platform/PadInput.h"
 #include "platform/PresentLayout.h"
 #include "platform/ReplayScrub.h"
@@ -58,7 +58,8 @@ public:
     // hidden).
     void wait(double until);
     // Gives the browser control for `ms` at most: until the next news (a key, a message
-    // from the network). It ends no game.
+    // from the network). It ends no game. Zero (or less) gives it a short turn, if the game
+    // kept it from one for long.
     void sleep(double ms);
     // Ends the page's sleep, or the game's wait, once the browser's event that brought it
     // is over.
@@ -73,14 +74,14 @@ public:
     // The replay the keys and the timeline scrub while one plays; none: no replay.
     void setReplayScrubber(ReplayScrubber* scrubber);
     // A replay paused: the game is held in its wait, as by the overlay.
-    bool replayHeld() const { return scrubber_ != nullptr && scrubber_->holding() && !replayEscape_; }
+    bool replayHeld() const { return overlay_.replayHeld(); }
     // What F1 opens; none: F1 does nothing. Another one closes the overlay open.
     void setOverlayMenu(OverlayMenu* menu);
     // What the player must know of the game on screen: in the page's title, and its notice
     // over the picture, never in it.
     void showStatus(const StatusWords& words);
     // The overlay is open over a game it holds (the menu; not a network game's keys).
-    bool holdsGame() const { return overlayOpen_ && menu_ != nullptr && menu_->holdsGame(); }
+    bool holdsGame() const { return overlay_.holdsGame(); }
     // Holds the game while the overlay holds it and returns the game seconds it was held;
     // ends the game (ProgramExit) when the menu chose to.
     double hold();
@@ -191,10 +192,9 @@ private:
     // the held picture, drawn whole by the CPU while it is open; a notice alone, on a
     // canvas clear elsewhere, over the picture going on beneath; taken away when none is left.
     void drawOverCard();
-    void openOverlay();
     void closeOverlay();
-    void overlayKey(const BrowserKey& key);
-    void carryOut(OverlayRequest request);
+    // What the overlay asked of the page; false for none (the event was the game's).
+    bool carryOut(std::optional<OverlayRequest> request);
     // Shows what the overlay holds now (the menu while it is open, else the notice) on the
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
@@ -217,18 +217,13 @@ private:
     Question leaveQuestion_;
     std::function<void()> leaving_;  // what the game asked for does, while that is asked
 
-    OverlayMenu* menu_ = nullptr;
-    ReplayScrubber* scrubber_ = nullptr;
-    bool replayEscape_ = false;
     bool replayKey(const BrowserKey& key);
-    bool overlayOpen_ = false;
+    MachineOverlay overlay_;
+    bool keysShown_ = false;  // the open menu's keys, in the page's text
     OverlayText overlayText_;
-    OverlayPixels overlay_{};
+    OverlayPixels overlayPixels_{};
     bool overlayChanged_ = false;  // the picture is to be drawn again under the new overlay
-    std::string notice_;
-    std::string hint_;
-    double hintEnds_ = 0.0;
-    bool hintHeard_ = false;  // F1 was pressed: no hint is needed
+    double turnGivenAt_ = 0.0;  // page seconds: when the browser last had its turn
     int volume_ = 100;
     bool mute_ = false;
 
