@@ -3,6 +3,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -13,6 +14,11 @@
 namespace tarven {
 
 namespace {
+
+// A game that runs ahead without waiting (catching up with a room's stream) still gives
+// the browser its turn this often: the picture, the page's answers and the messages come
+// in meanwhile, rather than after the whole catch-up.
+constexpr double kMostBusySeconds = 0.05;
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const BrowserKey key{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
@@ -76,14 +82,17 @@ void WebPage::wait(double until) {
     endIfAsked();
     if (clock_.hidden()) {
         while (clock_.hidden() && !games_.gameAsked()) pageSleep(kUntilWokenMs);
-    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
-        pageSleep(ms);
+    } else {
+        sleep((until - now()) * 1000.0);
     }
     endIfAsked();
 }
 
 void WebPage::sleep(double ms) {
-    if (ms > 0.0) pageSleep(ms);
+    // A wait that is over already gives the browser a turn only once the game was busy long.
+    if (ms <= 0.0 && pageSeconds() - turnGivenAt_ < kMostBusySeconds) return;
+    pageSleep(std::max(ms, 0.0));
+    turnGivenAt_ = pageSeconds();
 }
 
 void WebPage::news() { wakePage(); }

@@ -59,7 +59,8 @@ public:
     // hidden).
     void wait(double until);
     // Gives the browser control for `ms` at most: until the next news (a key, a message
-    // from the network). It ends no game.
+    // from the network). It ends no game. Zero (or less) gives it a short turn, if the game
+    // kept it from one for long.
     void sleep(double ms);
     // Ends the page's sleep, or the game's wait, once the browser's event that brought it
     // is over.
@@ -174,6 +175,7 @@ private:
     MachineOverlay overlay_;
     bool keysShown_ = false;  // the open menu's keys, in the page's text
     CanvasPresenter canvas_;
+    double turnGivenAt_ = 0.0;  // page seconds: when the browser last had its turn
     RecentScreens recent_;
     PageSpeaker speaker_;
     PagePads pads_;
