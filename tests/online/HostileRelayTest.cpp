@@ -160,7 +160,7 @@ TEST(HostileRelay, AStreamOrKeysFasterThanAGameMakesThemLeaveTheRoomWithWhatWait
         ASSERT_TRUE(gone) << "the machine went on believing the relay";
         EXPECT_NE(gone->find(c.says), std::string::npos) << *gone;
         EXPECT_TRUE(printable(*gone));
-        EXPECT_TRUE(distrusted || !error.empty());
+        EXPECT_TRUE(distrusted || !error.words.empty());
         EXPECT_LE(most, 10000u);
     }
 }
