@@ -763,9 +763,7 @@ Loop* RelayServer::Impl::loopAsked(std::string_view message) {
 }
 
 void RelayServer::Impl::accept() {
-    // Each new connection goes to the loop with the fewest; the rooms it makes stay there.
-    Loop& target = leastLoaded();
-    acceptor->async_accept(target.io, [this, &target](beast::error_code error, Socket socket) {
+    acceptor->async_accept([this](beast::error_code error, Socket socket) {
         if (stopping) return;
         if (error) {
             if (error == asio::error::operation_aborted) return;
@@ -776,9 +774,31 @@ void RelayServer::Impl::accept() {
             });
             return;
         }
-        ++target.load;
         accept();
-        asio::post(target.io, [&target, socket = std::move(socket)]() mutable { target.admit(std::move(socket)); });
+        // Each new connection goes to the loop with the fewest; the rooms it makes stay there.
+        Loop& target = leastLoaded();
+        ++target.load;
+        if (&target == loops.front().get()) return target.admit(std::move(socket));
+        // Only its own thread touches a loop's sockets (Asio does not lock them): the
+        // socket is let go of here and taken up there.
+        beast::error_code released;
+        const tcp protocol = socket.local_endpoint(released).protocol();
+        const int descriptor = released ? -1 : socket.release(released);
+        if (released) {
+            --target.load;
+            return;
+        }
+        asio::post(target.io, [&target, descriptor, protocol] {
+            Socket taken(target.io);
+            beast::error_code assigned;
+            taken.assign(protocol, descriptor, assigned);
+            if (assigned) {
+                ::close(descriptor);
+                --target.load;
+                return;
+            }
+            target.admit(std::move(taken));
+        });
     });
 }
 
