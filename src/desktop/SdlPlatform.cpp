@@ -41,69 +41,33 @@ void SdlPlatform::waitForInput(double until) {
     if (stopRequested()) quit(0);
     if (videoStarted_) pump_.waitForInput(until);
     if (stopRequested()) quit(0);
-    if (held()) holdGame();
+    if (overlay_.held()) holdGame();
 }
 
-bool SdlPlatform::held() const {
-    return (overlayOpen_ && menu_->holdsGame()) || (scrubber_ && scrubber_->holding() && !replayEscape_);
-}
-
-void SdlPlatform::setReplayScrubber(ReplayScrubber* scrubber) {
-    scrubber_ = scrubber;
-    replayEscape_ = false;
-}
-
-bool SdlPlatform::replayKey(const SDL_Keysym& key) {
-    if (scrubber_ == nullptr) return false;
-    if (key.sym == SDLK_ESCAPE) replayEscape_ = true;
-    const std::optional<ReplayKey> pressed = replayKeyOf(key);
-    if (!pressed) return false;
-    scrubber_->press(*pressed);
-    overlayChanged_ = true;
-    return true;
-}
-
-bool SdlPlatform::replayClick(const SDL_Event& event) {
-    if (scrubber_ == nullptr || overlayOpen_ || event.type != SDL_MOUSEBUTTONDOWN || event.button.button != SDL_BUTTON_LEFT) {
-        return false;
-    }
-    const std::optional<double> at = timelineFractionAt(window_.pictureInWindow(), event.button.x, event.button.y);
-    if (!at) return false;
-    scrubber_->jumpToFraction(*at);
-    overlayChanged_ = true;
-    return true;
-}
+void SdlPlatform::setReplayScrubber(ReplayScrubber* scrubber) { overlay_.setScrubber(scrubber); }
 
 void SdlPlatform::present(const Screen& screen) {
     afterFrame();
     const double t = now();
-    window_.setOverlay(overlayText(t));
+    window_.setOverlay(overlay_.text(machineState(), t));
     if (window_.present(screen, t)) pump_.framePresented();
 }
 
-OverlayText SdlPlatform::overlayText(double t) const {
-    if (overlayOpen_ && menu_ != nullptr) {
-        return menu_->text({setup_.volume, setup_.mute, setup_.fullscreen});
-    }
-    OverlayText text = overlayLines(notice_, t < hintEnds_ ? hint_ : std::string());
-    if (scrubber_ != nullptr) text.timeline = scrubber_->timeline();
-    return text;
-}
+MachineState SdlPlatform::machineState() const { return {setup_.volume, setup_.mute, setup_.fullscreen}; }
 
 void SdlPlatform::showHint(const std::string& text, double seconds) {
     const double t = now();
-    hint_ = text;
-    hintEnds_ = t + seconds;
+    if (!overlay_.showHint(text, t + seconds)) return;
+    hintTitleEnds_ = t + seconds;
     titles_.notice(text, t, seconds);
     window_.setTitle(titles_.title(t));
 }
 
 void SdlPlatform::holdGame() {
     const double start = now();
-    overlayChanged_ = true;  // the picture the game stands at, shown at once
-    while (held()) {
-        if (overlayChanged_) {
-            overlayChanged_ = false;
+    overlay_.markChanged();  // the picture the game stands at, shown at once
+    while (overlay_.held()) {
+        if (overlay_.takeChanged()) {
             present(screen());
         }
         pump_.waitForInput(now() + frameInterval());
@@ -117,30 +81,17 @@ void SdlPlatform::holdGame() {
     resumeAfterHold(now() - start);
 }
 
-void SdlPlatform::openOverlay() {
-    if (menu_ == nullptr || overlayOpen_) return;
-    menu_->opened();
-    // The hint has been heard.
-    if (hintEnds_ > now()) titles_.endNotice();
-    hintEnds_ = 0.0;
-    overlayOpen_ = true;
-    overlayChanged_ = true;
-}
-
-void SdlPlatform::closeOverlay() {
-    overlayOpen_ = false;
-    overlayChanged_ = true;
-}
-
-void SdlPlatform::carryOut(OverlayRequest request) {
-    overlayChanged_ = true;
-    switch (request) {
-        case OverlayRequest::None: break;
-        case OverlayRequest::Close: closeOverlay(); break;
+bool SdlPlatform::carryOut(std::optional<OverlayRequest> request) {
+    // The hint has been heard once the overlay opened: its line leaves the title too.
+    if (overlay_.isOpen() && hintTitleEnds_ > now()) titles_.endNotice();
+    if (overlay_.isOpen()) hintTitleEnds_ = 0.0;
+    if (!request) return false;
+    switch (*request) {
+        case OverlayRequest::None:
+        case OverlayRequest::Close: break;
         case OverlayRequest::Quit: quit(0);
         case OverlayRequest::EndGame:
             // The window stays open for the game the menu chose.
-            overlayOpen_ = false;
             clearKeys();
             if (listener_ != nullptr) listener_->tick(now(), false);
             throw ProgramExit{0};
@@ -149,41 +100,21 @@ void SdlPlatform::carryOut(OverlayRequest request) {
         case OverlayRequest::Mute: soundKey(MachineKey::Mute); break;
         case OverlayRequest::Fullscreen: toggleFullscreen(); break;
     }
+    return true;
 }
 
-bool SdlPlatform::overlayKey(const SDL_Keysym& key) {
-    if (!overlayOpen_) return false;
-    const std::optional<OverlayKey> pressed = overlayKeyOf(key);
-    // Over a game that goes on, the game's keys are its own.
-    if (!menu_->holdsGame() && (!pressed || !takenOverRunningGame(*pressed))) return false;
-    if (pressed) carryOut(menu_->press(*pressed));
-    return true;  // no key reaches the game meanwhile
-}
+bool SdlPlatform::overlayKey(const SDL_Keysym& key) { return carryOut(overlay_.key(overlayKeyOf(key))); }
 
 void SdlPlatform::overlayPadKey(const std::string& key) {
-    if (isPadStart(key) && menu_ != nullptr) {
-        overlayOpen_ ? closeOverlay() : openOverlay();
-        return;
-    }
-    const std::optional<OverlayKey> pressed = overlayKeyOfPad(key);
-    const bool overlays = overlayOpen_ && pressed && (menu_->holdsGame() || takenOverRunningGame(*pressed));
-    if (overlays) {
-        carryOut(menu_->press(*pressed));
-    } else if (!overlayOpen_ || !menu_->holdsGame()) {
-        keyPressed(key);
-    }
+    if (!carryOut(overlay_.padKey(key))) keyPressed(key);
 }
 
 void SdlPlatform::overlayEvent(const SDL_Event& event) {
-    if (!overlayOpen_) return;
     const PixelRect area = window_.pictureInWindow();
     if (event.type == SDL_MOUSEMOTION) {
-        // Drawn again only when the pointer moved to another item.
-        const OverlayText before = overlayText(now());
-        menu_->hover(overlayRowAt(area, event.motion.x, event.motion.y));
-        if (overlayText(now()) != before) overlayChanged_ = true;
+        overlay_.pointerMoved(area, event.motion.x, event.motion.y, machineState());
     } else if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button == SDL_BUTTON_LEFT) {
-        carryOut(menu_->click(overlayRowAt(area, event.button.x, event.button.y)));
+        carryOut(overlay_.click(area, event.button.x, event.button.y));
     }
 }
 
@@ -197,7 +128,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
             quit(0);
         case SDL_KEYDOWN:
             if (machineKey(event.key.keysym, event.key.repeat != 0) || overlayKey(event.key.keysym) ||
-                replayKey(event.key.keysym)) {
+                overlay_.replayKey(replayKeyOf(event.key.keysym), event.key.keysym.sym == SDLK_ESCAPE)) {
                 // not the game's
             } else if (const std::string key = pcKey(event.key.keysym); !key.empty()) {
                 keyPressed(key);
@@ -205,7 +136,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
             break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) quit(0);
-            overlayChanged_ = true;
+            overlay_.markChanged();
             if (const std::optional<PixelSize> size = window_.handle(event.window, now())) {
                 setup_.windowSize = *size;
                 tell(SetupChange::WindowSize);
@@ -213,7 +144,7 @@ void SdlPlatform::handle(const SDL_Event& event) {
             break;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
-            if (!replayClick(event)) overlayEvent(event);
+            overlayEvent(event);
             break;
         case SDL_RENDER_DEVICE_RESET:
             if (!window_.remakeTextures()) fail("cannot make the picture texture again (SDL_CreateTexture)");
@@ -229,7 +160,8 @@ bool SdlPlatform::machineKey(const SDL_Keysym& pressed, bool repeat) {
     if (repeat && !repeatsWhenHeld(*key)) return true;
     switch (*key) {
         case MachineKey::Overlay:
-            overlayOpen_ ? closeOverlay() : openOverlay();
+            overlay_.toggle();
+            carryOut(OverlayRequest::None);
             break;
         case MachineKey::Fullscreen: toggleFullscreen(); break;
         case MachineKey::Screenshot:
@@ -239,7 +171,7 @@ bool SdlPlatform::machineKey(const SDL_Keysym& pressed, bool repeat) {
         case MachineKey::VolumeDown:
         case MachineKey::VolumeUp: soundKey(*key); break;
     }
-    overlayChanged_ = true;
+    overlay_.markChanged();
     return true;
 }
 
@@ -279,7 +211,7 @@ void SdlPlatform::showPlayers(const std::string& text) {
     window_.setTitle(titles_.title(now()));
 }
 
-void SdlPlatform::showNotice(const std::string& text) { notice_ = text; }
+void SdlPlatform::showNotice(const std::string& text) { overlay_.setNotice(text); }
 
 void SdlPlatform::showNoticeAfterGame(double seconds) {
     if (!window_.isOpen()) return;

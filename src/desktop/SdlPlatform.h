@@ -4,7 +4,7 @@
 
 #include "platform/FramebufferPlatform.h"
 #include "platform/LogLine.h"
-#include "platform/Overlay.h"
+#include "platform/MachineOverlay.h"
 #include "platform/ProgramExit.h"
 #include "desktop/EventPump.h"
 #include "desktop/MachineKeys.h"
@@ -51,7 +51,7 @@ public:
     // The replay the keys and the timeline scrub while one plays; none: no replay.
     void setReplayScrubber(ReplayScrubber* scrubber);
     // What F1 opens; none: F1 does nothing.
-    void setOverlayMenu(OverlayMenu* menu) { menu_ = menu; }
+    void setOverlayMenu(OverlayMenu* menu) { overlay_.setMenu(menu); }
     // Where a window that cannot open and a screenshot that failed are told, for main.
     void logTo(LogLine log) { log_ = std::move(log); }
     // A line at the bottom of the picture and in the title, for its first `seconds`.
@@ -83,23 +83,18 @@ private:
     void notice(const std::string& text);
     // The notices, screenshots and settings' timings, after every frame.
     void afterFrame();
-    void openOverlay();
-    void closeOverlay();
     // While the overlay is open, or a replay is paused: takes in events, showing the
     // overlay (the timeline) as it changes.
     void holdGame();
-    bool held() const;
-    // A replay's key or a click on its timeline; true for those it took.
-    bool replayKey(const SDL_Keysym& key);
-    bool replayClick(const SDL_Event& event);
     // The overlay's keys, pointer and pad buttons; true for those it took.
     bool overlayKey(const SDL_Keysym& key);
     void overlayPadKey(const std::string& key);
     void overlayEvent(const SDL_Event& event);
-    void carryOut(OverlayRequest request);
+    // What the overlay asked of the window; false for none (the event was the game's).
+    bool carryOut(std::optional<OverlayRequest> request);
     void soundKey(MachineKey key);
     void toggleFullscreen();
-    OverlayText overlayText(double now) const;
+    MachineState machineState() const;
 
     SdlWindow window_;
     EventPump pump_;
@@ -111,15 +106,9 @@ private:
     SetupListener* listener_;
     TitleNotices titles_;
     bool videoStarted_ = false;
-    OverlayMenu* menu_ = nullptr;
+    MachineOverlay overlay_;
+    double hintTitleEnds_ = 0.0;  // the hint's line in the title, until F1 ends it
     LogLine log_;
-    ReplayScrubber* scrubber_ = nullptr;
-    bool replayEscape_ = false;  // pressed during a pause: the hold lets the replay end
-    bool overlayOpen_ = false;
-    bool overlayChanged_ = false;
-    std::string hint_;
-    double hintEnds_ = 0.0;
-    std::string notice_;
 };
 
 }  // namespace tarven

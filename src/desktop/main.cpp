@@ -257,20 +257,8 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status, tarven::MenuOverlay& menu) {
-    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
-    control.onWords([&status](const std::string& words) { status.showReplay(words); });
-    status.showReplay(control.words());
-    window.setReplayScrubber(&control);
-    menu.setReplay(true);
-    struct Done {
-        tarven::SdlPlatform& window;
-        tarven::MenuOverlay& menu;
-        ~Done() {
-            window.setReplayScrubber(nullptr);
-            menu.setReplay(false);
-        }
-    } done{window, menu};
-    return control.play(true, observer).status;
+    const auto scrubbedBy = [&window](tarven::ReplayScrubber* scrubber) { window.setReplayScrubber(scrubber); };
+    return tarven::watchReplay(replay, window, scrubbedBy, status, menu, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the

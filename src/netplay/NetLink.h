@@ -30,11 +30,14 @@ public:
     // How long nothing has come from the other machine: since the last sign of it, or since
     // the connection was lost.
     virtual double quietSeconds() const = 0;
-    // The game cannot go on over this link, ever (the room it was played in is gone): why,
-    // in a line for the player.
     // The far end (a relay) is out of reach for now, and tried again meanwhile.
     virtual bool relayUnreachable() const { return false; }
+    // The game cannot go on over this link, ever (the room it was played in is gone): why,
+    // in a line for the player.
     virtual std::optional<std::string> gone() const { return std::nullopt; }
+    // It is gone because the far end said what no honest one says: what came over it is
+    // not played out, the game stops at once.
+    virtual bool distrusted() const { return false; }
     // It is gone because the other player left on purpose: this game ends as a finished one.
     virtual bool otherLeft() const { return false; }
     // Who the other machine is, for the player: an address, or a room.

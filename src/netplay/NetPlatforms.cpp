@@ -182,6 +182,7 @@ void HostPlatform::waitForGuest() {
 void HostPlatform::takeIncoming() {
     session_.service(0);
     tellNotes(session_, log_);
+    if (session_.distrusted()) stop(session_.gone().value_or(""));
     if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
     for (Message& message : session_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
@@ -362,6 +363,8 @@ void GuestPlatform::watchLink() {
 
 void GuestPlatform::takeIncoming() {
     tellNotes(session_, log_);
+    // What such a relay sent is no game to play out, however much of it came.
+    if (session_.distrusted()) stop(session_.gone().value_or(""));
     if (session_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;

@@ -108,6 +108,7 @@ bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::
 void RoomConnection::distrust(const std::string& why) {
     if (gone_) return;
     gone_ = why + ": left the room";
+    distrusted_ = true;
     if (channel_) channel_->close();
 }
 

@@ -41,6 +41,8 @@ public:
     bool connected() const { return linkUp() && otherPresent_; }
     double quietSeconds() const;
     const std::optional<std::string>& gone() const { return gone_; }
+    // Gone because the relay said what no honest relay says.
+    bool distrusted() const { return distrusted_; }
     // The relay is out of reach for now (it restarts, a proxy in front answers for it, the
     // network is down): it is tried again every second until the grace is over.
     bool relayUnreachable() const { return unreachable_ && !linkUp(); }
@@ -96,6 +98,7 @@ private:
     double firstSeatedAt_ = 0.0;
     std::optional<std::string> gone_;
     bool otherLeft_ = false;
+    bool distrusted_ = false;
     bool servesPage_ = false;
     std::deque<net::Message> early_;  // network play's messages that came before the game looked
     double heardAt_ = 0.0;

@@ -92,6 +92,7 @@ bool RoomHostLink::connected() const { return connection_->connected(); }
 bool RoomHostLink::lost() const { return false; }  // the link connects again by itself
 double RoomHostLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomHostLink::gone() const { return connection_->gone(); }
+bool RoomHostLink::distrusted() const { return connection_->distrusted(); }
 bool RoomHostLink::relayUnreachable() const { return connection_->relayUnreachable(); }
 bool RoomHostLink::otherLeft() const { return connection_->otherLeft(); }
 bool RoomHostLink::servesPage() const { return connection_->servesPage(); }
@@ -134,6 +135,7 @@ bool RoomGuestLink::connected() const { return connection_->connected(); }
 bool RoomGuestLink::lost() const { return false; }  // the link connects again by itself
 double RoomGuestLink::quietSeconds() const { return connection_->quietSeconds(); }
 std::optional<std::string> RoomGuestLink::gone() const { return connection_->gone(); }
+bool RoomGuestLink::distrusted() const { return connection_->distrusted(); }
 bool RoomGuestLink::relayUnreachable() const { return connection_->relayUnreachable(); }
 bool RoomGuestLink::otherLeft() const { return connection_->otherLeft(); }
 bool RoomGuestLink::servesPage() const { return connection_->servesPage(); }

@@ -72,6 +72,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool distrusted() const override;
     bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.
@@ -112,6 +113,7 @@ public:
     bool lost() const override;
     double quietSeconds() const override;
     std::optional<std::string> gone() const override;
+    bool distrusted() const override;
     bool relayUnreachable() const override;
     bool otherLeft() const override;
     // The relay serves the game's page at its own address: the room's link is there.

@@ -51,6 +51,8 @@ struct Limits {
     // run this far ahead of the time its room has lived, and no further.
     double pollsPerSecond = 1000;
     double pollsAheadSeconds = 10;
+    // A room brought back after a restart lived as long as its maker's game took, up to this.
+    double longestGameSeconds = 6 * 3600.0;
     // The guest's keys kept for a maker that is away, to be handed over when it is back.
     std::size_t keysHeld = 64;
     // And all those that came while it was away, up to this many: minutes of a person's keys.

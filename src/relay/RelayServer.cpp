@@ -213,7 +213,7 @@ void async_teardown(beast::role_type role, HandedSocket& socket, Handler&& handl
 
 }  // namespace
 
-class Session;
+class Connection;
 struct Loop;
 
 // What all the loops share: the listening socket and the signals (on the first loop), the
@@ -272,7 +272,7 @@ struct Loop : Outlet {
     void finished(ConnectionId id);
     // Gone from here without an end: handed over to another loop.
     void forgotten(ConnectionId id);
-    Session* find(ConnectionId id);
+    Connection* find(ConnectionId id);
     void addLatency(double seconds);
 
     void send(ConnectionId to, const Bytes& message) override;
@@ -287,7 +287,7 @@ struct Loop : Outlet {
     Rooms rooms;
     Timer ticker{io.get_executor()};
     Timer deadline{io.get_executor()};
-    std::unordered_map<ConnectionId, std::shared_ptr<Session>> sessions;
+    std::unordered_map<ConnectionId, std::shared_ptr<Connection>> connections;
     // Its connections and those on their way here: where a new one goes.
     std::atomic<std::size_t> load{0};
     std::mutex latencyLock;  // and the printing of it
@@ -299,13 +299,13 @@ struct Loop : Outlet {
 };
 
 // One connection: a web request or two, then perhaps the rooms' WebSocket.
-class Session : public std::enable_shared_from_this<Session> {
+class Connection : public std::enable_shared_from_this<Connection> {
 public:
     using Request = http::request<http::empty_body>;
 
     // `proxy`: the trusted proxy it comes from, if it does; each of its requests names
     // the client it is for.
-    Session(Loop& loop, ConnectionId id, Socket socket, std::optional<IpAddress> proxy)
+    Connection(Loop& loop, ConnectionId id, Socket socket, std::optional<IpAddress> proxy)
         : loop_(loop), server_(loop.server), id_(id), socket_(std::move(socket)), proxy_(proxy) {}
 
     void start() { readRequest(); }
@@ -826,9 +826,9 @@ void Loop::admit(Socket socket) {
         server.refused(admission, key);
         return;
     }
-    auto session = std::make_shared<Session>(*this, id, std::move(socket), proxied ? std::optional(from) : std::nullopt);
-    sessions.emplace(id, session);
-    session->start();
+    auto connection = std::make_shared<Connection>(*this, id, std::move(socket), proxied ? std::optional(from) : std::nullopt);
+    connections.emplace(id, connection);
+    connection->start();
 }
 
 void Loop::handedOver(ConnectionId id, const Rooms::Handover& handover, int descriptor, tcp protocol,
@@ -849,9 +849,9 @@ void Loop::handedOver(ConnectionId id, const Rooms::Handover& handover, int desc
             --load;
             return;
         }
-        auto session = std::make_shared<Session>(*this, id, std::move(socket), std::nullopt);
-        sessions.emplace(id, session);
-        session->startHandedOver(std::move(request), std::move(read));
+        auto connection = std::make_shared<Connection>(*this, id, std::move(socket), std::nullopt);
+        connections.emplace(id, connection);
+        connection->startHandedOver(std::move(request), std::move(read));
     });
 }
 
@@ -887,11 +887,11 @@ void Loop::tickLater() {
 
 void Loop::sweep(Seconds now) {
     lastSweep = now;
-    // A sweep may end sessions, which leave the map.
-    std::vector<std::shared_ptr<Session>> all;
-    all.reserve(sessions.size());
-    for (auto& [id, session] : sessions) all.push_back(session);
-    for (const auto& session : all) session->sweep(now);
+    // A sweep may end connections, which leave the map.
+    std::vector<std::shared_ptr<Connection>> all;
+    all.reserve(connections.size());
+    for (auto& [id, connection] : connections) all.push_back(connection);
+    for (const auto& connection : all) connection->sweep(now);
 }
 
 void RelayServer::Impl::waitForSignals() {
@@ -942,7 +942,7 @@ void Loop::shutDown() {
     stopping = true;
     ticker.cancel();
     rooms.closeAll();
-    if (sessions.empty()) return ended();
+    if (connections.empty()) return ended();
     // What does not close cleanly soon is cut off: a relay that is told to go goes.
     deadline.expires_after(span(std::min(server.options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
@@ -951,11 +951,11 @@ void Loop::shutDown() {
 }
 
 void Loop::abortAll() {
-    std::vector<std::shared_ptr<Session>> all;
-    for (auto& [id, session] : sessions) all.push_back(session);
-    for (const auto& session : all) {
-        session->abort();
-        session->forget();
+    std::vector<std::shared_ptr<Connection>> all;
+    for (auto& [id, connection] : connections) all.push_back(connection);
+    for (const auto& connection : all) {
+        connection->abort();
+        connection->forget();
     }
 }
 
@@ -977,8 +977,8 @@ void Loop::finished(ConnectionId id) {
 }
 
 void Loop::forgotten(ConnectionId id) {
-    if (sessions.erase(id) != 0) --load;
-    if (stopping && sessions.empty()) ended();
+    if (connections.erase(id) != 0) --load;
+    if (stopping && connections.empty()) ended();
 }
 
 void Loop::addLatency(double seconds) {
@@ -1004,21 +1004,21 @@ void RelayServer::Impl::log(const std::string& line) {
     options.log(line);
 }
 
-Session* Loop::find(ConnectionId id) {
-    const auto at = sessions.find(id);
-    return at == sessions.end() ? nullptr : at->second.get();
+Connection* Loop::find(ConnectionId id) {
+    const auto at = connections.find(id);
+    return at == connections.end() ? nullptr : at->second.get();
 }
 
 void Loop::send(ConnectionId to, const Bytes& message) {
-    if (Session* session = find(to)) session->send(message, -1);
+    if (Connection* connection = find(to)) connection->send(message, -1);
 }
 
 void Loop::forward(ConnectionId to, const Bytes& message) {
-    if (Session* session = find(to)) session->send(message, server.options.latency ? arrived : -1);
+    if (Connection* connection = find(to)) connection->send(message, server.options.latency ? arrived : -1);
 }
 
 void Loop::close(ConnectionId connection, Closing how, std::string_view why) {
-    if (Session* session = find(connection)) session->close(how, why);
+    if (Connection* open = find(connection)) open->close(how, why);
 }
 
 RelayServer::RelayServer(const ServerOptions& options) : impl_(std::make_unique<Impl>(options)) {}

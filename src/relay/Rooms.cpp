@@ -429,7 +429,10 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     Room& room = rooms_[back.code];
     room.code = back.code;
     room.madeFrom = c.address->first;
-    room.made = now_;
+    // The room lived, before the restart, as long as the game its maker holds took at the
+    // fastest (up to a long game's hours): that game comes again at once, where a room
+    // made now would take its polls at a game's pace only.
+    room.made = now_ - std::min(static_cast<double>(back.holds) / limits_.pollsPerSecond, limits_.longestGameSeconds);
     room.seed = *back.seed;
     room.makerToken = secrets::SeatToken(back.token);
     // The guest's seat as given before: its holder comes back with its token, checked by

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "menu/GameStatus.h"
 #include "menu/KeptGameList.h"
+#include "menu/MenuOverlay.h"
 #include "platform/ProgramExit.h"
 #include "platform/SeededPlatform.h"
 
@@ -171,6 +173,26 @@ void ReplayControl::tell() {
     if (now == lastWords_) return;
     lastWords_ = std::move(now);
     if (told_) told_(lastWords_);
+}
+
+GameEnd watchReplay(const Recording& recording, FramebufferPlatform& machine,
+                    const std::function<void(ReplayScrubber*)>& scrubbedBy, GameStatus& status, MenuOverlay& menu,
+                    ProgramObserver& observer) {
+    ReplayControl control(recording, markReplay(recording), machine);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    scrubbedBy(&control);
+    menu.setReplay(true);
+    // However the replay ends, even by an exception, the machine and the menu forget it.
+    struct Done {
+        const std::function<void(ReplayScrubber*)>& scrubbedBy;
+        MenuOverlay& menu;
+        ~Done() {
+            scrubbedBy(nullptr);
+            menu.setReplay(false);
+        }
+    } done{scrubbedBy, menu};
+    return control.play(true, observer);
 }
 
 }  // namespace tarven

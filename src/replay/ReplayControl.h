@@ -67,4 +67,15 @@ private:
     std::string lastWords_;
 };
 
+class GameStatus;
+class MenuOverlay;
+
+// A recorded game watched on a machine, as the window and the page both watch one: played
+// at its own pace, scrubbed by the machine's keys and timeline (`scrubbedBy` is handed the
+// replay, and none once it is over), its progress told through `status`, and the menu
+// offering a replay's choices meanwhile. Escape ends it.
+GameEnd watchReplay(const Recording& recording, FramebufferPlatform& machine,
+                    const std::function<void(ReplayScrubber*)>& scrubbedBy, GameStatus& status, MenuOverlay& menu,
+                    ProgramObserver& observer);
+
 }  // namespace tarven

@@ -95,4 +95,32 @@ bool keepFromBrowser(const BrowserKey& key) {
     return usage != 0;
 }
 
+std::optional<OverlayKey> overlayKeyOf(const BrowserKey& key) {
+    static constexpr std::array<std::pair<std::string_view, OverlayKey>, 13> kKeys{{
+        {"ArrowUp", OverlayKey::Up}, {"ArrowDown", OverlayKey::Down}, {"ArrowLeft", OverlayKey::Left},
+        {"ArrowRight", OverlayKey::Right}, {"Enter", OverlayKey::Enter}, {"NumpadEnter", OverlayKey::Enter},
+        {"Space", OverlayKey::Enter}, {"Escape", OverlayKey::Close}, {"Tab", OverlayKey::NextPage},
+        {"Digit1", OverlayKey::Page1}, {"Digit2", OverlayKey::Page2}, {"Digit3", OverlayKey::Page3},
+        {"Digit4", OverlayKey::Page4},
+    }};
+    for (const auto& [code, overlayKey] : kKeys) {
+        if (key.code == code) return overlayKey;
+    }
+    return std::nullopt;
+}
+
+std::optional<ReplayKey> replayKeyOf(const BrowserKey& key) {
+    if (key.code == "Space") return ReplayKey::PauseResume;
+    if (key.key == "+" || key.code == "NumpadAdd" || key.code == "Equal") return ReplayKey::Faster;
+    if (key.key == "-" || key.code == "NumpadSubtract" || key.code == "Minus") return ReplayKey::Slower;
+    static constexpr std::array<std::pair<std::string_view, ReplayKey>, 6> kKeys{{
+        {"ArrowRight", ReplayKey::NextShot}, {"ArrowLeft", ReplayKey::PreviousShot}, {"PageDown", ReplayKey::NextShop},
+        {"PageUp", ReplayKey::PreviousShop}, {"Home", ReplayKey::Start}, {"End", ReplayKey::End},
+    }};
+    for (const auto& [code, replayKey] : kKeys) {
+        if (key.code == code) return replayKey;
+    }
+    return std::nullopt;
+}
+
 }  // namespace tarven

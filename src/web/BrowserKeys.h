@@ -1,6 +1,10 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/Overlay.h"
+#include "platform/ReplayScrub.h"
 
 namespace tarven {
 
@@ -32,5 +36,12 @@ bool isFullscreenToggle(const BrowserKey& key);
 // and the function keys but F11 (developer tools, reload) keep theirs: the game reads
 // none of them.
 bool keepFromBrowser(const BrowserKey& key);
+
+// In the open overlay, as on the desktop: the arrows and Enter (or Space) work the menu,
+// Escape closes it, Tab and 1 to 4 turn the keys' page. None: a key the menu has no use for.
+std::optional<OverlayKey> overlayKeyOf(const BrowserKey& key);
+// While a replay plays, as on the desktop: Space, + and - (either keyboard's), the arrows,
+// Page Up and Down, Home and End. None: a key the replay ignores.
+std::optional<ReplayKey> replayKeyOf(const BrowserKey& key);
 
 }  // namespace tarven

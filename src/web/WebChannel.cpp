@@ -17,6 +17,9 @@ namespace {
 // says it is online, found nobody listening: a network that is down fails as fast, but
 // then the browser says it is offline, and the link keeps trying.
 constexpr double kRefusedWithinMs = 5000.0;
+// How messages that arrive wake the game: see wakeForMessages.
+constexpr double kWakesApartMs = 1.0;
+constexpr std::size_t kWakeEveryMessages = 256;
 
 bool browserOnline() { return EM_ASM_INT({ return navigator.onLine === false ? 0 : 1; }) != 0; }
 
@@ -54,8 +57,10 @@ public:
     State state() const override { return state_; }
 
     void service(int milliseconds) override {
-        if (milliseconds > 0 && incoming_.empty() && state_ != State::Closed) {
-            WebPage::instance().sleep(static_cast<double>(milliseconds));
+        // With messages waiting, no sleep: only the browser's turn, if the game kept it
+        // from one for long (a relay that floods the page).
+        if (milliseconds > 0 && state_ != State::Closed) {
+            WebPage::instance().sleep(incoming_.empty() ? static_cast<double>(milliseconds) : 0.0);
         }
     }
 
@@ -111,6 +116,18 @@ private:
         WebPage::instance().news();
     }
 
+    // The first message waiting wakes the game, at most once a millisecond: a wake a
+    // message (a resumed game each time) would let a relay's flood of small ones take the
+    // page's every turn. A burst is taken in batches; one that grows wakes it again, as the
+    // browser's timers wait behind such a flood.
+    void wakeForMessages() {
+        const double now = emscripten_get_now();
+        if ((incoming_.size() == 1 && now - wokenAt_ >= kWakesApartMs) || incoming_.size() % kWakeEveryMessages == 0) {
+            wokenAt_ = now;
+            WebPage::instance().news();
+        }
+    }
+
     static WebChannel& of(void* self) { return *static_cast<WebChannel*>(self); }
 
     static EM_BOOL onOpen(int, const EmscriptenWebSocketOpenEvent*, void* self) {
@@ -132,13 +149,15 @@ private:
         channel.incomingBytes_ += event->numBytes;
         if (event->numBytes > online::kLargestChannelMessage || channel.incomingBytes_ > online::kMostChannelBytes ||
             channel.incoming_.size() >= online::kMostChannelMessages) {
-            emscripten_websocket_close(channel.socket_, 1009, nullptr);
+            // A page may close with 1000 or 3000-4999 only: the browser throws at any other
+            // code (1009, too big, among them) and leaves the link open.
+            emscripten_websocket_close(channel.socket_, 1000, nullptr);
             channel.overflowed_ = true;
             channel.closeWith("the relay sent more than this machine takes in");
             return EM_TRUE;
         }
         channel.incoming_.emplace_back(reinterpret_cast<const char*>(event->data), event->numBytes);
-        WebPage::instance().news();
+        channel.wakeForMessages();
         return EM_TRUE;
     }
 
@@ -168,6 +187,7 @@ private:
     EMSCRIPTEN_WEBSOCKET_T socket_ = 0;
     State state_ = State::Connecting;
     double started_;
+    double wokenAt_ = 0.0;
     bool opened_ = false;
     bool errored_ = false;
     bool refused_ = false;

@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <array>
-#include <cstdint>
-#include <string_view>
 #include <utility>
 
 #include "platform/PadOverlay.h"
@@ -18,29 +15,10 @@ namespace tarven {
 
 namespace {
 
-// The page's sleep: a timer, ended early by the page's wake (a key, a click, the page
-// coming back in front). The wake only resolves the promise: the game goes on after the
-// event handler that woke it has returned.
-EM_ASYNC_JS(void, tarven_page_sleep, (double ms), {
-    await new Promise(function(resolve) {
-        var timer = 0;
-        var done = function() {
-            clearTimeout(timer);
-            if (Module.tarvenWake === done) Module.tarvenWake = null;
-            resolve();
-        };
-        timer = setTimeout(done, ms);
-        Module.tarvenWake = done;
-    });
-});
-
-// Long enough to mean "until woken": the wake always comes first.
-constexpr double kUntilWokenMs = 60000.0;
-// More rectangles than this waiting for the canvas are put as the whole picture.
-constexpr std::size_t kMostChanges = 800;
-// Beyond one buffer, the callbacks of an audio node on the page's own thread come late
-// by as much as a busy frame; the margin covers that.
-constexpr double kSpeakerExtraMarginSeconds = 0.025;
+// A game that runs ahead without waiting (catching up with a room's stream) still gives
+// the browser its turn this often: the picture, the page's answers and the messages come
+// in meanwhile, rather than after the whole catch-up.
+constexpr double kMostBusySeconds = 0.05;
 
 EM_BOOL onKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     const BrowserKey key{event->code, event->key, event->shiftKey != 0, event->ctrlKey != 0, event->altKey != 0,
@@ -96,25 +74,28 @@ double WebPage::now() const { return clock_.now(pageSeconds()); }
 void WebPage::wait(double until) {
     // The page or the menu asked for another game: this one ends here, as at its own end.
     const auto endIfAsked = [this] {
-        if (gameAsked_ || endAsked_) {
+        if (games_.gameAsked() || endAsked_) {
             endAsked_ = false;
             throw ProgramExit{0};
         }
     };
     endIfAsked();
     if (clock_.hidden()) {
-        while (clock_.hidden() && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
-    } else if (const double ms = (until - now()) * 1000.0; ms > 0.0) {
-        tarven_page_sleep(ms);
+        while (clock_.hidden() && !games_.gameAsked()) pageSleep(kUntilWokenMs);
+    } else {
+        sleep((until - now()) * 1000.0);
     }
     endIfAsked();
 }
 
 void WebPage::sleep(double ms) {
-    if (ms > 0.0) tarven_page_sleep(ms);
+    // A wait that is over already gives the browser a turn only once the game was busy long.
+    if (ms <= 0.0 && pageSeconds() - turnGivenAt_ < kMostBusySeconds) return;
+    pageSleep(std::max(ms, 0.0));
+    turnGivenAt_ = pageSeconds();
 }
 
-void WebPage::news() { wake(); }
+void WebPage::news() { wakePage(); }
 
 void WebPage::setRunsHidden(bool runs) {
     runsHidden_ = runs;
@@ -123,258 +104,98 @@ void WebPage::setRunsHidden(bool runs) {
     } else if (hidden_) {
         clock_.hide(pageSeconds());
     }
-    wake();
+    wakePage();
 }
 
 double WebPage::hold() {
     const double start = now();
     // The overlay's changes are drawn as the events come; here the game only sleeps.
-    while ((holdsGame() || replayHeld()) && !gameAsked_ && !endAsked_) tarven_page_sleep(kUntilWokenMs);
+    while ((holdsGame() || replayHeld()) && !games_.gameAsked() && !endAsked_) pageSleep(kUntilWokenMs);
     if (holdsGame()) closeOverlay();
     wait(now());  // ends the game here if the menu chose to
     return now() - start;
 }
 
 void WebPage::setReplayScrubber(ReplayScrubber* scrubber) {
-    scrubber_ = scrubber;
-    replayEscape_ = false;
+    overlay_.setScrubber(scrubber);
     showOverlay();
 }
 
-// Space, + and - (either keyboard's), the arrows, Page Up and Down, Home and End, as on the desktop.
 bool WebPage::replayKey(const BrowserKey& key) {
-    if (scrubber_ == nullptr || overlayOpen_ || offeringNewGame_) return false;
-    if (key.code == "Escape") replayEscape_ = true;
-    std::optional<ReplayKey> pressed;
-    if (key.code == "Space") pressed = ReplayKey::PauseResume;
-    if (key.key == "+" || key.code == "NumpadAdd" || key.code == "Equal") pressed = ReplayKey::Faster;
-    if (key.key == "-" || key.code == "NumpadSubtract" || key.code == "Minus") pressed = ReplayKey::Slower;
-    if (key.code == "ArrowRight") pressed = ReplayKey::NextShot;
-    if (key.code == "ArrowLeft") pressed = ReplayKey::PreviousShot;
-    if (key.code == "PageDown") pressed = ReplayKey::NextShop;
-    if (key.code == "PageUp") pressed = ReplayKey::PreviousShop;
-    if (key.code == "Home") pressed = ReplayKey::Start;
-    if (key.code == "End") pressed = ReplayKey::End;
-    if (!pressed) return false;
-    scrubber_->press(*pressed);
+    if (offeringNewGame_ || !overlay_.replayKey(replayKeyOf(key), key.code == "Escape")) return false;
     showOverlay();
-    wake();
+    wakePage();
     return true;
 }
 
 void WebPage::setOverlayMenu(OverlayMenu* menu) {
-    if (menu != menu_ && overlayOpen_) closeOverlay();
-    menu_ = menu;
+    overlay_.setMenu(menu);
+    showOverlay();
 }
 
 bool WebPage::firstVisit() { return EM_ASM_INT({ return TarvenPage.firstVisit() ? 1 : 0; }) != 0; }
 
 void WebPage::showHint(const std::string& text, double seconds) {
-    if (hintHeard_) return;
-    hint_ = text;
-    hintEnds_ = now() + seconds;
-    showOverlay();
-}
-
-void WebPage::openOverlay() {
-    if (menu_ == nullptr || overlayOpen_) return;
-    menu_->opened();
-    overlayOpen_ = true;
-    hintHeard_ = true;
-    hint_.clear();
-    showOverlay();
+    if (overlay_.showHint(text, now() + seconds)) showOverlay();
 }
 
 void WebPage::closeOverlay() {
-    overlayOpen_ = false;
+    overlay_.close();
     showOverlay();
-    EM_ASM({ TarvenPage.hideKeys(); });
-    wake();
 }
 
 void WebPage::showOverlay() {
-    const bool menu = overlayOpen_ && menu_ != nullptr;
-    OverlayText text = menu ? menu_->text({volume_, mute_, pageIsFullscreen()}) : overlayLines(notice_, hint_);
-    if (!menu && scrubber_ != nullptr) {
-        // Drawn again only when its marker moves a pixel: not at every frame.
-        ReplayTimeline line = scrubber_->timeline();
-        line.at = std::round(line.at * kScreenWidth) / kScreenWidth;
-        text.timeline = line;
+    const bool menu = overlay_.isOpen();
+    if (keysShown_ && !menu) {
+        // Closed: the game goes on at once.
+        keysShown_ = false;
+        EM_ASM({ TarvenPage.hideKeys(); });
+        wakePage();
     }
-    if (text == overlayText_) return;
-    overlayText_ = text;
-    overlayChanged_ = true;
-    if (!overlayText_.empty()) drawOverlay(overlayText_, overlay_);
-    draw();
-    if (menu) EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, menu_->keysInWords().c_str());
+    OverlayText text = overlay_.text(machineState(), now());
+    // Drawn again only when its marker moves a pixel: not at every frame.
+    if (text.timeline) text.timeline->at = std::round(text.timeline->at * kScreenWidth) / kScreenWidth;
+    if (!canvas_.setOverlay(text)) return;
+    if (menu) {
+        keysShown_ = true;
+        EM_ASM({ TarvenPage.showKeys(UTF8ToString($0)); }, overlay_.menu()->keysInWords().c_str());
+    }
 }
+
+MachineState WebPage::machineState() const { return {speaker_.volume(), speaker_.mute(), pageIsFullscreen()}; }
 
 void WebPage::showStatus(const StatusWords& words) {
     std::string title = words.state.empty() ? "Tarven" : "Tarven: " + words.state;
     if (!words.players.empty()) title += " — " + words.players;
     EM_ASM({ document.title = UTF8ToString($0); }, title.c_str());
-    notice_ = words.notice;
+    overlay_.setNotice(words.notice);
     showOverlay();
 }
 
-void WebPage::setVolume(int volume, bool mute) {
-    volume_ = std::clamp(volume, kLeastVolume, kMostVolume);
-    mute_ = mute;
-    if (speaker_) speaker_->setLevel(speakerLevel(volume_, mute_));
-}
-
-void WebPage::carryOut(OverlayRequest request) {
-    switch (request) {
-        case OverlayRequest::None: break;
-        case OverlayRequest::Close: closeOverlay(); return;
+bool WebPage::carryOut(std::optional<OverlayRequest> request) {
+    if (!request) return false;
+    switch (*request) {
+        case OverlayRequest::None:
+        case OverlayRequest::Close: break;
+        // The game ends at its next wait.
         case OverlayRequest::Quit:
-        case OverlayRequest::EndGame:
-            endAsked_ = true;
-            closeOverlay();
-            return;
+        case OverlayRequest::EndGame: endAsked_ = true; break;
         // The desktop's steps of ten.
-        case OverlayRequest::VolumeDown: setVolume(volume_ - 10, false); break;
-        case OverlayRequest::VolumeUp: setVolume(volume_ + 10, false); break;
-        case OverlayRequest::Mute: setVolume(volume_, !mute_); break;
+        case OverlayRequest::VolumeDown: speaker_.setVolume(speaker_.volume() - 10, false); break;
+        case OverlayRequest::VolumeUp: speaker_.setVolume(speaker_.volume() + 10, false); break;
+        case OverlayRequest::Mute: speaker_.setVolume(speaker_.volume(), !speaker_.mute()); break;
         case OverlayRequest::Fullscreen: EM_ASM({ TarvenPage.toggleFullscreen(); }); break;
     }
     showOverlay();
-}
-
-void WebPage::overlayKey(const BrowserKey& key) {
-    static constexpr std::array<std::pair<std::string_view, OverlayKey>, 11> kKeys{{
-        {"ArrowUp", OverlayKey::Up}, {"ArrowDown", OverlayKey::Down}, {"ArrowLeft", OverlayKey::Left},
-        {"ArrowRight", OverlayKey::Right}, {"Enter", OverlayKey::Enter}, {"NumpadEnter", OverlayKey::Enter},
-        {"Space", OverlayKey::Enter}, {"Tab", OverlayKey::NextPage}, {"Digit1", OverlayKey::Page1},
-        {"Digit2", OverlayKey::Page2}, {"Digit3", OverlayKey::Page3},
-    }};
-    if (key.code == "Escape") return carryOut(menu_->press(OverlayKey::Close));
-    if (key.code == "Digit4") return carryOut(menu_->press(OverlayKey::Page4));
-    for (const auto& [code, overlayKey] : kKeys) {
-        if (key.code == code) return carryOut(menu_->press(overlayKey));
-    }
-}
-
-void WebPage::wake() {
-    EM_ASM({
-        if (Module.tarvenWake) Module.tarvenWake();
-    });
+    return true;
 }
 
 void WebPage::present(const Screen& screen) {
-    shown_ = screen;  // kept to draw again on a canvas of a new size
+    canvas_.keep(screen);
     recent_.keep(screen, std::llround(now() * 100.0));
-    if (scrubber_ != nullptr) showOverlay();  // the timeline, where it moved
-    if (!hint_.empty() && now() >= hintEnds_) {
-        hint_.clear();
-        showOverlay();
-    }
-    if (!onCard_) {
-        draw();
-        return;
-    }
-    if (card_.show(screen)) EM_ASM({ TarvenPage.pictureChanged(); });
-    // A panel over a game going on dims the picture as it changes.
-    if (overlayOpen_ && !holdsGame() && overlayText_.panel) {
-        overlayChanged_ = true;
-        drawOverCard();
-    }
-}
-
-void WebPage::presentOnCard(bool onCard) {
-    onCard_ = onCard;
-    card_.invalidate();
-    if (onCard_) {
-        if (shown_) card_.show(*shown_);
-        // The card scales: the CPU's copy of the picture is not needed.
-        std::vector<std::uint32_t>().swap(canvasPixels_);
-    }
-    area_ = {};
-    EM_ASM({ TarvenPage.pictureChanged(); });
-}
-
-void WebPage::draw() {
-    if (onCard_) return drawOverCard();
-    if (!shown_ || canvasPixels_.empty()) return;
-    // The scaler keeps the canvas's pixels as it drew them: under a panel, which blends with
-    // them, and where an overlay changed, everything is drawn again. A notice's rows cover
-    // theirs whole, and go over again wherever the scaler drew anew.
-    if ((!overlayText_.empty() && overlayText_.panel) || overlayChanged_) scaler_.invalidate();
-    overlayChanged_ = false;
-    const std::vector<PixelRect>& drawn = scaler_.render(*shown_, canvasPixels_.data(), area_.width);
-    if (!overlayText_.empty()) {
-        blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
-    }
-    if (drawn.empty()) return;  // the same picture again
-    // Until the canvas takes them, the rectangles of several draws add up; past a few
-    // hundred the whole picture is put instead.
-    if (static_cast<std::size_t>(changes_[0]) + drawn.size() > kMostChanges) {
-        changes_ = {1, 0, 0, area_.width, area_.height};
-    } else {
-        for (const PixelRect& r : drawn) changes_.insert(changes_.end(), {r.x, r.y, r.width, r.height});
-        changes_[0] += static_cast<int>(drawn.size());
-    }
-    EM_ASM({ TarvenPage.pictureChanged(); });
-}
-
-void WebPage::drawOverCard() {
-    if (overlayText_.empty() || !shown_ || area_.width <= 0 || area_.height <= 0) {
-        if (!overlayChanged_) return;
-        overlayChanged_ = false;
-        std::vector<std::uint32_t>().swap(canvasPixels_);
-        EM_ASM({ TarvenPage.overlayPicture(0, 0, 0, 0, 0); });
-        return;
-    }
-    // A notice stands as it was drawn, the card's picture going on under it.
-    if (!overlayText_.panel && !overlayChanged_) return;
-    overlayChanged_ = false;
-    const std::size_t size = static_cast<std::size_t>(area_.width) * static_cast<std::size_t>(area_.height);
-    if (canvasPixels_.size() != size) {
-        scaler_.resize({area_.width, area_.height});
-        canvasPixels_.assign(size, 0xFF000000u);
-    }
-    if (overlayText_.panel) {
-        scaler_.invalidate();
-        scaler_.render(*shown_, canvasPixels_.data(), area_.width);
-    } else {
-        std::fill(canvasPixels_.begin(), canvasPixels_.end(), 0u);  // clear: the card's picture shows
-    }
-    blendOverlay(overlay_, canvasPixels_.data(), area_.width, {area_.width, area_.height}, true);
-    const auto address = static_cast<int>(reinterpret_cast<std::uintptr_t>(canvasPixels_.data()));
-    EM_ASM({ TarvenPage.overlayPicture($0, $1, $2, $3, $4); }, area_.x, area_.y, area_.width, area_.height, address);
-}
-
-WebPage::CanvasPicture WebPage::fitCanvas(int width, int height) {
-    const PixelRect area = pictureArea({width, height});
-    const PixelSize big = upscaleSize({area.width, area.height}, {});
-    const int factorX = big.width / kScreenWidth, factorY = big.height / kScreenHeight;
-    if (onCard_) {
-        area_ = area;
-        card_.invalidate();
-        overlayChanged_ = true;
-        drawOverCard();  // the overlay, at the canvas's new size
-        return {area_.x, area_.y, area_.width, area_.height, nullptr, factorX, factorY};
-    }
-    if (area.width != area_.width || area.height != area_.height || canvasPixels_.empty()) {
-        scaler_.resize({area.width, area.height});
-        canvasPixels_.assign(static_cast<std::size_t>(area.width) * static_cast<std::size_t>(area.height), 0xFF000000u);
-    }
-    area_ = area;
-    // A canvas of a new size starts blank: all of the picture goes on it again.
-    scaler_.invalidate();
-    changes_ = {0};
-    draw();
-    return {area_.x, area_.y, area_.width, area_.height, canvasPixels_.data(), factorX, factorY};
-}
-
-const std::vector<int>& WebPage::takeChanges() {
-    taken_.swap(changes_);
-    changes_ = {0};
-    return taken_;
-}
-
-void WebPage::schedule(const ToneEvent& tone) {
-    if (speaker_) speaker_->schedule(tone);
+    const bool hintEnded = overlay_.hintEnded(now());
+    if (overlay_.scrubber() != nullptr || hintEnded) showOverlay();  // the timeline, where it moved
+    canvas_.show(overlay_.isOpen() && !holdsGame());
 }
 
 void WebPage::offerNewGame(const std::string& why) {
@@ -385,62 +206,9 @@ void WebPage::offerNewGame(const std::string& why) {
     if (text.back() != '.') text += '.';
     text += " Press a key or click for a new game.";
     EM_ASM({ TarvenPage.showMessage(UTF8ToString($0)); }, text.c_str());
-    while (!newGameAsked_ && !gameAsked_) tarven_page_sleep(kUntilWokenMs);
+    while (!newGameAsked_ && !games_.gameAsked()) pageSleep(kUntilWokenMs);
     offeringNewGame_ = false;
     EM_ASM({ TarvenPage.hideMessage(); });
-}
-
-WebPage::NextGame WebPage::takeNextGame() {
-    gameAsked_ = false;
-    NextGame next{players_, std::move(recording_), std::move(online_)};
-    recording_.reset();
-    online_.reset();
-    return next;
-}
-
-const std::string& WebPage::leaveQuestion() {
-    static const std::string words = "Leave the game for a new one? Enter: leave, any other key: stay";
-    return words;
-}
-
-void WebPage::askBeforeLeaving(Question show) {
-    if (leaving_ && leaveQuestion_) leaveQuestion_({});
-    leaving_ = nullptr;
-    leaveQuestion_ = std::move(show);
-}
-
-void WebPage::whenLeft(std::function<void()> then) {
-    if (!leaveQuestion_) return then();
-    leaving_ = std::move(then);
-    leaveQuestion_(leaveQuestion());
-}
-
-void WebPage::askForGame(ComputerChoice players) {
-    whenLeft([this, players] {
-        players_ = players;
-        recording_.reset();
-        online_.reset();
-        gameAsked_ = true;
-        wake();
-    });
-}
-
-void WebPage::askToWatch(std::string recording) {
-    whenLeft([this, recording = std::move(recording)] {
-        recording_ = recording;
-        online_.reset();
-        gameAsked_ = true;
-        wake();
-    });
-}
-
-void WebPage::askForOnline(OnlineGame game) {
-    whenLeft([this, game = std::move(game)] {
-        recording_.reset();
-        online_ = game;
-        gameAsked_ = true;
-        wake();
-    });
 }
 
 void WebPage::playOnline() { EM_ASM({ TarvenPage.playOnline(); }); }
@@ -464,25 +232,20 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         return true;
     }
     // F1 is the browser's help otherwise.
-    if (key.code == "F1" && menu_ != nullptr && !offeringNewGame_) {
+    if (key.code == "F1" && overlay_.menu() != nullptr && !offeringNewGame_) {
         if (!repeat) toggleOverlay();
         return true;
     }
-    if (overlayOpen_ && (holdsGame() || key.code == "Escape" || key.code == "Tab")) {
+    if (const std::optional<OverlayRequest> request = overlay_.key(overlayKeyOf(key))) {
         // In fullscreen the browser has taken Escape for itself as well.
         if (key.code == "Escape" && pageIsFullscreen()) EM_ASM({ TarvenPage.leaveFullscreen(); });
-        overlayKey(key);
+        carryOut(request);
         return keepFromBrowser(key) || key.code == "Escape" || key.code == "Tab";
     }
-    if (leaving_ && !repeat) {
-        // The answer to the question over the picture: Enter leaves, any other key stays
-        // and is the game's as ever.
-        const std::function<void()> leave = std::exchange(leaving_, nullptr);
-        leaveQuestion_({});
-        if (key.code == "Enter" || key.code == "NumpadEnter") {
-            leave();
-            return true;
-        }
+    // The answer to the question over the picture: Enter leaves, any other key stays and
+    // is the game's as ever.
+    if (games_.questionAsked() && !repeat && games_.answer(key.code == "Enter" || key.code == "NumpadEnter")) {
+        return true;
     }
     if (!repeat && replayKey(key)) return true;
     const std::string pc = pcKey(key);
@@ -497,52 +260,48 @@ bool WebPage::keyDown(const BrowserKey& key, bool repeat) {
         } else if (sink_) {
             sink_(pc);
         }
-        wake();
+        wakePage();
     }
     return keepFromBrowser(key);
 }
 
 void WebPage::pressed(const std::string& pcKey) {
-    if (overlayOpen_ || pcKey.empty()) return;
+    if (holdsGame() || pcKey.empty()) return;
     if (offeringNewGame_) {
         newGameAsked_ = true;
     } else if (sink_) {
         sink_(pcKey);
     }
-    wake();
+    wakePage();
 }
 
 void WebPage::toggleOverlay() {
-    if (menu_ == nullptr || offeringNewGame_) return;
-    overlayOpen_ ? closeOverlay() : openOverlay();
+    if (offeringNewGame_) return;
+    overlay_.toggle();
+    showOverlay();
 }
 
 void WebPage::padButton(PadSlot slot, PadButton button, bool down) {
-    pads_[slot == PadSlot::First ? 0 : 1].button(button, down, pageSeconds(), padKeys_);
+    pads_.button(slot, button, down, pageSeconds());
     padKeys();
 }
 
 void WebPage::padStick(PadSlot slot, float x, float y) {
-    pads_[slot == PadSlot::First ? 0 : 1].stick(x, y, pageSeconds(), padKeys_);
+    pads_.stick(slot, x, y, pageSeconds());
     padKeys();
 }
 
 void WebPage::padTick() {
-    for (PadInput& pad : pads_) pad.tick(pageSeconds(), padKeys_);
+    pads_.tick(pageSeconds());
     padKeys();
 }
 
 void WebPage::padKeys() {
-    for (const std::string& key : padKeys_) {
-        if (isPadStart(key)) {
-            toggleOverlay();
-        } else if (overlayOpen_) {
-            if (const std::optional<OverlayKey> menuKey = overlayKeyOfPad(key)) carryOut(menu_->press(*menuKey));
-        } else {
-            pressed(key);
-        }
+    for (const std::string& key : pads_.take()) {
+        // No overlay between games.
+        if (isPadStart(key) && offeringNewGame_) continue;
+        if (!carryOut(overlay_.padKey(key))) pressed(key);
     }
-    padKeys_.clear();
 }
 
 void WebPage::showControls(const std::string& text) {
@@ -550,26 +309,19 @@ void WebPage::showControls(const std::string& text) {
 }
 
 void WebPage::clicked(int x, int y) {
-    if (overlayOpen_) {
-        carryOut(menu_->click(overlayRowAt(area_, x, y)));
+    if (offeringNewGame_ && !overlay_.isOpen()) {
+        newGameAsked_ = true;
+        wakePage();
         return;
     }
-    if (scrubber_ != nullptr && !offeringNewGame_) {
-        if (const std::optional<double> at = timelineFractionAt(area_, x, y)) {
-            scrubber_->jumpToFraction(*at);
-            showOverlay();
-            wake();
-        }
-        return;
-    }
-    if (!offeringNewGame_) return;
-    newGameAsked_ = true;
-    wake();
+    // A point of a replay's timeline: the replay goes there at once.
+    const bool onTimeline = !overlay_.isOpen();
+    if (carryOut(overlay_.click(canvas_.area(), x, y)) && onTimeline) wakePage();
 }
 
 void WebPage::pointerMoved(int x, int y) {
-    if (!overlayOpen_) return;
-    menu_->hover(overlayRowAt(area_, x, y));
+    if (!overlay_.isOpen()) return;
+    overlay_.pointerMoved(canvas_.area(), x, y, machineState());
     showOverlay();
 }
 
@@ -579,141 +331,8 @@ void WebPage::visibilityChanged(bool hidden) {
         if (!runsHidden_) clock_.hide(pageSeconds());
     } else {
         clock_.show(pageSeconds());
-        wake();
+        wakePage();
     }
-}
-
-float* WebPage::startSpeaker(double sampleRate, int bufferFrames) {
-    if (sampleRate <= 0.0 || bufferFrames <= 0) return nullptr;
-    speaker_.emplace(sampleRate, bufferFrames / sampleRate + kSpeakerExtraMarginSeconds);
-    speaker_->setLevel(speakerLevel(volume_, mute_));
-    samples_.assign(static_cast<std::size_t>(bufferFrames), 0.0f);
-    return samples_.data();
-}
-
-float* WebPage::renderSpeaker(int frames) {
-    if (!speaker_ || frames <= 0) return nullptr;
-    if (samples_.size() < static_cast<std::size_t>(frames)) samples_.resize(static_cast<std::size_t>(frames));
-    speaker_->render(samples_.data(), static_cast<std::size_t>(frames), now());
-    return samples_.data();
 }
 
 }  // namespace tarven
-
-// Called by the page's script.
-extern "C" {
-
-EMSCRIPTEN_KEEPALIVE float* tarven_speaker_start(double sampleRate, int bufferFrames) {
-    return tarven::WebPage::instance().startSpeaker(sampleRate, bufferFrames);
-}
-
-EMSCRIPTEN_KEEPALIVE float* tarven_speaker_render(int frames) {
-    return tarven::WebPage::instance().renderSpeaker(frames);
-}
-
-namespace {
-int addressOf(const void* data) { return static_cast<int>(reinterpret_cast<std::uintptr_t>(data)); }
-}  // namespace
-
-// The canvas is that many device pixels now: x, y, width and height of the picture's 4:3
-// area on it, where the area's pixels are (none on the graphics card), and the factors of
-// the sharp blow-up across and down.
-EMSCRIPTEN_KEEPALIVE const int* tarven_fit_canvas(int width, int height) {
-    static std::array<int, 7> result;
-    const tarven::WebPage::CanvasPicture picture = tarven::WebPage::instance().fitCanvas(width, height);
-    result = {picture.x, picture.y, picture.width, picture.height, addressOf(picture.pixels), picture.factorX,
-              picture.factorY};
-    return result.data();
-}
-
-// 1: the page's graphics card takes the picture from now on, all of it first; 0: the
-// picture is scaled here for a 2D canvas, on the canvas the page has just put in place.
-EMSCRIPTEN_KEEPALIVE void tarven_present_on_card(int onCard) {
-    tarven::WebPage& page = tarven::WebPage::instance();
-    if (!onCard) page.canvasReplaced();
-    page.presentOnCard(onCard != 0);
-}
-
-// What the graphics card lacks: 1 if the palette is to go, where the 320 x 200 indices and
-// the 768 bytes of the palette are, a count of rectangles of indices to send and x, y,
-// width and height of each, then the same for the rectangles of the screen to draw again.
-EMSCRIPTEN_KEEPALIVE const int* tarven_take_card_changes() {
-    static std::vector<int> result;
-    tarven::WebPage& page = tarven::WebPage::instance();
-    const tarven::CardScreen::Changes changes = page.takeCardChanges();
-    result = {changes.palette ? 1 : 0, addressOf(page.card().indices().data()), addressOf(page.card().palette().data())};
-    for (const std::vector<tarven::PixelRect>* rects : {&changes.pixels, &changes.redraw}) {
-        result.push_back(static_cast<int>(rects->size()));
-        for (const tarven::PixelRect& r : *rects) result.insert(result.end(), {r.x, r.y, r.width, r.height});
-    }
-    return result.data();
-}
-
-// What was drawn since the last call: a count, then x, y, width and height of each.
-EMSCRIPTEN_KEEPALIVE const int* tarven_take_changes() { return tarven::WebPage::instance().takeChanges().data(); }
-
-// A new game now, the computer playing the sides `players` names at the strength `strength`
-// names, in the names of computer/ComputerChoice.h. Players of no such name ask for
-// nothing; a strength of no such name is the usual one, since an address may name any.
-EMSCRIPTEN_KEEPALIVE void tarven_new_game(const char* players, const char* strength) {
-    const std::optional<tarven::ComputerSides> sides = tarven::computerSidesNamed(players ? players : "");
-    if (!sides) return;
-    const tarven::Strength usual = tarven::ComputerChoice{}.strength;
-    tarven::WebPage::instance().askForGame({*sides, tarven::strengthNamed(strength ? strength : "").value_or(usual)});
-}
-
-// A key from a touch screen's button or a pad, as pollKey gives it: `code` is its one
-// character, or with `pad` a pad's key ("\0" and the code).
-EMSCRIPTEN_KEEPALIVE void tarven_press(int code, int pad) {
-    if (code <= 0 || code > 0xFF) return;
-    const std::string key = pad ? std::string{'\0', static_cast<char>(code)} : std::string(1, static_cast<char>(code));
-    tarven::WebPage::instance().pressed(key);
-}
-
-// A gamepad's button (PadButton's order) going down (1) or up (0), for the first slot (0)
-// or the second; its left stick; the repeats of what is held.
-EMSCRIPTEN_KEEPALIVE void tarven_pad_button(int slot, int button, int down) {
-    if (button < 0 || button > static_cast<int>(tarven::PadButton::Back)) return;
-    tarven::WebPage::instance().padButton(slot == 0 ? tarven::PadSlot::First : tarven::PadSlot::Second,
-                                          static_cast<tarven::PadButton>(button), down != 0);
-}
-EMSCRIPTEN_KEEPALIVE void tarven_pad_stick(int slot, float x, float y) {
-    tarven::WebPage::instance().padStick(slot == 0 ? tarven::PadSlot::First : tarven::PadSlot::Second, x, y);
-}
-EMSCRIPTEN_KEEPALIVE void tarven_pad_tick() { tarven::WebPage::instance().padTick(); }
-
-// F1 from the page's button.
-EMSCRIPTEN_KEEPALIVE void tarven_toggle_overlay() { tarven::WebPage::instance().toggleOverlay(); }
-
-// Where the page puts a recording of `size` bytes to watch, then tarven_watch.
-namespace {
-std::string recordingToWatch;
-}
-EMSCRIPTEN_KEEPALIVE char* tarven_recording_buffer(int size) {
-    recordingToWatch.assign(static_cast<std::size_t>(std::max(size, 0)), '\0');
-    return recordingToWatch.data();
-}
-EMSCRIPTEN_KEEPALIVE void tarven_watch() { tarven::WebPage::instance().askToWatch(std::move(recordingToWatch)); }
-
-// A game in a relay's room, the page's seat in it named "maker", "guest" or "watcher":
-// with no code a room to make, with a token a seat kept for the tab, taken back. The relay
-// is at `server` ("ws://host:port"). Roles of no such name ask for nothing.
-EMSCRIPTEN_KEEPALIVE void tarven_play_online(const char* role, const char* server, const char* code, const char* token) {
-    const std::string_view name = role ? role : "";
-    tarven::WebPage::OnlineGame game;
-    if (name == "maker") {
-        game.role = tarven::online::Role::Maker;
-    } else if (name == "guest") {
-        game.role = tarven::online::Role::Guest;
-    } else if (name == "watcher") {
-        game.role = tarven::online::Role::Watcher;
-    } else {
-        return;
-    }
-    game.server = server ? server : "";
-    game.code = code ? code : "";
-    game.token = token ? token : "";
-    tarven::WebPage::instance().askForOnline(std::move(game));
-}
-
-}  // extern "C"

@@ -1,34 +1,32 @@
 #pragma once
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "computer/ComputerChoice.h"
 #include "gif/RecentScreens.h"
 #include "menu/GameStatus.h"
-#include "stream/RoomMessages.h"
-#include "platform/Overlay.h"
-#include "platform/PadInput.h"
-#include "platform/PresentLayout.h"
+#include "platform/MachineOverlay.h"
+#include "platform/PadButtons.h"
 #include "platform/ReplayScrub.h"
 #include "platform/Screen.h"
-#include "platform/SharpScaler.h"
 #include "platform/ToneStream.h"
 #include "web/BrowserKeys.h"
-#include "web/CardScreen.h"
+#include "web/CanvasPresenter.h"
+#include "web/NextGame.h"
 #include "web/PageClock.h"
+#include "web/PagePads.h"
+#include "web/PageSleep.h"
+#include "web/PageSpeaker.h"
 
 namespace tarven {
 
-// The page the game runs in, one for the life of the page across its games: the clock,
-// the keyboard, the canvas, fullscreen, the speaker and the page's messages. The samples
-// are made here and the picture is kept here: as indices and palette for the page's
-// graphics card to scale (page/tarven-screen.js), or, without one, scaled here for a 2D
-// canvas. The page's scripts put it on the canvas at each of the display's frames and
-// hand the samples to Web Audio.
+// The page the game runs in, one for the life of the page across its games: the clock and
+// the waits, the keyboard, the pointer, the touch buttons and the pads, and the page's
+// messages. Its other jobs are its parts': the canvas (CanvasPresenter), the speaker
+// (PageSpeaker), the pads' keys (PagePads), the games the page asks for (NextGameAsks) and
+// F1's overlay (MachineOverlay, which the desktop's window drives too). The page's scripts
+// call in through web/PageExports.cpp.
 //
 // The game's waits hand control back to the browser (ASYNCIFY): the browser delivers
 // keys, frames and audio requests only while the game waits, and a key ends the wait.
@@ -42,6 +40,9 @@ namespace tarven {
 class WebPage {
 public:
     using KeySink = std::function<void(const std::string&)>;
+    using OnlineGame = tarven::OnlineGame;
+    using NextGame = tarven::NextGame;
+    using Question = NextGameAsks::Question;
 
     static WebPage& instance();
 
@@ -58,7 +59,8 @@ public:
     // hidden).
     void wait(double until);
     // Gives the browser control for `ms` at most: until the next news (a key, a message
-    // from the network). It ends no game.
+    // from the network). It ends no game. Zero (or less) gives it a short turn, if the game
+    // kept it from one for long.
     void sleep(double ms);
     // Ends the page's sleep, or the game's wait, once the browser's event that brought it
     // is over.
@@ -73,14 +75,14 @@ public:
     // The replay the keys and the timeline scrub while one plays; none: no replay.
     void setReplayScrubber(ReplayScrubber* scrubber);
     // A replay paused: the game is held in its wait, as by the overlay.
-    bool replayHeld() const { return scrubber_ != nullptr && scrubber_->holding() && !replayEscape_; }
+    bool replayHeld() const { return overlay_.replayHeld(); }
     // What F1 opens; none: F1 does nothing. Another one closes the overlay open.
     void setOverlayMenu(OverlayMenu* menu);
     // What the player must know of the game on screen: in the page's title, and its notice
     // over the picture, never in it.
     void showStatus(const StatusWords& words);
     // The overlay is open over a game it holds (the menu; not a network game's keys).
-    bool holdsGame() const { return overlayOpen_ && menu_ != nullptr && menu_->holdsGame(); }
+    bool holdsGame() const { return overlay_.holdsGame(); }
     // Holds the game while the overlay holds it and returns the game seconds it was held;
     // ends the game (ProgramExit) when the menu chose to.
     double hold();
@@ -90,47 +92,31 @@ public:
     // opens the overlay; none after that, ever.
     void showHint(const std::string& text, double seconds);
 
-    // Keeps the picture for the canvas to take at its next frame: for the graphics card
-    // as it is, or drawn at 4:3 with sharp pixels where it changed.
+    // Keeps the picture for the canvas to take at its next frame.
     void present(const Screen& screen);
     // The screens of the last ten seconds, for the page's animated picture of them.
     const RecentScreens& recentScreens() const { return recent_; }
     // A speaker tone on the game clock; dropped until the page's sound has started.
-    void schedule(const ToneEvent& tone);
+    void schedule(const ToneEvent& tone) { speaker_.schedule(tone); }
 
     // Says that the game is over, or why none was played (a sentence), and waits for a key
     // or a click asking for a new one, or for the page to ask for a game of its own.
     void offerNewGame(const std::string& why = "");
 
-    // A game in a relay's room: one to make, a seat to take or take back, or a room to
-    // watch. The page names the relay (`server`, "ws://host:port") and keeps the seat.
-    struct OnlineGame {
-        online::Role role = online::Role::Maker;
-        std::string server;
-        std::string code;   // none for a room to make
-        std::string token;  // a seat the page kept: taken back
-    };
-    // What the next game is to be: the players the page chose, a recorded game to watch, or
-    // an online game.
-    struct NextGame {
-        ComputerChoice players;
-        std::optional<std::string> recording;
-        std::optional<OnlineGame> online;
-    };
-    NextGame takeNextGame();
+    // The next game, as the page asked for it last.
+    NextGame takeNextGame() { return games_.take(); }
     // The page asks for a new game now; the one going on ends at its next wait.
-    void askForGame(ComputerChoice players);
-    void askToWatch(std::string recording);
-    void askForOnline(OnlineGame game);
+    void askForGame(ComputerChoice players) { games_.askForGame(players); }
+    void askToWatch(std::string recording) { games_.askToWatch(std::move(recording)); }
+    void askForOnline(OnlineGame game) { games_.askForOnline(std::move(game)); }
     // While an online game is on (a player's), a game asked for is asked first, over the
     // picture through `show` (an empty line takes it back): Enter leaves the game on for it,
     // any other key stays. None: the game asked for ends the one on at once.
-    using Question = std::function<void(const std::string&)>;
-    void askBeforeLeaving(Question show);
-    static const std::string& leaveQuestion();
+    void askBeforeLeaving(Question show) { games_.askBeforeLeaving(std::move(show)); }
+    static const std::string& leaveQuestion() { return NextGameAsks::leaveQuestion(); }
     // Makes a room as the page's menu does, on the relay the page names.
     void playOnline();
-    bool gameAsked() const { return gameAsked_; }
+    bool gameAsked() const { return games_.gameAsked(); }
     // Tells the page that a game ended, with its recording to save (none for one watched).
     void gameEnded(const std::string& recording);
     // Tells the page of a game it can share: the one just played, or the one being watched,
@@ -150,10 +136,8 @@ public:
     void pressed(const std::string& pcKey);
     // F1 from a button: the overlay opens, or closes.
     void toggleOverlay();
-    // The page's gamepads, as the Gamepad API shows them at each of the display's frames:
-    // a button of PadButton's order going down or up, the left stick, and the repeats
-    // that fell due. Their keys go to the game as the desktop's pads' do; Start opens F1's
-    // overlay, which the D-pad and South work.
+    // The page's gamepads (PagePads). Their keys go to the game as the desktop's pads' do;
+    // Start opens F1's overlay, which the D-pad and South work.
     void padButton(PadSlot slot, PadButton button, bool down);
     void padStick(PadSlot slot, float x, float y);
     void padTick();
@@ -162,93 +146,39 @@ public:
     void pointerMoved(int x, int y);
     void visibilityChanged(bool hidden);
     bool hidden() const { return hidden_; }
-    float* startSpeaker(double sampleRate, int bufferFrames);
-    float* renderSpeaker(int frames);
-    // The picture goes to the graphics card from now on (a new context, which has
-    // nothing of it yet), or is scaled here again for a 2D canvas.
-    void presentOnCard(bool onCard);
-    // The canvas is now that many device pixels: where the picture goes, the whole-number
-    // factors of its sharp blow-up, and for a 2D canvas its pixels.
-    struct CanvasPicture {
-        int x, y, width, height;
-        const std::uint32_t* pixels;
-        int factorX, factorY;
-    };
-    CanvasPicture fitCanvas(int width, int height);
-    // What the graphics card lacks of the picture, to send at the canvas's frame.
-    CardScreen::Changes takeCardChanges() { return card_.take(); }
-    const CardScreen& card() const { return card_; }
-    // The rectangles of the picture drawn since the last call: a count, then x, y,
-    // width and height of each.
-    const std::vector<int>& takeChanges();
+
+    CanvasPresenter& canvas() { return canvas_; }
+    PageSpeaker& speaker() { return speaker_; }
 
 private:
     WebPage() = default;
     double pageSeconds() const;
-    void wake();
-    void draw();
-    // On the graphics card the overlay goes on a 2D canvas above the card's: the menu over
-    // the held picture, drawn whole by the CPU while it is open; a notice alone, on a
-    // canvas clear elsewhere, over the picture going on beneath; taken away when none is left.
-    void drawOverCard();
-    void openOverlay();
     void closeOverlay();
-    void overlayKey(const BrowserKey& key);
-    void carryOut(OverlayRequest request);
+    // What the overlay asked of the page; false for none (the event was the game's).
+    bool carryOut(std::optional<OverlayRequest> request);
     // Shows what the overlay holds now (the menu while it is open, else the notice) on the
     // canvas, and the menu's keys in the page's text.
     void showOverlay();
-    void setVolume(int volume, bool mute);
+    MachineState machineState() const;
+    bool replayKey(const BrowserKey& key);
     void padKeys();
-    // Does what a new game asked for does, once the player said to leave the one on.
-    void whenLeft(std::function<void()> then);
 
     PageClock clock_;
     KeySink sink_;
     bool offeringNewGame_ = false;
     bool newGameAsked_ = false;
-    bool gameAsked_ = false;
-    ComputerChoice players_;
-    std::optional<std::string> recording_;
-    std::optional<OnlineGame> online_;
     bool hidden_ = false;      // the page is not in front
     bool runsHidden_ = false;  // and the game goes on all the same
-    bool endAsked_ = false;  // the menu ended the game
-    Question leaveQuestion_;
-    std::function<void()> leaving_;  // what the game asked for does, while that is asked
+    bool endAsked_ = false;    // the menu ended the game
+    NextGameAsks games_{wakePage};
 
-    OverlayMenu* menu_ = nullptr;
-    ReplayScrubber* scrubber_ = nullptr;
-    bool replayEscape_ = false;
-    bool replayKey(const BrowserKey& key);
-    bool overlayOpen_ = false;
-    OverlayText overlayText_;
-    OverlayPixels overlay_{};
-    bool overlayChanged_ = false;  // the picture is to be drawn again under the new overlay
-    std::string notice_;
-    std::string hint_;
-    double hintEnds_ = 0.0;
-    bool hintHeard_ = false;  // F1 was pressed: no hint is needed
-    int volume_ = 100;
-    bool mute_ = false;
-
-    std::array<PadInput, 2> pads_{PadInput(PadSlot::First), PadInput(PadSlot::Second)};
-    std::vector<std::string> padKeys_;
-
-    std::optional<ToneStream> speaker_;
-    std::vector<float> samples_;
-
-    // The last picture the game showed, and the canvas's copy of it, scaled.
-    std::optional<Screen> shown_;
+    MachineOverlay overlay_;
+    bool keysShown_ = false;  // the open menu's keys, in the page's text
+    CanvasPresenter canvas_;
+    double turnGivenAt_ = 0.0;  // page seconds: when the browser last had its turn
     RecentScreens recent_;
-    PixelRect area_{};
-    SharpScaler scaler_{SharpScaler::Channels::Abgr};
-    std::vector<std::uint32_t> canvasPixels_;
-    std::vector<int> changes_{0};
-    std::vector<int> taken_{0};  // the last ones the canvas took
-    // The picture as the graphics card takes it, when the page has one.
-    bool onCard_ = false;
-    CardScreen card_;
+    PageSpeaker speaker_;
+    PagePads pads_;
 };
 
 }  // namespace tarven

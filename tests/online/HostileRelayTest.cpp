@@ -134,12 +134,14 @@ TEST(HostileRelay, AStreamOrKeysFasterThanAGameMakesThemLeaveTheRoomWithWhatWait
         std::string error;
         std::size_t most = 0;
         std::optional<std::string> gone;
+        bool distrusted = false;  // so its game stops at once, rather than play out what came
         if (c.role == Role::Maker) {
             auto link = RoomHostLink::make(lying(wire(Seated{Role::Maker, kCode, "token", 1, 0, 0}), c.more),
                                            "ws://relay/play", 1, error);
             if (link) {
                 most = serviced(*link, 15);
                 gone = link->gone();
+                distrusted = link->distrusted();
             }
         } else {
             auto link = RoomGuestLink::join(lying(wire(Seated{c.role, kCode, "", 1, 0, 0}), c.more), "ws://relay/play",
@@ -150,12 +152,14 @@ TEST(HostileRelay, AStreamOrKeysFasterThanAGameMakesThemLeaveTheRoomWithWhatWait
                 while (steadySeconds() < until && !link->gone()) link->service(0);
                 most = link->incoming.size();
                 gone = link->gone();
+                distrusted = link->distrusted();
             }
         }
         if (!gone && !error.empty()) gone = error;
         ASSERT_TRUE(gone) << "the machine went on believing the relay";
         EXPECT_NE(gone->find(c.says), std::string::npos) << *gone;
         EXPECT_TRUE(printable(*gone));
+        EXPECT_TRUE(distrusted || !error.empty());
         EXPECT_LE(most, 10000u);
     }
 }

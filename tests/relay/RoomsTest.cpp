@@ -783,6 +783,36 @@ TEST_F(RoomsTest, ARoomComesBackWithItsMakerAfterARestart) {
     EXPECT_EQ(std::get<online::Seated>(std::get<online::RoomMessage>(told(again).at(0))).seed, 77u);
 }
 
+// A brought-back room takes the game its maker holds at once, as a game of that length
+// would have made it, but no more: a maker that says it holds more gains a long game's at most.
+TEST_F(RoomsTest, ABroughtBackRoomTakesItsMakersLongGameAtOnceAndNoMore) {
+    signer = std::make_shared<const SeatSigner>(std::string(32, 'k'));
+    const struct {
+        const char* what;
+        std::uint64_t holds;  // what the maker says it holds
+        std::uint64_t sends;  // and sends at once
+        bool taken;
+    } cases[] = {
+        {"ten minutes of a game", 150'000, 150'000, true},
+        {"more than the maker said", 150'000, 300'000, false},
+        {"a claim of far more than a long game", 1'000'000'000'000ull, 1'000'000'000, false},
+    };
+    for (const auto& c : cases) {
+        Room before = playing();
+        restart();
+        const ConnectionId maker = connect();
+        say(maker, room(online::Rejoin{online::kRoomProtocol, before.made.code, before.made.token, c.holds, 0,
+                                       std::uint64_t{77}}));
+        ASSERT_FALSE(told(maker).empty()) << c.what;
+        say(maker, game(polls(0, {{c.sends, ""}})));
+        EXPECT_EQ(!closed(maker), c.taken) << c.what;
+        if (c.taken) {
+            const ConnectionId watcher = connect();
+            EXPECT_EQ(join(watcher, before.made.code, Role::Watcher).polls, c.sends) << c.what;
+        }
+    }
+}
+
 // A brought-back room's guest seat waits for the token its guest holds: no other word,
 // whatever it is, takes it meanwhile.
 TEST_F(RoomsTest, ABroughtBackRoomsGuestSeatIsHeldByItsOwnTokenAlone) {

@@ -114,6 +114,23 @@ TEST(KeepFromBrowser, TheGamesKeysButNotTheBrowsersShortcuts) {
     for (const Case& c : cases) EXPECT_EQ(keepFromBrowser(c.key), c.kept) << c.key.code;
 }
 
+// The overlay's and a replay's keys, as the desktop reads them from its own.
+TEST(BrowserOverlayAndReplayKeys, AsOnTheDesktop) {
+    EXPECT_EQ(overlayKeyOf(event("Escape", "Escape")), OverlayKey::Close);
+    EXPECT_EQ(overlayKeyOf(event("Space", " ")), OverlayKey::Enter);
+    EXPECT_EQ(overlayKeyOf(event("NumpadEnter", "Enter")), OverlayKey::Enter);
+    EXPECT_EQ(overlayKeyOf(event("Tab", "Tab")), OverlayKey::NextPage);
+    EXPECT_EQ(overlayKeyOf(event("Digit4", "$", kShift)), OverlayKey::Page4);
+    EXPECT_EQ(overlayKeyOf(event("KeyA", "a")), std::nullopt);
+    EXPECT_EQ(replayKeyOf(event("Space", " ")), ReplayKey::PauseResume);
+    EXPECT_EQ(replayKeyOf(event("BracketRight", "+")), ReplayKey::Faster) << "a + of another layout";
+    EXPECT_EQ(replayKeyOf(event("Equal", "=")), ReplayKey::Faster);
+    EXPECT_EQ(replayKeyOf(event("NumpadSubtract", "-")), ReplayKey::Slower);
+    EXPECT_EQ(replayKeyOf(event("PageUp", "PageUp")), ReplayKey::PreviousShop);
+    EXPECT_EQ(replayKeyOf(event("End", "End")), ReplayKey::End);
+    EXPECT_EQ(replayKeyOf(event("Escape", "Escape")), std::nullopt);
+}
+
 TEST(HidUsage, NamesOfTheKeysByGroup) {
     EXPECT_EQ(hidUsage("KeyA"), 4);
     EXPECT_EQ(hidUsage("KeyZ"), 29);

@@ -1,7 +1,7 @@
 // The page against a hostile relay of this test's own (a few lines of WebSocket over
-// node's http): a seat that cannot be, a stream no game can have made. The page leaves the
-// room with a line it shows, its memory stays bounded, and it keeps answering: no frozen
-// picture.
+// node's http): a seat that cannot be, a stream no game can have made, a flood of small
+// messages. The page leaves the room with a line it shows (or, where nothing it is sent
+// is new, plays on), its memory stays bounded, and it keeps answering: no frozen picture.
 // Usage: node tests/web/hostile_relay_test.mjs SITE_DIR (the web build); the page is served
 // by a real relay (TARVEN_RELAY, else build/test/tarven-relay).
 import { spawn } from 'node:child_process';
@@ -62,6 +62,30 @@ function fakeRelay(seat, more) {
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 
+// Polls, 7 at a time, written as fast as the page's socket takes them: a thousand messages
+// a write, with this test's own turn between writes (its looks at the page). The game's
+// next polls each time (`next`), or the first ones again and again. Past the page's close
+// the browser, not the page, reads what comes, on the thread that answers this test too:
+// the flood stops there.
+const flood = (next) => (write, socket) => {
+  let from = 0;
+  let closed = false;
+  socket.on('data', (bytes) => {
+    // The page's frames: a kind, a masked length, a mask, the payload.
+    for (let at = 0; at + 1 < bytes.length; at += 6 + (bytes[at + 1] & 0x7f)) {
+      if ((bytes[at] & 0x0f) === 0x8) closed = true;
+    }
+  });
+  const more = () => {
+    if (socket.destroyed || closed) return;
+    const batch = [];
+    for (let i = 0; i < 1000; i += 1, from += next ? 7 : 0) batch.push(frame(polls(from, 7)));
+    if (socket.write(Buffer.concat(batch))) setImmediate(more);
+    else socket.once('drain', more);
+  };
+  more();
+};
+
 function startRelay(program) {
   const child = spawn(program, ['--port', '0', '--bind', '127.0.0.1', '--web', site, '--quiet'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
@@ -77,11 +101,19 @@ function startRelay(program) {
 const relay = await startRelay(process.env.TARVEN_RELAY || path.join(top, 'build', 'test', 'tarven-relay'));
 const browser = await puppeteer.launch({ executablePath: findChromium(), headless: true, args: chromiumArgs({ webgl: false }) });
 const code = 'K7M3PQX';
+// Each case ends when `ends` holds for a look at the page: its line, or its seat shown
+// through a run of looks in a row (a page that plays on).
+const leaves = (says) => (look) => says.test(look.notice);
+const playsOn = (look) => /You are watching/.test(look.seat) && look.answered >= 10;
 const cases = [
-  { what: 'a code that clears the screen', seat: seated(3, '\x1b[2J', 0), says: /left the room/ },
-  { what: 'a billion billion polls kept', seat: seated(3, code, 999999999999999n), says: /left the room/ },
+  { what: 'a code that clears the screen', seat: seated(3, '\x1b[2J', 0), ends: leaves(/left the room/) },
+  { what: 'a billion billion polls kept', seat: seated(3, code, 999999999999999n), ends: leaves(/left the room/) },
   { what: 'a trillion polls at once', seat: seated(3, code, 0),
-    more: (write) => write(polls(0, 1000000000000n)), says: /more of the game than has been played/ },
+    more: (write) => write(polls(0, 1000000000000n)), ends: leaves(/more of the game than has been played/) },
+  { what: "the game's polls, 7 at a time, as fast as the socket takes them", seat: seated(3, code, 0),
+    more: flood(true), ends: leaves(/more of the game than has been played|more than this machine takes in/) },
+  { what: 'the same 7 polls again and again, as fast as the socket takes them', seat: seated(3, code, 0),
+    more: flood(false), ends: playsOn },
 ];
 for (const c of cases) {
   const fake = await fakeRelay(c.seat, c.more);
@@ -89,24 +121,31 @@ for (const c of cases) {
   page.on('pageerror', (error) => fail(`${c.what}: the page threw: ${error.message}`));
   await page.goto(`${relay.http}/?room=${code}&watch&server=ws://127.0.0.1:${fake.address().port}`, { waitUntil: 'load' });
   const deadline = Date.now() + 15000;
-  let notice = '';
+  let look = { notice: '', seat: '', answered: 0 };
   let mostHeap = 0;
+  let mostWasm = 0;
   while (Date.now() < deadline) {
     // Each look must come back soon: a page that stopped answering is a frozen picture.
-    const look = await Promise.race([
-      page.evaluate(() => { const m = document.getElementById('message'); return m.hidden ? '' : m.textContent; }),
+    const seen = await Promise.race([
+      page.evaluate(() => {
+        const m = document.getElementById('message');
+        return { notice: m.hidden ? '' : m.textContent, seat: document.getElementById('online-seat').textContent,
+          wasm: globalThis.Module?.HEAP8?.length ?? 0 };
+      }),
       sleep(3000).then(() => null),
     ]);
-    if (look === null) { fail(`${c.what}: the page stopped answering`); break; }
+    if (seen === null) { fail(`${c.what}: the page stopped answering`); break; }
     const metrics = await page.metrics();
     mostHeap = Math.max(mostHeap, metrics.JSHeapUsedSize);
-    notice = look;
-    if (c.says.test(notice)) break;
+    mostWasm = Math.max(mostWasm, seen.wasm);
+    look = { ...seen, answered: look.answered + 1 };
+    if (c.ends(look)) break;
     await sleep(100);
   }
-  if (!c.says.test(notice)) fail(`${c.what}: the page says "${notice}", its status "${await page.evaluate(() => document.getElementById('online-status').textContent + ' / ' + document.getElementById('online-seat').textContent + ' / ' + document.title)}"`);
-  else console.log(`  ${c.what}: "${notice}", at most ${Math.round(mostHeap / 1e6)} MB of script heap`);
-  if (mostHeap > 200e6) fail(`${c.what}: the page's heap grew to ${Math.round(mostHeap / 1e6)} MB`);
+  const memory = `at most ${Math.round(mostHeap / 1e6)} MB of script heap and ${Math.round(mostWasm / 1e6)} MB of game memory`;
+  if (!c.ends(look)) fail(`${c.what}: the page says "${look.notice}", its seat "${look.seat}", its status "${await page.evaluate(() => document.getElementById('online-status').textContent + ' / ' + document.title)}"`);
+  else console.log(`  ${c.what}: "${look.notice || look.seat}", ${memory}`);
+  if (mostHeap > 200e6 || mostWasm > 200e6) fail(`${c.what}: the page grew to ${memory}`);
   await page.close();
   fake.close();
 }
