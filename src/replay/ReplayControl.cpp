@@ -7,7 +7,6 @@
 #include "menu/KeptGameList.h"
 #include "menu/MenuOverlay.h"
 #include "platform/ProgramExit.h"
-#include "platform/SeededPlatform.h"
 
 namespace tarven {
 
@@ -45,16 +44,19 @@ GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
         seek(from ? from->place : 0);
         restart_ = false;
         machine_.setSkipping(target_ > place_);
-        Replayer replayer(machine_, *this, escapeEnds);
-        SeededPlatform seeded(replayer, recording_.seed);
+        SessionAsked asked;
+        asked.seed = recording_.seed;
+        asked.replay = this;
+        asked.escapeEndsReplay = escapeEnds;
+        GameSession session(machine_, asked, observer);
         GameEnd end;
         try {
             if (from) {
                 machine_.restoreScreen(from->screen);
-                seeded.setRandom(from->random);
-                resumeProgram(seeded, observer, from->resume);
+                session.setRandom(from->random);
+                resumeProgram(session, observer, from->resume);
             }
-            runProgram(seeded, observer);
+            runProgram(session, observer);
         } catch (const StartAgain&) {
             continue;
         } catch (const ProgramExit& exit) {
@@ -62,7 +64,7 @@ GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
         }
         machine_.setSkipping(false);
         end.polls = place_;
-        end.replay = replayer.end();
+        end.replay = session.replayEnd();
         return end;
     }
 }

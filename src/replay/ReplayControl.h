@@ -6,8 +6,7 @@
 
 #include "platform/FramebufferPlatform.h"
 #include "platform/ReplayScrub.h"
-#include "play/PlayGame.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 #include "replay/ReplayMarks.h"
 
 namespace tarven {

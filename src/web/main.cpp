@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 #include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "replay/ReplayControl.h"
 #include "recording/RecordingFiles.h"
 #include "stream/RecordingFormat.h"
@@ -158,7 +158,7 @@ int main() {
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            tarven::GameToPlay game;
+            tarven::SessionAsked game;
             // What the player must know of it, in the page's title and over the picture.
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
             if (!recording) {
@@ -181,7 +181,7 @@ int main() {
                 const auto scrubbedBy = [&page](tarven::ReplayScrubber* scrubber) { page.setReplayScrubber(scrubber); };
                 end = tarven::watchReplay(*recording, platform, scrubbedBy, status, menu, observer);
             } else {
-                end = tarven::playGame(platform, game, observer);
+                end = tarven::playSession(platform, game, observer);
             }
         }
         page.showStatus({});  // the game is over: nothing of it to tell
