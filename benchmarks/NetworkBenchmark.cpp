@@ -139,7 +139,6 @@ void runHost(Machine& m, net::EnetHostLink& link) {
             SessionAsked asked;
             asked.seed = kSeed;
             asked.host = &link;
-            asked.frames = &m.paced;
             ProgramObserver observer;
             GameSession game(m.paced, asked, observer);
             m.watch = std::make_unique<ReadWatch>(game);
@@ -157,7 +156,6 @@ void runGuest(Machine& m, net::EnetGuestLink& link) {
             SessionAsked asked;
             asked.seed = link.seed();
             asked.guest = &link;
-            asked.frames = &m.paced;
             ProgramObserver observer;
             GameSession game(m.paced, asked, observer);
             m.watch = std::make_unique<ReadWatch>(game);

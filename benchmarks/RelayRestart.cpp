@@ -220,7 +220,6 @@ void measure(double minutes, bool logRestarted) {
             SessionAsked asked;
             asked.seed = kSeed;
             asked.host = maker.get();
-            asked.frames = &makerMachine;
             asked.status = [&](const net::Status& s) { makerSeat.tell(s); };
             ProgramObserver observer;
             GameSession session(makerMachine, asked, observer);
@@ -235,7 +234,6 @@ void measure(double minutes, bool logRestarted) {
             SessionAsked asked;
             asked.seed = link.seed();
             asked.guest = &link;
-            asked.frames = &machine;
             asked.status = [&](const net::Status& s) { seat.tell(s); };
             ProgramObserver observer;
             GameSession session(machine, asked, observer);

@@ -289,7 +289,6 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     if (network.host || network.guest) {
         game.host = network.host.get();
         game.guest = network.guest.get();
-        game.frames = &window;
         game.log = logLine;
         // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
         // keys end nothing.

@@ -21,10 +21,9 @@ std::optional<LeaveQuestion> leaveQuestionFor(const SessionAsked& asked) {
 
 }  // namespace
 
-GameSession::GameSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer)
-    : seed_(asked.seed),
-      leaving_(leaveQuestionFor(asked)),
-      machine_(machine, asked.frames, leaving_ ? &*leaving_ : nullptr) {
+GameSession::GameSession(Platform& machine, FramebufferPlatform* frames, const SessionAsked& asked,
+                         ProgramObserver& observer)
+    : seed_(asked.seed), leaving_(leaveQuestionFor(asked)), machine_(machine, frames, leaving_ ? &*leaving_ : nullptr) {
     if (leaving_) listens_.emplace_back(observer, *leaving_);
     if (asked.players) {
         keys_.emplace(*asked.players, asked.playersKeys ? *asked.playersKeys : playerBindings());
@@ -100,7 +99,10 @@ void GameSession::endProgram() {
     std::terminate();  // not reached: the compiler does not carry [[noreturn]] through a virtual call
 }
 
-GameEnd playSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer) {
+namespace {
+
+template <typename Machine>
+GameEnd played(Machine& machine, const SessionAsked& asked, ProgramObserver& observer) {
     GameSession session(machine, asked, observer);
     GameEnd end;
     try {
@@ -111,6 +113,21 @@ GameEnd playSession(Platform& machine, const SessionAsked& asked, ProgramObserve
     end.polls = session.polls();
     end.replay = session.replayEnd();
     return end;
+}
+
+}  // namespace
+
+GameEnd playSession(FramebufferPlatform& machine, const SessionAsked& asked, ProgramObserver& observer) {
+    return played(machine, asked, observer);
+}
+
+GameEnd playSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer) {
+    return played(machine, asked, observer);
+}
+
+GameEnd playSession(FramebufferPlatform& machine, const SessionAsked& asked) {
+    ProgramObserver observer;
+    return playSession(machine, asked, observer);
 }
 
 GameEnd playSession(Platform& machine, const SessionAsked& asked) {

@@ -26,9 +26,17 @@ namespace tarven {
 //
 // Its stages that follow the program listen to `observer` while the session lives, after
 // the caller's listeners.
+//
+// On a backend's own machine (a FramebufferPlatform) the machine's frames pace a game over
+// a link: the host sends what its game read as frames are shown and wakes for the guest's
+// keys between them, and the guest plays at the host's pace. On any other machine (a
+// wrapper of the tests') the host sends every 50 ms.
 class GameSession final : public Platform {
 public:
-    GameSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer);
+    GameSession(FramebufferPlatform& machine, const SessionAsked& asked, ProgramObserver& observer)
+        : GameSession(machine, &machine, asked, observer) {}
+    GameSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer)
+        : GameSession(machine, nullptr, asked, observer) {}
     ~GameSession() override;
     GameSession(const GameSession&) = delete;
     GameSession& operator=(const GameSession&) = delete;
@@ -60,6 +68,7 @@ public:
     void setRandom(const Random& random) { random_ = random; }
 
 private:
+    GameSession(Platform& machine, FramebufferPlatform* frames, const SessionAsked& asked, ProgramObserver& observer);
     std::string keyOfThisPoll();
 
     std::uint64_t seed_;
@@ -77,7 +86,9 @@ private:
 
 // The session `asked` round `machine`, its program run to its end; how it ended. Every
 // main plays its games through this.
+GameEnd playSession(FramebufferPlatform& machine, const SessionAsked& asked, ProgramObserver& observer);
 GameEnd playSession(Platform& machine, const SessionAsked& asked, ProgramObserver& observer);
+GameEnd playSession(FramebufferPlatform& machine, const SessionAsked& asked);
 GameEnd playSession(Platform& machine, const SessionAsked& asked);
 
 }  // namespace tarven

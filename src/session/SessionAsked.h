@@ -38,10 +38,6 @@ struct SessionAsked {
     // watcher when the link watches). One at most, and then no replay and no computer.
     net::HostLink* host = nullptr;
     net::GuestLink* guest = nullptr;
-    // The machine's frames, when they are at hand (the machine itself, a backend): the host
-    // sends what the game read as frames are shown and wakes for the guest's keys between
-    // them, and the guest plays at the host's pace. None: sends every 50 ms.
-    FramebufferPlatform* frames = nullptr;
     // What the link is doing, for the player; and lines for the program's log.
     net::StatusLine status = {};
     net::LogLine log = {};

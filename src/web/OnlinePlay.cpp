@@ -114,7 +114,6 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     game.recording = &recording;
     game.players = &platform;
     game.host = link.get();
-    game.frames = &platform;
     game.status = std::ref(status);
     game.log = logLine;
     game.askBeforeLeaving = status.asker();
@@ -145,7 +144,6 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     game.recording = &recording;
     if (asked.role != online::Role::Watcher) game.players = &platform;
     game.guest = link.get();
-    game.frames = &platform;
     game.status = std::ref(status);
     game.log = logLine;
     game.askBeforeLeaving = ask;

@@ -78,7 +78,6 @@ struct HostedGame {
         SessionAsked asked;
         asked.seed = 7;
         asked.host = &guest;
-        asked.frames = &machine;
         asked.clock = [this] { return machine.clock(); };
         playSession(machine, asked, observer);
         frames = machine.framesShown();
