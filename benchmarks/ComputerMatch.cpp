@@ -1,8 +1,9 @@
 #include "ComputerMatch.h"
 
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 #include "core/ProgramObserver.h"
 #include "headless/HeadlessMachine.h"
+#include "session/GameSession.h"
 
 namespace tarven {
 
@@ -16,7 +17,7 @@ public:
     Referee(std::uint64_t seed, std::uint64_t maxPolls, MatchResult& result)
         : HeadlessMachine(seed), maxPolls_(maxPolls), result_(result) {}
 
-    const ComputerPlatform* computer = nullptr;
+    const ComputerPlayers* computer = nullptr;
 
     std::string pollKey() override {
         const ProgramPhase* phase = computer ? computer->phase() : nullptr;
@@ -43,13 +44,17 @@ MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::
     MatchResult result;
     Referee machine(seed, maxPolls, result);
     machine.recordTones(false);
-    ComputerPlatform computer(machine, {{Side::Yellow, yellow}, {Side::Green, green}}, seed, pace);
-    machine.computer = &computer;
+    // The game's numbers from the match's seed, as the machine's own would be.
+    SessionAsked asked;
+    asked.seed = seed;
+    asked.computer = {{Side::Yellow, yellow}, {Side::Green, green}};
+    asked.computerPace = pace;
     ProgramObserver observer;
-    observer.add(computer);
-    runHeadless(computer, observer);
-    result.yellow = computer.player(Side::Yellow)->stats();
-    result.green = computer.player(Side::Green)->stats();
+    GameSession session(machine, asked, observer);
+    machine.computer = session.computer();
+    runHeadless(session, observer);
+    result.yellow = machine.computer->player(Side::Yellow)->stats();
+    result.green = machine.computer->player(Side::Green)->stats();
     result.polls = machine.polls();
     result.seconds = machine.clock();
     return result;

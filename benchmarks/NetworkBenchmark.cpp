@@ -24,11 +24,11 @@
 
 #include "LossyRelay.h"
 #include "core/ProgramObserver.h"
-#include "netplay/NetPlatforms.h"
 #include "network/EnetLink.h"
+#include "platform/ForwardingPlatform.h"
+#include "session/GameSession.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
-#include "platform/SeededPlatform.h"
 
 using namespace tarven;
 using Clock = std::chrono::steady_clock;
@@ -136,13 +136,15 @@ struct Machine {
 void runHost(Machine& m, net::EnetHostLink& link) {
     m.thread = std::thread([&m, &link] {
         try {
-            net::HostPlatform platform(m.paced, link, [](const net::Status&) {}, &m.paced);
-            m.watch = std::make_unique<ReadWatch>(platform);
-            m.ready = true;
-            SeededPlatform game(*m.watch, kSeed);
+            SessionAsked asked;
+            asked.seed = kSeed;
+            asked.host = &link;
+            asked.frames = &m.paced;
             ProgramObserver observer;
-            observer.add(platform);
-            runProgram(game, observer);
+            GameSession game(m.paced, asked, observer);
+            m.watch = std::make_unique<ReadWatch>(game);
+            m.ready = true;
+            runProgram(*m.watch, observer);
         } catch (const ProgramExit&) {
         }
     });
@@ -152,14 +154,15 @@ void runHost(Machine& m, net::EnetHostLink& link) {
 void runGuest(Machine& m, net::EnetGuestLink& link) {
     m.thread = std::thread([&m, &link] {
         try {
-            net::GuestPlatform platform(m.paced, link, [](const net::Status&) {}, &m.paced);
-            Replayer replayer(platform, platform, false);
-            m.watch = std::make_unique<ReadWatch>(replayer);
-            m.ready = true;
-            SeededPlatform game(*m.watch, platform.seed());
+            SessionAsked asked;
+            asked.seed = link.seed();
+            asked.guest = &link;
+            asked.frames = &m.paced;
             ProgramObserver observer;
-            observer.add(platform);
-            runProgram(game, observer);
+            GameSession game(m.paced, asked, observer);
+            m.watch = std::make_unique<ReadWatch>(game);
+            m.ready = true;
+            runProgram(*m.watch, observer);
         } catch (const ProgramExit&) {
         }
     });

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "headless/HeadlessMachine.h"
-#include "platform/SeededPlatform.h"
 #include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace {
 
@@ -30,10 +29,12 @@ void BM_RecordingBytesPerMinute(benchmark::State& state) {
         CountingSink sink;
         int polls = 0;
         {
-            Recorder recorder(machine, 40213, sink, [&polls] { return polls / 250.0; });
+            Recorder recorder(40213, sink, [&polls] { return polls / 250.0; });
             for (; polls < kPollsPerMinute; ++polls) {
                 if (keysPerSecond > 0 && polls % (250 / keysPerSecond) == 0) machine.press(polls % 2 ? "x" : "a");
-                benchmark::DoNotOptimize(recorder.pollKey());
+                const std::string key = machine.pollKey();
+                recorder.read(key);
+                benchmark::DoNotOptimize(key);
             }
         }
         bytes = sink.bytes;
@@ -53,10 +54,13 @@ void BM_HeadlessReplayOfAKeptGame(benchmark::State& state, const char* name) {
         HeadlessMachine machine;
         machine.recordTones(false);
         RecordingPolls source(*read.recording);
-        Replayer replayer(machine, source, false);
-        SeededPlatform seeded(replayer, read.recording->seed);
-        runHeadless(seeded);
-        polls = replayer.polls();
+        SessionAsked asked;
+        asked.seed = read.recording->seed;
+        asked.replay = &source;
+        ProgramObserver observer;
+        GameSession session(machine, asked, observer);
+        runHeadless(session);
+        polls = session.polls();
     }
     state.counters["polls"] = static_cast<double>(polls);
 }

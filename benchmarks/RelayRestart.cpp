@@ -26,12 +26,11 @@
 #include <vector>
 
 #include "core/ProgramObserver.h"
-#include "netplay/NetPlatforms.h"
 #include "online/RoomLinks.h"
+#include "platform/ForwardingPlatform.h"
 #include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
-#include "platform/SeededPlatform.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 #include "websocket/WebSocketChannel.h"
 
 using namespace tarven;
@@ -187,7 +186,7 @@ void measure(double minutes, bool logRestarted, double down) {
     }
     const std::uint16_t port = relay->port;
     const std::string url = "ws://127.0.0.1:" + std::to_string(port) + "/play";
-    std::string error;
+    online::RoomError error;
     auto maker = online::RoomHostLink::make(websocket::webSocketOpener(), url, kSeed, error);
     online::RoomTimes ahead;
     ahead.mostPollsPerSecond = 1e9;
@@ -198,7 +197,7 @@ void measure(double minutes, bool logRestarted, double down) {
                                                        online::Role::Watcher, error, ahead)
                          : nullptr;
     if (!watcher) {
-        std::fprintf(stderr, "tarven_relay_restart: %s\n", error.c_str());
+        std::fprintf(stderr, "tarven_relay_restart: %s\n", error.words.c_str());
         std::exit(1);
     }
     FastMachine makerMachine(kSpeed), guestMachine(kSpeed), watcherMachine(kSpeed);
@@ -219,31 +218,35 @@ void measure(double minutes, bool logRestarted, double down) {
     };
     std::thread makerThread([&] {
         try {
-            net::HostPlatform platform(makerMachine, *maker, [&](const net::Status& s) { makerSeat.tell(s); },
-                                       &makerMachine);
-            auto counted = countPolls(platform, made);
-            SeededPlatform game(*counted, kSeed);
+            SessionAsked asked;
+            asked.seed = kSeed;
+            asked.host = maker.get();
+            asked.frames = &makerMachine;
+            asked.status = [&](const net::Status& s) { makerSeat.tell(s); };
             ProgramObserver observer;
-            observer.add(platform);
-            runProgram(game, observer);
+            GameSession session(makerMachine, asked, observer);
+            auto counted = countPolls(session, made);
+            runProgram(*counted, observer);
         } catch (const ProgramExit&) {
         }
     });
     const auto follow = [&](FastMachine& machine, online::RoomGuestLink& link, Seat& seat,
                             std::atomic<std::uint64_t>* polls) {
         try {
-            net::GuestPlatform platform(machine, link, [&](const net::Status& s) { seat.tell(s); }, &machine);
-            Replayer replayer(platform, platform, false);
+            SessionAsked asked;
+            asked.seed = link.seed();
+            asked.guest = &link;
+            asked.frames = &machine;
+            asked.status = [&](const net::Status& s) { seat.tell(s); };
+            ProgramObserver observer;
+            GameSession session(machine, asked, observer);
             std::unique_ptr<ForwardingPlatform> counted;
-            Platform* top = &replayer;
+            Platform* top = &session;
             if (polls) {
-                counted = countPolls(replayer, *polls);
+                counted = countPolls(session, *polls);
                 top = counted.get();
             }
-            SeededPlatform game(*top, platform.seed());
-            ProgramObserver observer;
-            observer.add(platform);
-            runProgram(game, observer);
+            runProgram(*top, observer);
         } catch (const ProgramExit&) {
         }
     };

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RoomTimes times;
     times.answerSeconds = 0.001;
     times.retryEverySeconds = 0;
-    std::string error;
+    RoomError error;
     auto check = [&](auto& link) {
         for (int i = 0; i < 4; ++i) {
             link.service(0);
@@ -77,6 +77,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             check(*link);
         }
     }
-    if (!printable(error)) std::abort();
+    if (!printable(error.words)) std::abort();
     return 0;
 }

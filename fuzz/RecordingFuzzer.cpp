@@ -6,8 +6,7 @@
 #include <string_view>
 
 #include "Invariants.h"
-#include "platform/SeededPlatform.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace {
 // A replay of more polls than this is no short game; the reader's limits are what count.
@@ -26,11 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tarven::fuzz::CheckedPlatform platform(1);
         platform.machine().recordTones(false);
         tarven::RecordingPolls polls(recording);
-        tarven::Replayer replayer(platform, polls, false);
-        tarven::SeededPlatform seeded(replayer, recording.seed);
+        tarven::SessionAsked asked;
+        asked.seed = recording.seed;
+        asked.replay = &polls;
         tarven::ProgramObserver observer;
         observer.add(platform);
-        tarven::runHeadless(seeded, observer);
+        tarven::GameSession session(platform, asked, observer);
+        tarven::runHeadless(session, observer);
     } catch (const tarven::fuzz::InvariantBroken& broken) {
         std::fprintf(stderr, "invariant broken: %s\n", broken.what.c_str());
         std::abort();

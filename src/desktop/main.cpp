@@ -11,17 +11,15 @@
 #include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
 #include "menu/GameStatus.h"
-#include "menu/LeaveQuestion.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
-#include "netplay/NetPlatforms.h"
 #include "network/EnetLink.h"
 #include "network/SeatFile.h"
 #include "online/RoomLinks.h"
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "platform/SteadyClock.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/RecordingFiles.h"
 #include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
@@ -110,10 +108,11 @@ void keepRoomSeat(const RoomSeatFile& seat, const std::string& token, Network& n
 }
 
 // Whether the relay's answer says the seat is no more, rather than the relay out of reach.
-bool seatGone(const std::string& error) {
+bool seatGone(const tarven::online::RoomError& error) {
     using Why = tarven::online::RoomGone::Why;
+    if (!error.gone) return false;
     for (const Why why : {Why::NoSuchRoom, Why::Ended, Why::Abandoned, Why::BadSeat, Why::Left}) {
-        if (error == tarven::online::whyInWords(why)) return true;
+        if (*error.gone == why) return true;
     }
     return false;
 }
@@ -139,7 +138,7 @@ std::string tellRoom(const tarven::online::RoomHostLink& host, const std::string
 // A seat kept in the room asked for, taken back; false when there was none to take, or it
 // is gone (and forgotten). A relay out of reach leaves `error` said, and the seat kept.
 bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
-                std::string& error) {
+                tarven::online::RoomError& error) {
     using tarven::online::Role;
     for (const Role role : {Role::Guest, Role::Maker}) {
         const RoomSeatFile seat = roomSeatFile(role, url, room.code);
@@ -165,7 +164,7 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
         }
         if (!seatGone(error)) return true;  // the relay is out of reach: tried again next time
         tarven::net::removeSeat(*seat.file);
-        error.clear();
+        error = {};
     }
     return false;
 }
@@ -173,7 +172,7 @@ bool rejoinRoom(const tarven::RoomAsked& room, const std::string& url, const std
 // A room on the relay: made, and told on stdout for the other player (its code and the
 // page that joins it), or joined to play or to watch, or a seat kept in it taken back.
 void connectRoom(const tarven::RoomAsked& room, const std::string& url, const std::string& page, Network& network,
-                 std::string& error) {
+                 tarven::online::RoomError& error) {
     using tarven::online::Role;
     if (room.role == Role::Maker) {
         std::unique_ptr<tarven::online::RoomHostLink> host =
@@ -203,7 +202,9 @@ std::optional<int> connectNetwork(const tarven::Options& options, const tarven::
             std::fputs(none->text.c_str(), stderr);
             return none->status;
         }
-        connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, error);
+        tarven::online::RoomError roomError;
+        connectRoom(*options.room, std::get<std::string>(relay), settings.page, network, roomError);
+        error = roomError.words;
     } else if (options.hostPort) {
         network.host = tarven::net::EnetHostLink::listen(static_cast<std::uint16_t>(*options.hostPort), network.seed, error);
     } else if (options.join) {
@@ -257,20 +258,8 @@ constexpr double kStoppedGameSeconds = 5.0;
 // A recorded game watched in the window, its progress over the picture.
 int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
           tarven::GameStatus& status, tarven::MenuOverlay& menu) {
-    tarven::ReplayControl control(replay, tarven::markReplay(replay), window);
-    control.onWords([&status](const std::string& words) { status.showReplay(words); });
-    status.showReplay(control.words());
-    window.setReplayScrubber(&control);
-    menu.setReplay(true);
-    struct Done {
-        tarven::SdlPlatform& window;
-        tarven::MenuOverlay& menu;
-        ~Done() {
-            window.setReplayScrubber(nullptr);
-            menu.setReplay(false);
-        }
-    } done{window, menu};
-    return control.play(true, observer).status;
+    const auto scrubbedBy = [&window](tarven::ReplayScrubber* scrubber) { window.setReplayScrubber(scrubber); };
+    return tarven::watchReplay(replay, window, scrubbedBy, status, menu, observer).status;
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
@@ -279,7 +268,7 @@ int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
               Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu,
               tarven::KeysHelp& help, KeptGames& kept) {
-    tarven::GameToPlay game;
+    tarven::SessionAsked game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     const tarven::ProgramObserver::Listening helpListens(observer, help);
@@ -292,31 +281,22 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     game.recording = file.get();
     // A watcher's keys go nowhere: it watches, as a recording is watched.
     if (!(network.guest && network.guest->watching())) game.players = &window;
-    const auto connection = [&status, &network](const tarven::net::Status& s) {
+    game.status = [&status, &network](const tarven::net::Status& s) {
         // While nobody has come, the link the other player comes by, beside the code.
         const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
         status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
     };
     if (network.host || network.guest) {
-        int ended = 0;
+        game.host = network.host.get();
+        game.guest = network.guest.get();
+        game.frames = &window;
+        game.log = logLine;
         // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
         // keys end nothing.
-        tarven::LeaveQuestion::Ask ask = [&status](const std::string& question) { status.ask(question); };
-        if (!options.room || (network.guest && network.guest->watching())) ask = nullptr;
-        tarven::LeaveQuestion leaving(window, ask);
-        const tarven::ProgramObserver::Listening asks(observer, leaving);
-        if (network.host) {
-            tarven::net::HostPlatform host(leaving, *network.host, connection, &window);
-            host.logTo(logLine);
-            const tarven::ProgramObserver::Listening digests(observer, host);
-            ended = tarven::playGame(host, game, observer).status;
-        } else {
-            tarven::net::GuestPlatform guest(leaving, *network.guest, connection, &window);
-            guest.logTo(logLine);
-            const tarven::ProgramObserver::Listening checks(observer, guest);
-            game.replay = &guest;
-            ended = tarven::playGame(guest, game, observer).status;
+        if (options.room && !(network.guest && network.guest->watching())) {
+            game.askBeforeLeaving = [&status](const std::string& question) { status.ask(question); };
         }
+        const int ended = tarven::playSession(window, game, observer).status;
         // Leaving on purpose: the room's other player hears of it at once.
         const bool left = network.host ? network.host->otherLeft() : network.guest->otherLeft();
         if (network.host) network.host->close();
@@ -326,14 +306,14 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     }
     status.setPlayers(computer);
     game.computer = tarven::computerSidesFor(computer);
-    return tarven::playGame(window, game, observer).status;
+    return tarven::playSession(window, game, observer).status;
 }
 
 // A game the menu chose: a kept one to watch, or a new one at this keyboard, kept as any
 // other, its players remembered for the next run.
 int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept,
                tarven::RememberedSetup& remembered) {
-    tarven::GameToPlay game;
+    tarven::SessionAsked game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
@@ -353,7 +333,7 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     game.players = &window;
     status.setPlayers(choice.players);
     game.computer = tarven::computerSidesFor(choice.players);
-    return tarven::playGame(window, game, observer).status;
+    return tarven::playSession(window, game, observer).status;
 }
 
 // The recorded game in a file, or in a game's link; nothing, after one line, when there is none.

@@ -7,7 +7,7 @@
 #include "gif/GifFile.h"
 #include "headless/HeadlessMachine.h"
 #include "platform/ProgramExit.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 
 namespace tarven {
 
@@ -79,10 +79,10 @@ Exit replayToGif(const Recording& recording, const GifClip& clip) {
     ProgramObserver observer;
     observer.add(taker);
     RecordingPolls source(recording);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = recording.seed;
     game.replay = &source;
-    playGame(machine, game, observer);
+    playSession(machine, game, observer);
     const std::int64_t lasted = taker.centiseconds();
     if (!gif.close(lasted)) {
         return {1, OutputStream::Stderr, "tarven: " + clip.path + ": " + gif.error() + "\n"};

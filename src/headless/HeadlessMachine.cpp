@@ -34,7 +34,6 @@ void HeadlessMachine::waitForInput(double until) {
 }
 
 void HeadlessMachine::present(const Screen& screen) {
-    ++frames_;
     if (onFrame) onFrame(screen);
 }
 

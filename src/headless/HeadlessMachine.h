@@ -45,7 +45,6 @@ public:
     const std::vector<ToneRecord>& tones() const { return tones_; }
     void recordTones(bool on) { recordTones_ = on; }
     double clock() const { return clock_; }
-    std::uint64_t framesShown() const { return frames_; }
     std::uint64_t polls() const { return polls_; }
     // How often the program slept: waits that moved the clock on.
     std::uint64_t sleeps() const { return sleeps_; }
@@ -75,7 +74,6 @@ private:
     bool endWhenScriptDone_ = false;
     bool recordTones_ = true;
     std::vector<ToneRecord> tones_;
-    std::uint64_t frames_ = 0;
     std::uint64_t polls_ = 0;
     std::uint64_t sleeps_ = 0;
     bool ended_ = false;

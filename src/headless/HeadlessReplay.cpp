@@ -1,7 +1,7 @@
 #include "headless/HeadlessReplay.h"
 
 #include "headless/HeadlessMachine.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
 
@@ -27,10 +27,10 @@ std::string replayHeadless(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = recording.seed;
     game.replay = &polls;
-    const GameEnd end = playGame(machine, game, observer);
+    const GameEnd end = playSession(machine, game, observer);
     std::string said;
     if (end.replay == Replayer::End::RecordingUsedUp && recording.finished) {
         said += "replay: the game asked for more polls than were recorded\n";

@@ -5,14 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "netplay/LinkStatus.h"
 #include "stream/NetMessages.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven::net {
 
 // One machine's connection to the other machine of a game, whatever carries it: ENet
-// straight to the other machine, or a WebSocket to a relay's room. The host's and the
-// guest's wrappers speak only to this.
+// straight to the other machine, or a WebSocket to a relay's room. The game's session
+// speaks only to this.
 class Link {
 public:
     virtual ~Link() = default;

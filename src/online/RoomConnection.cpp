@@ -53,7 +53,7 @@ void RoomConnection::connect(const RoomMessage& first) {
     if (channel_) sendWire(first);
 }
 
-bool RoomConnection::open(const RoomMessage& first, std::string& error) {
+bool RoomConnection::open(const RoomMessage& first, RoomError& error) {
     if (const auto* make = std::get_if<MakeRoom>(&first)) seed_ = make->seed;
     // The room asked for is the one the seat must be in.
     if (const auto* join = std::get_if<JoinRoom>(&first)) seat_.code = join->code;
@@ -63,27 +63,27 @@ bool RoomConnection::open(const RoomMessage& first, std::string& error) {
     std::deque<net::Message> none;
     while (!seatedNow_ && !gone_ && steadySeconds() < until) {
         if (!channel_ || channel_->state() == Channel::State::Closed) {
-            error = "cannot reach the relay at " + seat_.url +
-                    (channel_ && !channel_->closedWhy().empty() ? ": " + channel_->closedWhy() : "");
+            error = {"cannot reach the relay at " + seat_.url +
+                     (channel_ && !channel_->closedWhy().empty() ? ": " + channel_->closedWhy() : "")};
             return false;
         }
         channel_->service(10);
         while (std::optional<std::string> bytes = channel_->receive()) take(*bytes, early_);
     }
     if (gone_) {
-        error = *gone_;
+        error = {*gone_, goneWhy_};
         return false;
     }
     if (!seatedNow_) {
-        error = "the relay at " + seat_.url + " did not answer within " +
-                std::to_string(static_cast<int>(times_.answerSeconds)) + " s";
+        error = {"the relay at " + seat_.url + " did not answer within " +
+                 std::to_string(static_cast<int>(times_.answerSeconds)) + " s"};
         return false;
     }
     returned_.reset();  // the first seat is no return
     return true;
 }
 
-bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::string& error) {
+bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, RoomError& error) {
     stream.seed = seed_;
     const double until = steadySeconds() + times_.answerSeconds;
     while (stream.polls() < polls && !gone_ && linkUp() && steadySeconds() < until) {
@@ -103,7 +103,7 @@ bool RoomConnection::collectStream(std::uint64_t polls, Recording& stream, std::
         holds_ = stream.polls();
         return true;
     }
-    error = gone_ ? *gone_ : "the room's game did not come from the relay at " + seat_.url;
+    error = gone_ ? RoomError{*gone_, goneWhy_} : RoomError{"the room's game did not come from the relay at " + seat_.url};
     return false;
 }
 
@@ -178,6 +178,7 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
             return;
         }
         otherLeft_ = roomGone->why == RoomGone::Why::Left;
+        goneWhy_ = roomGone->why;
         // A watcher watches both players: either may be the one who left.
         gone_ = otherLeft_ && seat_.role == Role::Watcher ? "a player left" : whyInWords(roomGone->why);
         if (channel_) channel_->close();

@@ -24,10 +24,10 @@ public:
 
     // Opens the first connection with `first` and waits for the seat; false, with the line
     // that says why, when the relay refuses or does not answer in time.
-    bool open(const RoomMessage& first, std::string& error);
+    bool open(const RoomMessage& first, RoomError& error);
     // Waits, taking in what comes, until the room has sent `polls` polls of its stream into
     // `stream` (a maker taking its game up again); false when they do not come in time.
-    bool collectStream(std::uint64_t polls, Recording& stream, std::string& error);
+    bool collectStream(std::uint64_t polls, Recording& stream, RoomError& error);
 
     // Takes in what arrived (network play's messages into `incoming`), keeps the link alive,
     // and connects again once it died.
@@ -97,6 +97,7 @@ private:
     std::uint64_t firstKeys_ = 0;
     double firstSeatedAt_ = 0.0;
     std::optional<std::string> gone_;
+    std::optional<RoomGone::Why> goneWhy_;  // when the relay said why
     bool otherLeft_ = false;
     bool distrusted_ = false;
     bool servesPage_ = false;

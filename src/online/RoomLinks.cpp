@@ -64,18 +64,18 @@ RoomHostLink::RoomHostLink(std::unique_ptr<RoomConnection> connection) : connect
 RoomHostLink::~RoomHostLink() = default;
 
 std::unique_ptr<RoomHostLink> RoomHostLink::make(ChannelOpener opener, const std::string& url, std::uint64_t seed,
-                                                 std::string& error, RoomTimes times) {
+                                                 RoomError& error, RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), url, times);
     if (!connection->open(RoomMessage(MakeRoom{kRoomProtocol, kProgram, seed}), error)) return nullptr;
     return std::unique_ptr<RoomHostLink>(new RoomHostLink(std::move(connection)));
 }
 
-std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+std::unique_ptr<RoomHostLink> RoomHostLink::rejoin(ChannelOpener opener, const Seat& seat, RoomError& error,
                                                    RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
     if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Maker) {
-        error = "that seat is not the room's maker's";
+        error = {"that seat is not the room's maker's"};
         return nullptr;
     }
     std::unique_ptr<RoomHostLink> link(new RoomHostLink(std::move(connection)));
@@ -111,19 +111,19 @@ RoomGuestLink::RoomGuestLink(std::unique_ptr<RoomConnection> connection) : conne
 RoomGuestLink::~RoomGuestLink() = default;
 
 std::unique_ptr<RoomGuestLink> RoomGuestLink::join(ChannelOpener opener, const std::string& url,
-                                                   const std::string& code, Role role, std::string& error,
+                                                   const std::string& code, Role role, RoomError& error,
                                                    RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), url, times);
     if (!connection->open(RoomMessage(JoinRoom{kRoomProtocol, kProgram, code, role}), error)) return nullptr;
     return std::unique_ptr<RoomGuestLink>(new RoomGuestLink(std::move(connection)));
 }
 
-std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+std::unique_ptr<RoomGuestLink> RoomGuestLink::rejoin(ChannelOpener opener, const Seat& seat, RoomError& error,
                                                      RoomTimes times) {
     auto connection = std::make_unique<RoomConnection>(std::move(opener), seat.url, times);
     if (!connection->open(RoomMessage(Rejoin{kRoomProtocol, seat.code, seat.token, 0, std::nullopt, std::nullopt}), error)) return nullptr;
     if (connection->seat().role != Role::Guest) {
-        error = "that seat is not the room's guest's";
+        error = {"that seat is not the room's guest's"};
         return nullptr;
     }
     return std::unique_ptr<RoomGuestLink>(new RoomGuestLink(std::move(connection)));

@@ -48,6 +48,13 @@ struct RoomTimes {
     double mostPollsPerSecond = 1000.0;
 };
 
+// Why a room link could not be had: a line for the player, and, when the relay said the
+// room or the seat is no more (rather than being out of reach), its reason, to decide on.
+struct RoomError {
+    std::string words;
+    std::optional<RoomGone::Why> gone = std::nullopt;
+};
+
 class RoomConnection;
 
 // The room's maker: it runs the game. It reconnects by itself when the relay's link dies,
@@ -57,10 +64,10 @@ public:
     // Makes a room on the relay at `url`; none, with one line saying why, when the relay
     // does not answer within the time or refuses.
     static std::unique_ptr<RoomHostLink> make(ChannelOpener opener, const std::string& url, std::uint64_t seed,
-                                              std::string& error, RoomTimes times = {});
+                                              RoomError& error, RoomTimes times = {});
     // Takes up the seat of a maker that was closed (a page reloaded): the game read so far
     // comes from the room, as resumedStream().
-    static std::unique_ptr<RoomHostLink> rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+    static std::unique_ptr<RoomHostLink> rejoin(ChannelOpener opener, const Seat& seat, RoomError& error,
                                                 RoomTimes times = {});
     ~RoomHostLink() override;
 
@@ -99,10 +106,10 @@ public:
     // Joins the room `code` (as its guest, or watching it); none, with one line saying why
     // ("that room is full").
     static std::unique_ptr<RoomGuestLink> join(ChannelOpener opener, const std::string& url, const std::string& code,
-                                               Role role, std::string& error, RoomTimes times = {});
+                                               Role role, RoomError& error, RoomTimes times = {});
     // Takes up the seat of a guest that was closed (a page reloaded), from the start of the
     // game.
-    static std::unique_ptr<RoomGuestLink> rejoin(ChannelOpener opener, const Seat& seat, std::string& error,
+    static std::unique_ptr<RoomGuestLink> rejoin(ChannelOpener opener, const Seat& seat, RoomError& error,
                                                  RoomTimes times = {});
     ~RoomGuestLink() override;
 

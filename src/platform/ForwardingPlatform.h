@@ -6,9 +6,11 @@
 
 namespace tarven {
 
-// The base of every machine that wraps another: a recorder, a replayer, a checker, a
-// computer player, the network. It hands each call on to the machine inside, after
-// telling called(); a wrapper overrides only the calls it changes or watches.
+// The base of a machine that wraps another to watch the calls made of it: the program's
+// poll hook for its observer, the tests' call log, the fuzzer's invariant checker. It
+// hands each call on to the machine inside, after telling called(); a wrapper overrides
+// only the calls it changes or watches. What a game reads is decided by its session
+// (session/GameSession.h), not by wrappers.
 class ForwardingPlatform : public Platform {
 public:
     explicit ForwardingPlatform(Platform& inner) : inner_(inner) {}

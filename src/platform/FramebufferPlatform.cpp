@@ -79,6 +79,15 @@ void FramebufferPlatform::pauseOrKey(int seconds) {
 void FramebufferPlatform::seedRandom() { random_.seed(randomSeed()); }
 float FramebufferPlatform::randomUnit() { return random_.unit(); }
 
+std::string FramebufferPlatform::pollKeyOrWake(const std::function<bool()>& ready) {
+    struct Asked {
+        const std::function<bool()>*& wake;
+        ~Asked() { wake = nullptr; }
+    } asked{wakeWhen_};
+    wakeWhen_ = &ready;
+    return pollKey();
+}
+
 void FramebufferPlatform::setSpeed(double speed) {
     if (!(speed > 0.0) || speed == speed_) return;
     speed_ = speed;
@@ -120,7 +129,7 @@ void FramebufferPlatform::endPass() {
         while (now() < nextFrame_ && keys_.pressCount() == pressesBefore && !skipping_) {
             if (!wakeWhen_) {
                 waitForInput(nextFrame_);
-            } else if (wakeWhen_()) {
+            } else if ((*wakeWhen_)()) {
                 break;
             } else {
                 waitForInput(std::min(nextFrame_, now() + kWakeCheckSeconds));
@@ -134,7 +143,7 @@ void FramebufferPlatform::endPass() {
 
 void FramebufferPlatform::showFrame(double t) {
     present(screen_);
-    if (frameShown_) frameShown_();
+    ++framesShown_;
     nextFrame_ += frameInterval();
     if (nextFrame_ <= t) nextFrame_ = t + frameInterval();
 }

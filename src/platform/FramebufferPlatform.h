@@ -55,9 +55,9 @@ public:
     void restoreScreen(const Screen& screen) { screen_ = screen; }
     const KeyBuffer& keyBuffer() const { return keys_; }
 
-    // Told after every frame shown, for a wrapper that passes on what a frame shows as it
-    // is shown.
-    void onFrameShown(std::function<void()> told) { frameShown_ = std::move(told); }
+    // How many frames were shown so far: a game session that sends what frames show reads
+    // it after each pass.
+    std::uint64_t framesShown() const { return framesShown_; }
     // Unpaced, passes run back to back with no wait, and frames still show when they fall
     // due: for a machine whose game follows a clock other than its own and is behind it.
     void setPaced(bool paced) { paced_ = paced; }
@@ -72,9 +72,10 @@ public:
     // come out as they would at pace: for a replay going to another point of its game.
     void setSkipping(bool skipping);
     bool skipping() const { return skipping_; }
-    // Something besides a key that ends the wait for the next frame between passes, asked
-    // every few milliseconds of it: for a wrapper whose game has input other than keys.
-    void wakeWhen(std::function<bool()> ready) { wakeWhen_ = std::move(ready); }
+    // A poll whose wait for the next frame between passes also ends once `ready` says so,
+    // asked every few milliseconds of it: for a game session with input other than keys
+    // (the network). Only this call asks it.
+    std::string pollKeyOrWake(const std::function<bool()>& ready);
     // What each key read is to the game, for a machine whose players bound their own keys:
     // their key in, the game's out ("" for none). Without one a key is read as pressed.
     void readKeysAs(std::function<std::string(const std::string&)> meaning) { keyMeaning_ = std::move(meaning); }
@@ -126,8 +127,8 @@ private:
     double speed_ = 1.0;
     bool skipping_ = false;
     double lastInput_ = 0.0;  // when the input was last handled, unpaced
-    std::function<void()> frameShown_;
-    std::function<bool()> wakeWhen_;
+    std::uint64_t framesShown_ = 0;
+    const std::function<bool()>* wakeWhen_ = nullptr;  // during a pollKeyOrWake
     std::function<std::string(const std::string&)> keyMeaning_;
 };
 

@@ -12,9 +12,8 @@ constexpr double kFlushSeconds = 1.0;
 
 std::string_view thisProgramVersion() { return TARVEN_VERSION; }
 
-Recorder::Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
-    : ForwardingPlatform(inner),
-      sink_(sink),
+Recorder::Recorder(std::uint64_t seed, RecordingSink& sink, SecondsClock clock)
+    : sink_(sink),
       clock_(std::move(clock)),
       header_(writer_.start(thisProgramVersion(), seed)),
       lastFlush_(clock_()) {}
@@ -26,9 +25,8 @@ Recorder::~Recorder() {
     if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
 }
 
-std::string Recorder::pollKey() {
-    std::string key = ForwardingPlatform::pollKey();
-    if (finished_) return key;
+void Recorder::read(const std::string& key) {
+    if (finished_) return;
     writer_.poll(key);
     const double now = clock_();
     if (writer_.polls() == 1) {
@@ -38,12 +36,6 @@ std::string Recorder::pollKey() {
         lastFlush_ = now;
         if (const std::string block = writer_.flush(); !block.empty()) sink_.write(block);
     }
-    return key;
-}
-
-void Recorder::endProgram() {
-    finish();
-    ForwardingPlatform::endProgram();
 }
 
 void Recorder::finish() {

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ForwardingPlatform.h"
 #include "platform/SteadyClock.h"
 #include "stream/RecordingFormat.h"
 
@@ -25,27 +24,26 @@ public:
 // Seconds on a steady clock, for the recorder's flushes: steadySeconds, or a test's.
 using SecondsClock = std::function<double()>;
 
-// Plays the game on `inner` and records what it read: the seed of its random numbers and
-// the result of every poll. It draws no numbers itself: the game's come from the one
-// SeededPlatform on top of the wrappers, given this same seed, so that a recording holds
-// only the seed and the polls.
+// Records what a game read, as a stage of its session: the seed of its random numbers and
+// the result of every poll. It draws no numbers itself: the game's come from the session's
+// one generator, given this same seed, so that a recording holds only the seed and the
+// polls.
 //
 // Nothing goes to the sink until the game has read its first poll: a game that never got
 // that far (a window that could not open) is no recording. The first block then holds the
 // seed and that poll. A block goes to the sink at the first poll a second after the last
-// one, and the last at endProgram (with the end the game made), or when the recorder is
-// destroyed (the program unwinding to its end from a closed window or a signal, with no
-// end: the game was cut off).
-class Recorder : public ForwardingPlatform {
+// one, and the last at finish (the game's own end, with the end it made), or when the
+// recorder is destroyed (the program unwinding to its end from a closed window or a
+// signal, with no end: the game was cut off).
+class Recorder {
 public:
-    Recorder(Platform& inner, std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
-    ~Recorder() override;
+    Recorder(std::uint64_t seed, RecordingSink& sink, SecondsClock clock = steadySeconds);
+    ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    std::string pollKey() override;
-    [[noreturn]] void endProgram() override;
-
+    // The key the game read at one poll ("" for none).
+    void read(const std::string& key);
     // Writes the last block with the game's end; nothing is recorded after it.
     void finish();
     std::uint64_t polls() const { return writer_.polls(); }

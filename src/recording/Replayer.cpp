@@ -22,22 +22,18 @@ std::optional<std::string> RecordingPolls::nextPoll() {
     return std::nullopt;
 }
 
-Replayer::Replayer(Platform& inner, PollSource& polls, bool escapeEnds)
-    : ForwardingPlatform(inner), source_(polls), escapeEnds_(escapeEnds) {}
-
-std::string Replayer::pollKey() {
-    const std::string pressed = ForwardingPlatform::pollKey();
+std::optional<std::string> Replayer::poll(const std::string& pressed) {
     if (escapeEnds_ && pressed == escapeKey()) {
         end_ = End::Escape;
-        inner().endProgram();
+        return std::nullopt;
     }
     std::optional<std::string> recorded = source_.nextPoll();
     if (!recorded) {
         end_ = End::RecordingUsedUp;
-        inner().endProgram();
+        return std::nullopt;
     }
     ++polls_;
-    return std::move(*recorded);
+    return recorded;
 }
 
 }  // namespace tarven

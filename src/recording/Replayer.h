@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/ForwardingPlatform.h"
 #include "stream/RecordingFormat.h"
 
 namespace tarven {
@@ -28,17 +27,19 @@ private:
     std::uint64_t emptyPollsDone_ = 0;  // of the run before the next key
 };
 
-// Plays a recorded game again on `inner`: the game reads the recorded polls and, from the
-// one SeededPlatform on top of the wrappers given the recorded seed, the recorded random
+// A recorded game played again, as a stage of its session: the game reads the recorded
+// polls and, from the session's one generator given the recorded seed, the recorded random
 // numbers, so it takes the recorded course, to the same pixels and tones. The machine
-// inside still paces the game and shows it, and still has every poll made of it, but what
-// its players press is not the game's: only Escape, when asked, ends the replay. Once the
-// polls are used up the program ends at the next poll.
-class Replayer : public ForwardingPlatform {
+// still paces the game and shows it, and still has every poll made of it, but what its
+// players press is not the game's: only Escape, when asked, ends the replay. Once the polls
+// are used up, the session ends the program at the next poll.
+class Replayer {
 public:
-    Replayer(Platform& inner, PollSource& polls, bool escapeEnds);
+    Replayer(PollSource& polls, bool escapeEnds) : source_(polls), escapeEnds_(escapeEnds) {}
 
-    std::string pollKey() override;
+    // The recorded key of this poll, given the key pressed at the machine; none when the
+    // replay is over (end() says why).
+    std::optional<std::string> poll(const std::string& pressed);
 
     enum class End { NotYet, RecordingUsedUp, Escape };
     End end() const { return end_; }

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "menu/GameStatus.h"
 #include "menu/KeptGameList.h"
+#include "menu/MenuOverlay.h"
 #include "platform/ProgramExit.h"
-#include "platform/SeededPlatform.h"
 
 namespace tarven {
 
@@ -43,16 +44,19 @@ GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
         seek(from ? from->place : 0);
         restart_ = false;
         machine_.setSkipping(target_ > place_);
-        Replayer replayer(machine_, *this, escapeEnds);
-        SeededPlatform seeded(replayer, recording_.seed);
+        SessionAsked asked;
+        asked.seed = recording_.seed;
+        asked.replay = this;
+        asked.escapeEndsReplay = escapeEnds;
+        GameSession session(machine_, asked, observer);
         GameEnd end;
         try {
             if (from) {
                 machine_.restoreScreen(from->screen);
-                seeded.setRandom(from->random);
-                resumeProgram(seeded, observer, from->resume);
+                session.setRandom(from->random);
+                resumeProgram(session, observer, from->resume);
             }
-            runProgram(seeded, observer);
+            runProgram(session, observer);
         } catch (const StartAgain&) {
             continue;
         } catch (const ProgramExit& exit) {
@@ -60,7 +64,7 @@ GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
         }
         machine_.setSkipping(false);
         end.polls = place_;
-        end.replay = replayer.end();
+        end.replay = session.replayEnd();
         return end;
     }
 }
@@ -171,6 +175,26 @@ void ReplayControl::tell() {
     if (now == lastWords_) return;
     lastWords_ = std::move(now);
     if (told_) told_(lastWords_);
+}
+
+GameEnd watchReplay(const Recording& recording, FramebufferPlatform& machine,
+                    const std::function<void(ReplayScrubber*)>& scrubbedBy, GameStatus& status, MenuOverlay& menu,
+                    ProgramObserver& observer) {
+    ReplayControl control(recording, markReplay(recording), machine);
+    control.onWords([&status](const std::string& words) { status.showReplay(words); });
+    status.showReplay(control.words());
+    scrubbedBy(&control);
+    menu.setReplay(true);
+    // However the replay ends, even by an exception, the machine and the menu forget it.
+    struct Done {
+        const std::function<void(ReplayScrubber*)>& scrubbedBy;
+        MenuOverlay& menu;
+        ~Done() {
+            scrubbedBy(nullptr);
+            menu.setReplay(false);
+        }
+    } done{scrubbedBy, menu};
+    return control.play(true, observer);
 }
 
 }  // namespace tarven

@@ -6,8 +6,7 @@
 
 #include "platform/FramebufferPlatform.h"
 #include "platform/ReplayScrub.h"
-#include "play/PlayGame.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 #include "replay/ReplayMarks.h"
 
 namespace tarven {
@@ -66,5 +65,16 @@ private:
     std::function<void(const std::string&)> told_;
     std::string lastWords_;
 };
+
+class GameStatus;
+class MenuOverlay;
+
+// A recorded game watched on a machine, as the window and the page both watch one: played
+// at its own pace, scrubbed by the machine's keys and timeline (`scrubbedBy` is handed the
+// replay, and none once it is over), its progress told through `status`, and the menu
+// offering a replay's choices meanwhile. Escape ends it.
+GameEnd watchReplay(const Recording& recording, FramebufferPlatform& machine,
+                    const std::function<void(ReplayScrubber*)>& scrubbedBy, GameStatus& status, MenuOverlay& menu,
+                    ProgramObserver& observer);
 
 }  // namespace tarven

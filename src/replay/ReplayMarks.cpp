@@ -4,8 +4,7 @@
 
 #include "headless/HeadlessMachine.h"
 #include "platform/ProgramExit.h"
-#include "platform/SeededPlatform.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace tarven {
 
@@ -13,8 +12,8 @@ namespace {
 
 class Marker final : public ProgramListener {
 public:
-    Marker(ReplayMarks& marks, const HeadlessMachine& machine, const SeededPlatform& seeded)
-        : marks_(marks), machine_(machine), seeded_(seeded) {}
+    Marker(ReplayMarks& marks, const HeadlessMachine& machine, const GameSession& session)
+        : marks_(marks), machine_(machine), session_(session) {}
 
     void started(const GameState& state) override { state_ = &state; }
     void entered(const ProgramPhase& phase) override {
@@ -23,7 +22,7 @@ public:
         if (phase.phase == Phase::Banner) marks_.banner = polls_;
         const std::uint64_t last = marks_.snapshots.empty() ? 0 : marks_.snapshots.back().place;
         if (canResumeAt(phase) && polls_ >= last + kSnapshotSpacing) {
-            marks_.snapshots.push_back({polls_, {*state_, phase}, machine_.screen(), seeded_.random()});
+            marks_.snapshots.push_back({polls_, {*state_, phase}, machine_.screen(), session_.random()});
         }
     }
     void polling(const GameState&) override { ++polls_; }
@@ -31,7 +30,7 @@ public:
 private:
     ReplayMarks& marks_;
     const HeadlessMachine& machine_;
-    const SeededPlatform& seeded_;
+    const GameSession& session_;
     const GameState* state_ = nullptr;
     std::uint64_t polls_ = 0;
 };
@@ -51,13 +50,15 @@ ReplayMarks markReplay(const Recording& recording) {
     machine.recordTones(false);
     machine.setSkipping(true);
     RecordingPolls polls(recording);
-    Replayer replayer(machine, polls, false);
-    SeededPlatform seeded(replayer, recording.seed);
-    Marker marker(marks, machine, seeded);
+    SessionAsked asked;
+    asked.seed = recording.seed;
+    asked.replay = &polls;
     ProgramObserver observer;
-    observer.add(marker);
+    GameSession session(machine, asked, observer);
+    Marker marker(marks, machine, session);
+    const ProgramObserver::Listening marking(observer, marker);
     try {
-        runProgram(seeded, observer);
+        runProgram(session, observer);
     } catch (const ProgramExit&) {
         // the recording's end
     }

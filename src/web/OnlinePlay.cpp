@@ -6,8 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "menu/LeaveQuestion.h"
-#include "netplay/NetPlatforms.h"
+#include "session/GameSession.h"
 #include "stream/RoomCode.h"
 #include "online/RoomLinks.h"
 #include "web/WebChannel.h"
@@ -41,7 +40,7 @@ void tellSeated(const online::Seat& seat) {
 // says so. The game is over here: the room hears this player leave, unless it is gone.
 
 
-// What the network wrappers say of the link: in the page's corner, and as the game's
+// What the session says of the link: in the page's corner, and as the game's
 // status (the title, and over the picture while it holds the game up).
 class PageStatus {
 public:
@@ -52,7 +51,7 @@ public:
         EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
-    // A question asked over the picture: for the machine's LeaveQuestion.
+    // A question asked over the picture: for the session's LeaveQuestion.
     LeaveQuestion::Ask asker() {
         return [this](const std::string& question) { status_.ask(question); };
     }
@@ -84,67 +83,73 @@ OnlineEnd ended(Link& link, const GameEnd& end, const PageStatus& status) {
 
 // Whether a link's error is the relay's word that the seat is no more (the room is gone,
 // or the seat not in it), rather than a relay out of reach or refusing for now.
-bool seatGone(const std::string& error) {
+bool seatGone(const online::RoomError& error) {
     using Why = online::RoomGone::Why;
+    if (!error.gone) return false;
     for (const Why why : {Why::NoSuchRoom, Why::Full, Why::Ended, Why::Abandoned, Why::Closing, Why::Version,
                           Why::BadSeat, Why::Left}) {
-        if (error == online::whyInWords(why)) return true;
+        if (*error.gone == why) return true;
     }
     return false;
 }
 
+// No game: why, and whether the page keeps the seat it asked with, for a reload to try
+// again (the relay was out of reach, rather than saying the seat is no more).
+OnlineEnd noGame(const WebPage::OnlineGame& asked, const online::RoomError& error) {
+    return {std::nullopt, error.words, !asked.token.empty() && !seatGone(error)};
+}
+
 OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
                    ProgramObserver& observer, PageStatus& status) {
-    std::string error;
+    online::RoomError error;
     std::unique_ptr<online::RoomHostLink> link =
         asked.token.empty() ? online::RoomHostLink::make(webChannels(), url, pageSeed(), error)
                             : online::RoomHostLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
-    if (!link) return {std::nullopt, error};
+    if (!link) return noGame(asked, error);
     tellSeated(link->seat());
     WebPlatform platform(page);
-    LeaveQuestion leaving(platform, status.asker());
-    const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, status.asker());
-    net::HostPlatform host(leaving, *link, std::ref(status), &platform);
-    host.logTo(logLine);
-    const ProgramObserver::Listening digests(observer, host);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = link->seed();
     game.recording = &recording;
     game.players = &platform;
-    return ended(*link, playGame(host, game, observer), status);
+    game.host = link.get();
+    game.frames = &platform;
+    game.status = std::ref(status);
+    game.log = logLine;
+    game.askBeforeLeaving = status.asker();
+    return ended(*link, playSession(platform, game, observer), status);
 }
 
 OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
                     ProgramObserver& observer, PageStatus& status) {
-    std::string error;
+    online::RoomError error;
     std::unique_ptr<online::RoomGuestLink> link =
         asked.token.empty()
             ? online::RoomGuestLink::join(webChannels(), url, asked.code, asked.role, error)
             : online::RoomGuestLink::rejoin(webChannels(), {url, asked.code, asked.token, asked.role}, error);
     // A seat kept that went to another guest meanwhile: the room's link joins it again, as
     // a new guest, if its seat is free.
-    if (!link && !asked.token.empty() && error == online::whyInWords(online::RoomGone::Why::BadSeat)) {
-        error.clear();
+    if (!link && !asked.token.empty() && error.gone == online::RoomGone::Why::BadSeat) {
+        error = {};
         link = online::RoomGuestLink::join(webChannels(), url, asked.code, online::Role::Guest, error);
     }
-    if (!link) return {std::nullopt, error};
+    if (!link) return noGame(asked, error);
     tellSeated(link->seat());
     WebPlatform platform(page);
     // A watcher's keys end nothing: it is asked nothing.
     const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
-    LeaveQuestion leaving(platform, ask);
-    const ProgramObserver::Listening asks(observer, leaving);
     const AsksBeforeLeaving before(page, ask);
-    net::GuestPlatform guest(leaving, *link, std::ref(status), &platform);
-    guest.logTo(logLine);
-    const ProgramObserver::Listening checks(observer, guest);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = link->seed();
-    game.replay = &guest;
     game.recording = &recording;
     if (asked.role != online::Role::Watcher) game.players = &platform;
-    return ended(*link, playGame(guest, game, observer), status);
+    game.guest = link.get();
+    game.frames = &platform;
+    game.status = std::ref(status);
+    game.log = logLine;
+    game.askBeforeLeaving = ask;
+    return ended(*link, playSession(platform, game, observer), status);
 }
 
 }  // namespace
@@ -164,10 +169,8 @@ OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSin
     }
     PageStatus status(gameStatus);
     status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
-    OnlineEnd end = asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
-                                                      : guestGame(page, asked, *url, recording, observer, status);
-    end.seatKept = !end.end && !asked.token.empty() && !seatGone(end.why);
-    return end;
+    return asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
+                                             : guestGame(page, asked, *url, recording, observer, status);
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 #include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "replay/ReplayControl.h"
 #include "recording/RecordingFiles.h"
 #include "stream/RecordingFormat.h"
@@ -158,16 +158,10 @@ int main() {
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            tarven::GameToPlay game;
+            tarven::SessionAsked game;
             // What the player must know of it, in the page's title and over the picture.
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
-            std::optional<tarven::ReplayControl> replay;
-            if (recording) {
-                // Played again at its own pace, scrubbed by its keys and timeline; Escape ends it.
-                replay.emplace(*recording, tarven::markReplay(*recording), platform);
-                replay->onWords([&status](const std::string& words) { status.showReplay(words); });
-                status.showReplay(replay->words());
-            } else {
+            if (!recording) {
                 // Recorded as it goes, the computer playing the sides chosen.
                 game.seed = tarven::pageSeed();
                 game.recording = &played;
@@ -182,20 +176,12 @@ int main() {
             // A recorded game plays itself: no buttons.
             ControlsOnPage controls(page, recording ? tarven::TouchSides{} : peopleOf(next.players.sides));
             const tarven::ProgramObserver::Listening controlsListen(observer, controls);
-            if (replay) {
-                page.setReplayScrubber(&*replay);
-                menu.setReplay(true);
-                struct Done {
-                    tarven::WebPage& page;
-                    tarven::MenuOverlay& menu;
-                    ~Done() {
-                        page.setReplayScrubber(nullptr);
-                        menu.setReplay(false);
-                    }
-                } done{page, menu};
-                end = replay->play(true, observer);
+            if (recording) {
+                // Played again at its own pace, scrubbed by its keys and timeline; Escape ends it.
+                const auto scrubbedBy = [&page](tarven::ReplayScrubber* scrubber) { page.setReplayScrubber(scrubber); };
+                end = tarven::watchReplay(*recording, platform, scrubbedBy, status, menu, observer);
             } else {
-                end = tarven::playGame(platform, game, observer);
+                end = tarven::playSession(platform, game, observer);
             }
         }
         page.showStatus({});  // the game is over: nothing of it to tell

@@ -4,18 +4,17 @@
 
 #include "computer/Dice.h"
 #include "input/Bindings.h"
+#include "session/GameSession.h"
 
 namespace tarven::test {
 
 namespace {
 
-// Sits between the game and the computer: notes every key the game is given.
+// Sits between the game and its session: notes every key the game is given.
 class KeyLog : public ForwardingPlatform {
 public:
-    KeyLog(ComputerPlatform& computer, const HeadlessMachine& machine, GameRecord& record)
-        // As a Platform: a ForwardingPlatform argument would pick the copy constructor and
-        // wrap the computer's own inner machine instead.
-        : ForwardingPlatform(computer), computer_(computer), machine_(machine), record_(record) {}
+    KeyLog(GameSession& session, const HeadlessMachine& machine, GameRecord& record)
+        : ForwardingPlatform(session), computer_(*session.computer()), machine_(machine), record_(record) {}
 
     std::string pollKey() override {
         std::string key = ForwardingPlatform::pollKey();
@@ -30,7 +29,7 @@ public:
     }
 
 private:
-    ComputerPlatform& computer_;
+    const ComputerPlayers& computer_;
     const HeadlessMachine& machine_;
     GameRecord& record_;
     std::uint64_t polls_ = 0;
@@ -54,8 +53,15 @@ GameRecord playGame(const GameSetup& setup) {
     fuzz::CheckedPlatform checked(setup.seed);
     HeadlessMachine& machine = checked.machine();
     machine.recordTones(false);
-    ComputerPlatform computer(checked, setup.computer, setup.seed, setup.pace);
-    KeyLog game(computer, machine, record);
+    ProgramObserver observer;
+    observer.add(checked);
+    SessionAsked asked;
+    asked.seed = setup.seed;
+    asked.computer = setup.computer;
+    asked.computerPace = setup.pace;
+    GameSession session(checked, asked, observer);
+    const ComputerPlayers& computer = *session.computer();
+    KeyLog game(session, machine, record);
     Dice dice(setup.seed + 1000);
     Dice meddler(setup.seed + 2000);
     checked.beforeCall = [&](PlatformCall call) {
@@ -85,9 +91,6 @@ GameRecord playGame(const GameSetup& setup) {
             machine.press(keys[static_cast<std::size_t>(meddler.below(static_cast<int>(keys.size())))]);
         }
     };
-    ProgramObserver observer;
-    observer.add(checked);
-    observer.add(computer);
     runHeadless(game, observer);
     record.finalState = checked.finalState();
     record.polls = machine.polls();

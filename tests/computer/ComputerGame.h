@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Invariants.h"
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 #include "input/Bindings.h"
 
 namespace tarven::test {

@@ -2,6 +2,7 @@
 
 #include "ComputerGame.h"
 #include "HeadlessPlatform.h"
+#include "session/GameSession.h"
 
 namespace tarven::test {
 namespace {
@@ -51,34 +52,33 @@ INSTANTIATE_TEST_SUITE_P(
         WholeGameCase{"HardAgainstHard", {{Side::Yellow, Strength::Hard}, {Side::Green, Strength::Hard}}, {}}),
     [](const testing::TestParamInfo<WholeGameCase>& info) { return std::string(info.param.name); });
 
-// Each computer follows the program it was added to, so two of them, one round the other,
-// each play their side of one game.
-TEST(Computers, OneRoundAnotherEachPlayTheirSideToTheBanner) {
+// The computer's players of both sides follow the one program of their session, each
+// playing its own side, and leave it once it is over.
+TEST(Computers, BothSidesEachPlayTheirOwnToTheBanner) {
     HeadlessPlatform machine(1);
     machine.recordTones(false);
-    ComputerPlatform green(machine, {{Side::Green, Strength::Easy}}, 1, Pace::instant());
-    ComputerPlatform yellow(green, {{Side::Yellow, Strength::Easy}}, 2, Pace::instant());
-    green.otherComputerPlays(Side::Yellow);
-    yellow.otherComputerPlays(Side::Green);
     ProgramObserver observer;
-    observer.add(green);
-    observer.add(yellow);
+    SessionAsked asked;
+    asked.seed = 1;
+    asked.computer = {{Side::Green, Strength::Easy}, {Side::Yellow, Strength::Easy}};
+    asked.computerPace = Pace::instant();
+    GameSession session(machine, asked, observer);
+    const ComputerPlayers& computer = *session.computer();
     std::optional<Side> winner;
     machine.onCall = [&](PlatformCall call) {
         if (call != PlatformCall::PollKey) return;
-        const ProgramPhase* phase = yellow.phase();
+        const ProgramPhase* phase = computer.phase();
         if (phase && phase->phase == Phase::Banner && !winner) {
             winner = phase->side;
             machine.press(" ");
         }
         if (machine.polls() >= 2000000) machine.endWhenScriptDone(true);
     };
-    EXPECT_EQ(runHeadless(yellow, observer), RunEnd::EndProgram);
+    EXPECT_EQ(runHeadless(session, observer), RunEnd::EndProgram);
     EXPECT_TRUE(winner);
-    EXPECT_GT(yellow.player(Side::Yellow)->stats().shots, 0);
-    EXPECT_GT(green.player(Side::Green)->stats().shots, 0);
-    EXPECT_EQ(yellow.player(Side::Green), nullptr);
-    EXPECT_EQ(green.phase(), nullptr);  // the program is over
+    EXPECT_GT(computer.player(Side::Yellow)->stats().shots, 0);
+    EXPECT_GT(computer.player(Side::Green)->stats().shots, 0);
+    EXPECT_EQ(computer.phase(), nullptr);  // the program is over
 }
 
 }  // namespace

@@ -8,9 +8,8 @@
 
 #include "HeadlessPlatform.h"
 #include "input/Bindings.h"
-#include "platform/SeededPlatform.h"
 #include "recording/RecordingFiles.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace tarven {
 
@@ -44,9 +43,11 @@ std::vector<StatusWords> followedGame(bool asReplay) {
     test::HeadlessPlatform machine;
     machine.recordTones(false);
     RecordingPolls polls(recording);
-    Replayer replayer(machine, polls, false);
-    SeededPlatform seeded(replayer, recording.seed);
-    EXPECT_EQ(runHeadless(seeded, observer), RunEnd::EndProgram);
+    SessionAsked asked;
+    asked.seed = recording.seed;
+    asked.replay = &polls;
+    GameSession session(machine, asked, observer);
+    EXPECT_EQ(runHeadless(session, observer), RunEnd::EndProgram);
     return told;
 }
 

@@ -8,9 +8,8 @@
 
 #include "RawEnd.h"
 #include "headless/HeadlessMachine.h"
-#include "netplay/NetPlatforms.h"
 #include "network/EnetLink.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 
 namespace tarven::net {
 namespace {
@@ -47,13 +46,11 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::uint64_t polls = 0;
     std::thread game([&] {
         HeadlessMachine machine;
-        GuestPlatform guest(machine, *link, [&status](const Status& s) { status = s.line; });
-        ProgramObserver observer;
-        observer.add(guest);
-        GameToPlay game;
-        game.seed = guest.seed();
-        game.replay = &guest;
-        const GameEnd end = playGame(guest, game, observer);
+        SessionAsked game;
+        game.seed = link->seed();
+        game.guest = link.get();
+        game.status = [&status](const Status& s) { status = s.line; };
+        const GameEnd end = playSession(machine, game);
         exitStatus = end.status;
         polls = end.polls;
     });
@@ -91,12 +88,11 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessMachine machine;
-        HostPlatform host(machine, *link, [&status](const Status& s) { status = s.line; });
-        ProgramObserver observer;
-        observer.add(host);
-        GameToPlay game;
+        SessionAsked game;
         game.seed = 9;
-        exitStatus = playGame(host, game, observer).status;
+        game.host = link.get();
+        game.status = [&status](const Status& s) { status = s.line; };
+        exitStatus = playSession(machine, game).status;
         playing = false;
     });
     fakeGuest.take(100);

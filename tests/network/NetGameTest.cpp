@@ -13,9 +13,8 @@
 #include "LossyRelay.h"
 #include "NetPlayers.h"
 #include "core/ProgramObserver.h"
-#include "netplay/NetPlatforms.h"
 #include "network/EnetLink.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/GameDigest.h"
 
 namespace tarven::net {
@@ -110,21 +109,20 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
-            HostPlatform platform(machine, *hostLink, [this](const Status& s) { host.tell(s); }, nullptr,
-                                  link.patience);
-            GameToPlay game;
+            SessionAsked game;
             game.seed = 777;
-            play(platform, game, player, machine, host, link.hostKeys ? &*link.hostKeys : nullptr);
+            game.host = hostLink.get();
+            game.patience = link.patience;
+            play(machine, game, player, host, link.hostKeys ? &*link.hostKeys : nullptr);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
-            GuestPlatform platform(machine, *guestLink, [this](const Status& s) { guest.tell(s); },
-                                   nullptr, link.patience);
-            GameToPlay game;
-            game.seed = platform.seed();
-            game.replay = &platform;
-            play(platform, game, player, machine, guest, link.guestKeys ? &*link.guestKeys : nullptr);
+            SessionAsked game;
+            game.seed = guestLink->seed();
+            game.guest = guestLink.get();
+            game.patience = link.patience;
+            play(machine, game, player, guest, link.guestKeys ? &*link.guestKeys : nullptr);
         });
         if (link.cutAfterMs >= 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(link.cutAfterMs));

@@ -90,11 +90,12 @@ TEST(HostileRelay, ASeatThatCannotBeIsRefusedWithAPrintableLine) {
     };
     for (const auto& [what, seat] : seats) {
         SCOPED_TRACE(what);
-        std::string error;
+        RoomError error;
         const auto link = RoomGuestLink::join(lying(seat), "ws://relay/play", kCode, Role::Watcher, error);
         EXPECT_FALSE(link);
-        EXPECT_TRUE(printable(error)) << error;
-        EXPECT_NE(error.find("left the room"), std::string::npos) << error;
+        EXPECT_TRUE(printable(error.words)) << error.words;
+        EXPECT_NE(error.words.find("left the room"), std::string::npos) << error.words;
+        EXPECT_EQ(error.gone, std::nullopt) << "the relay said no reason: the machine left";
     }
 }
 
@@ -131,7 +132,7 @@ TEST(HostileRelay, AStreamOrKeysFasterThanAGameMakesThemLeaveTheRoomWithWhatWait
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         // Refused at once, as the seat is given, or later, as the game goes.
-        std::string error;
+        RoomError error;
         std::size_t most = 0;
         std::optional<std::string> gone;
         bool distrusted = false;  // so its game stops at once, rather than play out what came
@@ -155,11 +156,11 @@ TEST(HostileRelay, AStreamOrKeysFasterThanAGameMakesThemLeaveTheRoomWithWhatWait
                 distrusted = link->distrusted();
             }
         }
-        if (!gone && !error.empty()) gone = error;
+        if (!gone && !error.words.empty()) gone = error.words;
         ASSERT_TRUE(gone) << "the machine went on believing the relay";
         EXPECT_NE(gone->find(c.says), std::string::npos) << *gone;
         EXPECT_TRUE(printable(*gone));
-        EXPECT_TRUE(distrusted || !error.empty());
+        EXPECT_TRUE(distrusted || !error.words.empty());
         EXPECT_LE(most, 10000u);
     }
 }

@@ -7,9 +7,8 @@
 #include "HeadlessPlatform.h"
 #include "core/ProgramObserver.h"
 #include "headless/HeadlessReplay.h"
-#include "netplay/NetPlatforms.h"
 #include "platform/ProgramExit.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "recording/GameDigest.h"
 #include "stream/StreamCuts.h"
 
@@ -82,12 +81,12 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         {
             test::HeadlessPlatform machine;
             RecordingPolls polls(*whole);
-            GameToPlay game;
+            SessionAsked game;
             game.seed = whole->seed;
             game.replay = &polls;
             ProgramObserver observer;
             observer.add(original);
-            playGame(machine, game, observer);
+            playSession(machine, game, observer);
         }
         ASSERT_TRUE(original.digest);
 
@@ -98,13 +97,12 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         machine.onCall = [](PlatformCall call) {
             if (call == PlatformCall::PollKey) throw ProgramExit{0};
         };
-        HostPlatform host(machine, room, [](const Status&) {});
-        GameToPlay game;
+        SessionAsked game;
         game.seed = whole->seed;
+        game.host = &room;
         ProgramObserver observer;
         observer.add(resumed);
-        observer.add(host);
-        playGame(host, game, observer);
+        playSession(machine, game, observer);
         EXPECT_EQ(resumed.digest, original.digest);
         for (const Message& message : room.sent) {
             if (const auto* polls = std::get_if<Polls>(&message)) {

@@ -16,7 +16,6 @@
 #include "NetPlayers.h"
 #include "RelayProcess.h"
 #include "TempFolder.h"
-#include "netplay/NetPlatforms.h"
 #include "online/RoomLinks.h"
 #include "websocket/WebSocketChannel.h"
 
@@ -77,18 +76,18 @@ struct RoomGame {
         }
         test::HoldingProxy link(front ? front->port() : relayPort);
         const std::string url = "ws://127.0.0.1:" + std::to_string(link.port()) + "/play";
-        std::string error;
+        RoomError error;
         std::unique_ptr<RoomHostLink> maker = RoomHostLink::make(websocket::webSocketOpener(), url, 777, error);
-        ASSERT_TRUE(maker) << error;
+        ASSERT_TRUE(maker) << error.words;
         const std::string code = maker->seat().code;
         RoomTimes unpaced;
         unpaced.mostPollsPerSecond = 1e9;
         std::unique_ptr<RoomGuestLink> guestLink =
             RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Guest, error, unpaced);
-        ASSERT_TRUE(guestLink) << error;
+        ASSERT_TRUE(guestLink) << error.words;
         std::unique_ptr<RoomGuestLink> watcherLink =
             RoomGuestLink::join(websocket::webSocketOpener(), url, code, Role::Watcher, error, unpaced);
-        ASSERT_TRUE(watcherLink) << error;
+        ASSERT_TRUE(watcherLink) << error.words;
 
         std::atomic<Clock::rep> holdOver{0};
         const auto greenPressed = [&](std::size_t key) {
@@ -117,23 +116,23 @@ struct RoomGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, typed(yellowKeys), {}, waitsFor(host.lastStatus));
-            net::HostPlatform platform(machine, *maker, [this](const net::Status& s) { host.tell(s); });
-            GameToPlay game;
+            SessionAsked game;
             game.seed = maker->seed();
-            test::play(platform, game, player, machine, host, hostKeys ? &*hostKeys : nullptr);
+            game.host = maker.get();
+            test::play(machine, game, player, host, hostKeys ? &*hostKeys : nullptr);
         });
         const auto replaying = [&](net::GuestLink& link, const std::vector<GatedKey>& keys,
                                    std::function<void(std::size_t)> pressed, Ending& ending, const Bindings* own) {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, keys, std::move(pressed), waitsFor(ending.lastStatus));
-            net::GuestPlatform platform(machine, link, [&ending, &link, &watching](const net::Status& s) {
+            SessionAsked game;
+            game.seed = link.seed();
+            game.guest = &link;
+            game.status = [&ending, &link, &watching](const net::Status& s) {
                 ending.tell(s);
                 if (link.watching()) watching = s.line.rfind("watching", 0) == 0;
-            });
-            GameToPlay game;
-            game.seed = platform.seed();
-            game.replay = &platform;
-            test::play(platform, game, player, machine, ending, own);
+            };
+            test::play(machine, game, player, ending, own);
         };
         std::thread guestThread(
             [&] { replaying(*guestLink, typed(greenKeys), greenPressed, guest, guestKeys ? &*guestKeys : nullptr); });

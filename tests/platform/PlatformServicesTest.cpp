@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -147,12 +148,12 @@ TEST(Pacing, KeysAreReadAsSoonAsTheyArePressedNotAtTheNextFrame) {
     EXPECT_LE(m.platform.clock(), pressedAt + kPass + kClockTolerance);
 }
 
-// A machine whose game follows another clock: unpaced, its passes take no time, and it
-// says when each frame is shown; paced again, the passes keep their pace from then on.
-TEST(Pacing, UnpacedPassesTakeNoTimeAndEveryFrameShownIsTold) {
+// A machine whose game follows another clock: unpaced, its passes take no time, and frames
+// still show as they fall due; paced again, the passes keep their pace from then on.
+TEST(Pacing, UnpacedPassesTakeNoTimeAndFramesStillShow) {
     HeadlessMachine machine;
-    std::uint64_t told = 0;
-    machine.onFrameShown([&told] { ++told; });
+    std::uint64_t presented = 0;
+    machine.onFrame = [&presented](const Screen&) { ++presented; };
     (void)machine.pollKey();
     machine.setPaced(false);
     const double start = machine.clock();
@@ -161,21 +162,24 @@ TEST(Pacing, UnpacedPassesTakeNoTimeAndEveryFrameShownIsTold) {
     machine.setPaced(true);
     for (int i = 0; i < static_cast<int>(kPassesPerSecond); ++i) (void)machine.pollKey();
     EXPECT_NEAR(machine.clock(), start + 1.0, 2 * kPass);
-    EXPECT_EQ(told, machine.framesShown());
-    EXPECT_NEAR(static_cast<double>(told), kDefaultFrameRate, 2);
+    EXPECT_EQ(presented, machine.framesShown());
+    EXPECT_NEAR(static_cast<double>(presented), kDefaultFrameRate, 2);
 }
 
-// A wrapper with input other than keys (the network) wakes the idle wait for the next frame.
+// A poll asked to wake on input other than keys (the network's) ends the idle wait for the
+// next frame as soon as that input is there; the polls after it sleep as ever.
 TEST(Pacing, AWakeUpOtherThanAKeyEndsTheWaitForTheFrame) {
     HeadlessMachine machine;
     (void)machine.pollKey();
     const double start = machine.clock();
     const double wakeAt = start + 0.005;
-    machine.wakeWhen([&machine, wakeAt] { return machine.clock() >= wakeAt; });
+    const std::function<bool()> ready = [&machine, wakeAt] { return machine.clock() >= wakeAt; };
     // Without it, the idle passes would sleep from frame to frame.
-    while (machine.clock() < wakeAt) (void)machine.pollKey();
+    while (machine.clock() < wakeAt) (void)machine.pollKeyOrWake(ready);
     EXPECT_LT(machine.clock(), wakeAt + 0.003);
     EXPECT_LT(machine.clock(), start + 1.0 / kDefaultFrameRate);
+    for (int i = 0; i < 10; ++i) (void)machine.pollKey();
+    EXPECT_GE(machine.clock(), start + 1.0 / kDefaultFrameRate - 0.003) << "the wake stayed after its poll";
 }
 
 // ---------------------------------------------------------------------------------

@@ -2,10 +2,9 @@
 
 #include <stdexcept>
 
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 #include "headless/HeadlessMachine.h"
-#include "platform/SeededPlatform.h"
-#include "recording/Recorder.h"
+#include "session/GameSession.h"
 #include "recording/RecordingFiles.h"
 
 namespace tarven::test {
@@ -21,8 +20,9 @@ struct TextSink : RecordingSink {
 class BannerEnder final : public HeadlessMachine {
 public:
     using HeadlessMachine::HeadlessMachine;
-    const ComputerPlatform* computer = nullptr;
+    const GameSession* session = nullptr;
     std::string pollKey() override {
+        const ComputerPlayers* computer = session ? session->computer() : nullptr;
         const ProgramPhase* phase = computer ? computer->phase() : nullptr;
         if (phase && phase->phase == Phase::Banner && ++bannerPolls_ == 250) press(" ");
         return HeadlessMachine::pollKey();
@@ -39,16 +39,19 @@ Recording computerGame(std::uint64_t seed, int thinkPolls) {
     machine.recordTones(false);
     Pace pace = Pace::human();
     pace.thinkPolls = thinkPolls;
-    ComputerPlatform computer(machine, {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Normal}}, seed, pace);
-    machine.computer = &computer;
     TextSink sink;
     double clock = 0.0;
     {
-        Recorder recorder(computer, seed, sink, [&clock] { return clock += 0.01; });
-        SeededPlatform seeded(recorder, seed);
+        SessionAsked asked;
+        asked.seed = seed;
+        asked.computer = {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Normal}};
+        asked.computerPace = pace;
+        asked.recording = &sink;
+        asked.clock = [&clock] { return clock += 0.01; };
         ProgramObserver observer;
-        observer.add(computer);
-        runHeadless(seeded, observer);
+        GameSession session(machine, asked, observer);
+        machine.session = &session;
+        runHeadless(session, observer);
     }
     RecordingReader reader;
     if (!reader.feed(sink.text) || !reader.close()) throw std::runtime_error(reader.error().value_or("unread"));

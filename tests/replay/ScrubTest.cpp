@@ -56,10 +56,10 @@ Landing playedTo(const Recording& recording, std::uint64_t polls) {
     });
     ProgramObserver observer;
     observer.add(probe);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = recording.seed;
     game.replay = &source;
-    playGame(machine, game, observer);
+    playSession(machine, game, observer);
     landing.tones = tonesFrom(machine, tonesBefore);
     return landing;
 }

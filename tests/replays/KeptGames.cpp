@@ -19,11 +19,9 @@
 #include "Invariants.h"
 #include "KeyDriver.h"
 #include "SeedGames.h"
-#include "platform/SeededPlatform.h"
 #include "recording/GameDigest.h"
-#include "recording/Recorder.h"
 #include "recording/RecordingFiles.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace fs = std::filesystem;
 using namespace tarven;
@@ -108,12 +106,14 @@ Course replayCourse(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    Replayer replayer(machine, polls, false);
-    SeededPlatform seeded(replayer, recording.seed);
-    CourseTracker tracker(seeded, machine.screen(), final);
+    SessionAsked asked;
+    asked.seed = recording.seed;
+    asked.replay = &polls;
+    GameSession session(machine, asked, observer);
+    CourseTracker tracker(session, machine.screen(), final);
     runHeadless(tracker, observer);
     const std::optional<GameState> state = final.state();
-    return {replayer.polls(), gameDigest(state.value_or(GameState{}), machine.screen()), tracker.checkpoints};
+    return {session.polls(), gameDigest(state.value_or(GameState{}), machine.screen()), tracker.checkpoints};
 }
 
 // Where two courses part: "" when they do not.
@@ -183,11 +183,14 @@ bool write(const fs::path& folder) {
             platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
             // A block for every second of play, on the clock of the game's passes.
             double passes = 0.0;
-            Recorder recorder(platform, kSeed, sink, [&passes] { return (passes += 1.0) / 250.0; });
-            SeededPlatform seeded(recorder, kSeed);
+            SessionAsked asked;
+            asked.seed = kSeed;
+            asked.recording = &sink;
+            asked.clock = [&passes] { return (passes += 1.0) / 250.0; };
             ProgramObserver observer;
             observer.add(platform);
-            runHeadless(seeded, observer);
+            GameSession session(platform, asked, observer);
+            runHeadless(session, observer);
         }
         RecordingReader reader;
         if (!reader.feed(sink.text) || !reader.close()) return false;

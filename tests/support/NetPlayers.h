@@ -7,8 +7,8 @@
 
 #include "HeadlessPlatform.h"
 #include "core/ProgramObserver.h"
-#include "netplay/NetPlatforms.h"
-#include "play/PlayGame.h"
+#include "netplay/NetLink.h"
+#include "session/GameSession.h"
 #include "recording/GameDigest.h"
 #include "stream/RecordingFormat.h"
 
@@ -81,23 +81,23 @@ private:
     std::optional<ProgramPhase> phase_;
 };
 
-// One machine's game as the desktop program plays it, recorded; with `keys`, its player's
-// keys are theirs, turned into the default keys at the machine.
-template <typename NetMachine>
-void play(NetMachine& machine, GameToPlay game, PhaseKeys& player, HeadlessPlatform& headless, Ending& ending,
-          const Bindings* keys = nullptr) {
+// One machine's game as the desktop program plays it, recorded, its link's status told to
+// `ending`; with `keys`, its player's keys are theirs, turned into the default keys at the
+// machine.
+inline void play(HeadlessPlatform& headless, SessionAsked game, PhaseKeys& player, Ending& ending,
+                 const Bindings* keys = nullptr) {
     if (keys) {
         game.players = &headless.keyboard();
         game.playersKeys = keys;
     }
+    if (!game.status) game.status = [&ending](const net::Status& s) { ending.tell(s); };
     FinalGameState final;
     ProgramObserver observer;
     observer.add(player);
-    observer.add(machine);
     observer.add(final);
     RecordingText recording;
     game.recording = &recording;
-    const GameEnd end = playGame(machine, game, observer);
+    const GameEnd end = playSession(headless, game, observer);
     ending.status = end.status;
     ending.polls = end.polls;
     ending.state = final.state();

@@ -5,10 +5,8 @@
 
 #include "CallRecorder.h"
 #include "HeadlessPlatform.h"
-#include "platform/SeededPlatform.h"
 #include "recording/GameDigest.h"
-#include "recording/Recorder.h"
-#include "recording/Replayer.h"
+#include "session/GameSession.h"
 
 namespace tarven::test {
 namespace {
@@ -78,9 +76,12 @@ struct RecordedGame {
         ProgramObserver observer;
         observer.add(final);
         // Every poll moves this clock on 0.1 s: a block every ten polls.
-        Recorder recorder(machine, 4242, sink, [this] { return clock += 0.1; });
-        SeededPlatform seeded(recorder, 4242);
-        CallLog log(seeded);
+        SessionAsked asked;
+        asked.seed = 4242;
+        asked.recording = &sink;
+        asked.clock = [this] { return clock += 0.1; };
+        GameSession session(machine, asked, observer);
+        CallLog log(session);
         EXPECT_EQ(runHeadless(log, observer), RunEnd::EndProgram);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
@@ -99,14 +100,17 @@ struct ReplayedGame {
         ProgramObserver observer;
         observer.add(final);
         RecordingPolls source(recording);
-        Replayer replayer(machine, source, true);
-        SeededPlatform seeded(replayer, recording.seed);
-        CallLog log(seeded);
+        SessionAsked asked;
+        asked.seed = recording.seed;
+        asked.replay = &source;
+        asked.escapeEndsReplay = true;
+        GameSession session(machine, asked, observer);
+        CallLog log(session);
         runHeadless(log, observer);
         calls = log.calls;
         digest = gameDigest(*final.state(), machine.screen());
-        end = replayer.end();
-        polls = replayer.polls();
+        end = session.replayEnd();
+        polls = session.polls();
     }
 };
 
@@ -148,12 +152,16 @@ TEST(RecordAndReplay, ThePlayersKeysDoNotReachAReplayedGameButEscapeEndsIt) {
     HeadlessPlatform machine{1};
     machine.typeKeys({"", "4", "x", "d", "s", "", "\x1b"});
     RecordingPolls source(recording);
-    Replayer replayer(machine, source, true);
-    SeededPlatform seeded(replayer, recording.seed);
-    CallLog log(seeded);
+    SessionAsked asked;
+    asked.seed = recording.seed;
+    asked.replay = &source;
+    asked.escapeEndsReplay = true;
+    ProgramObserver observer;
+    GameSession session(machine, asked, observer);
+    CallLog log(session);
     EXPECT_EQ(runHeadless(log), RunEnd::EndProgram);
-    EXPECT_EQ(replayer.end(), Replayer::End::Escape);
-    EXPECT_EQ(replayer.polls(), 6u);
+    EXPECT_EQ(session.replayEnd(), Replayer::End::Escape);
+    EXPECT_EQ(session.polls(), 6u);
     EXPECT_EQ(firstDifference(recorded.calls, log.calls, log.calls.size()), -1);
 }
 
@@ -168,9 +176,13 @@ TEST(RecordAndReplay, TheGameDrawsItsNumbersFromTheSeedTheRecorderWritesDown) {
         int machineDraws = 0;
         machine.onCall = [&machineDraws](PlatformCall call) { machineDraws += call == PlatformCall::RandomUnit; };
         double clock = 0.0;
-        Recorder recorder(machine, 31, run == 0 ? first : second, [&clock] { return clock; });
-        SeededPlatform seeded(recorder, 31);
-        CallLog log(seeded);
+        SessionAsked asked;
+        asked.seed = 31;
+        asked.recording = run == 0 ? &first : &second;
+        asked.clock = [&clock] { return clock; };
+        ProgramObserver observer;
+        GameSession session(machine, asked, observer);
+        CallLog log(session);
         runHeadless(log);
         for (const RecordedCall& call : log.callsOf(PlatformCall::RandomUnit)) drawn[run].push_back(call.args[0]);
         EXPECT_EQ(machineDraws, 0);

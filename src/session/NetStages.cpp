@@ -1,10 +1,8 @@
-#include "netplay/NetPlatforms.h"
+#include "session/NetStages.h"
 
 #include <algorithm>
 
-#include "input/Bindings.h"
 #include "input/KeyTable.h"
-#include "platform/FramebufferPlatform.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
 #include "stream/StreamCuts.h"
@@ -21,14 +19,14 @@ constexpr int kNetworkWaitMs = 10;
 // What the game read goes out every this many frames shown: each frame's own would double
 // the packets each way (ENet acknowledges each), for a guest's picture that moves more
 // smoothly while nobody presses a key; keys go out at once either way.
-constexpr int kFramesPerSend = 2;
+constexpr std::uint64_t kFramesPerSend = 2;
 // With frames to show, a wait on the network is this short: the frame due is shown on time.
 constexpr int kFramedNetworkWaitMs = 2;
 // A guest this many polls (half a second) behind the host's stream is catching up: its
 // game runs as fast as it can, without tones.
 constexpr std::uint64_t kFarBehindPolls = 125;
 
-// What the session has to tell the player, in the program's log.
+// What the link has to tell the player, in the program's log.
 void tellNotes(Link& session, const LogLine& log) {
     if (log) {
         for (const std::string& note : session.notes) log(note);
@@ -45,8 +43,6 @@ void tellNotes(Link& session, const LogLine& log) {
     throw ProgramExit{session.otherLeft() ? 0 : 1};
 }
 
-std::uint64_t digestOf(const GameState* state) { return state ? stateDigest(*state) : 0; }
-
 Status waitingLine(const Link& link, double quietSeconds) {
     const std::string seconds = " (" + std::to_string(static_cast<int>(quietSeconds)) + " s)";
     if (link.relayUnreachable()) return {"cannot reach the relay, trying again" + seconds, true};
@@ -62,50 +58,43 @@ Status guestIn(const GuestLink& session) {
 
 }  // namespace
 
-bool hostMayPress(const std::string& key) {
-    const KeyOwners owners = ownersOf(key);
-    return !owners.green || owners.yellow || owners.neither;
-}
-
-bool guestMayPress(const std::string& key) {
-    const KeyOwners owners = ownersOf(key);
-    return owners.green || owners.neither;
-}
+std::uint64_t LinkStage::digestNow() const { return state_ ? stateDigest(*state_) : 0; }
 
 // --- the host ---
 
-HostPlatform::HostPlatform(Platform& inner, HostLink& session, StatusLine status, FramebufferPlatform* frames,
-                           Patience patience, SecondsClock clock)
-    : ForwardingPlatform(inner),
-      session_(session),
+HostStage::HostStage(SessionMachine& machine, HostLink& link, StatusLine status, LogLine log, Patience patience,
+                     SecondsClock clock)
+    : LinkStage(machine),
+      link_(link),
       status_(std::move(status)),
-      frames_(frames),
+      log_(std::move(log)),
       patience_(patience),
       clock_(std::move(clock)),
-      resumed_(session.resumedStream()) {
-    if (frames_) {
-        frames_->onFrameShown([this] {
-            if (began_ && !catchingUp() && ++framesUnsent_ >= kFramesPerSend) sendPolls();
-        });
-        // A guest's key is read as it comes, not at the next frame.
-        frames_->wakeWhen([this] {
-            if (!began_) return false;
-            session_.service(0);
-            return !session_.incoming.empty();
-        });
-    }
-}
+      resumed_(link.resumedStream()) {}
 
-HostPlatform::~HostPlatform() {
-    if (frames_) {
-        frames_->onFrameShown({});
-        frames_->wakeWhen({});
-    }
+HostStage::~HostStage() {
     // Unwinding (a closed window, a signal): the guest hears at once rather than by timeout.
-    if (session_.connected()) session_.close();
+    if (link_.connected()) link_.close();
 }
 
-std::string HostPlatform::pollKey() {
+std::string HostStage::pass() {
+    // Once the game began, a guest's key is read as it comes, not at the next frame.
+    std::string key = began_ ? machine_.passOrWake([this] {
+        link_.service(0);
+        return !link_.incoming.empty();
+    })
+                             : machine_.pass();
+    // What the game read goes out with the frames shown.
+    const std::uint64_t shown = machine_.framesShown();
+    if (began_ && !catchingUp()) {
+        framesUnsent_ += shown - framesSeen_;
+        if (framesUnsent_ >= kFramesPerSend) sendPolls();
+    }
+    framesSeen_ = shown;
+    return key;
+}
+
+std::string HostStage::poll() {
     if (!began_) waitForGuest();
     if (catchingUp()) return resumedPoll();
     takeIncoming();
@@ -113,9 +102,11 @@ std::string HostPlatform::pollKey() {
     if (now - lastCheck_ >= kCheckEverySeconds) {
         lastCheck_ = now;
         sendPolls();
-        session_.send(Check{read_.polls(), digestNow()});
+        link_.send(Check{read_.polls(), digestNow()});
     }
-    const std::string local = ForwardingPlatform::pollKey();
+    const std::string local = pass();
+    // What woke the pass is this poll's, not the next's (whose pass would wait for a frame).
+    if (!link_.incoming.empty()) takeIncoming();
     std::string key;
     if (!local.empty() && hostMayPress(local)) {
         key = local;
@@ -124,67 +115,67 @@ std::string HostPlatform::pollKey() {
         guestKeys_.pop_front();
     }
     read_.poll(key);
-    if (!key.empty() || (!frames_ && clock_() - lastSend_ >= kSendEverySeconds)) sendPolls();
+    if (!key.empty() || (!machine_.framed() && clock_() - lastSend_ >= kSendEverySeconds)) sendPolls();
     return key;
 }
 
 // What was read of a game taken up again: the game goes that way once more, and none of
 // it goes out, for the room has it. The players' keys wait meanwhile.
-std::string HostPlatform::resumedPoll() {
+std::string HostStage::resumedPoll() {
     std::string key = resumed_.nextPoll().value_or(std::string());
     read_.poll(key);
     if (!catchingUp()) {
         for (const RecordedKey& run : read_.take()) sent_.add(run);
         sentPolls_ = read_.polls();
-        if (frames_) frames_->setPaced(true);
+        machine_.setPaced(true);
         lastSend_ = lastCheck_ = clock_();
         // Taken up: the game goes on with the guest (or waits for it, as the link says next).
-        status_(playingWith(session_));
+        status_(playingWith(link_));
     }
     return key;
 }
 
 // The polls before a wait go out before it, so that the guest can reach it too.
-void HostPlatform::playTone(float frequencyHz, float ticks) {
+void HostStage::playTone(float frequencyHz, float ticks) {
     if (catchingUp()) return;  // heard when the game went this way first
     if (began_) sendPolls();
-    ForwardingPlatform::playTone(frequencyHz, ticks);
+    machine_.platform().playTone(frequencyHz, ticks);
 }
 
-void HostPlatform::pauseOrKey(int seconds) {
+void HostStage::pauseOrKey(int seconds) {
     if (catchingUp()) return;
     if (began_) sendPolls();
-    ForwardingPlatform::pauseOrKey(seconds);
+    machine_.platform().pauseOrKey(seconds);
 }
 
-void HostPlatform::waitForGuest() {
-    resumedPolls_ = session_.resumedStream().polls();
+void HostStage::waitForGuest() {
+    resumedPolls_ = link_.resumedStream().polls();
     if (catchingUp()) {
-        if (frames_) frames_->setPaced(false);
+        machine_.setPaced(false);
         began_ = true;
         status_({"taking the game up again", true});
         return;
     }
-    status_({session_.waitingLine(), true});
-    while (!session_.connected()) {
-        session_.service(0);
-        tellNotes(session_, log_);
-        if (const auto why = session_.gone()) stop(*why);
+    status_({link_.waitingLine(), true});
+    while (!link_.connected()) {
+        link_.service(0);
+        tellNotes(link_, log_);
+        if (const auto why = link_.gone()) stop(*why);
         // A pass on the screen while nobody has joined; only Escape means anything.
-        if (ForwardingPlatform::pollKey() == escapeKey()) inner().endProgram();
+        if (pass() == escapeKey()) machine_.platform().endProgram();
     }
-    session_.takeReturn();
+    link_.takeReturn();
     began_ = true;
     lastSend_ = lastCheck_ = clock_();
-    status_(playingWith(session_));
+    status_(playingWith(link_));
 }
 
-void HostPlatform::takeIncoming() {
-    session_.service(0);
-    tellNotes(session_, log_);
-    if (session_.distrusted()) stop(session_.gone().value_or(""));
-    if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
-    for (Message& message : session_.incoming) {
+void HostStage::takeIncoming() {
+    link_.service(0);
+    tellNotes(link_, log_);
+    if (link_.distrusted()) stop(link_.gone().value_or(""));
+    if (const std::optional<std::uint64_t> holds = link_.takeReturn()) sendFrom(*holds);
+    for (Message& message : link_.incoming) {
         if (auto* key = std::get_if<Key>(&message)) {
             if (guestMayPress(key->key)) guestKeys_.push_back(std::move(key->key));
         } else if (const auto* desync = std::get_if<Desync>(&message)) {
@@ -192,111 +183,102 @@ void HostPlatform::takeIncoming() {
                  "; the game stops here (both machines keep their recordings)");
         }
     }
-    session_.incoming.clear();
-    if (const auto why = session_.gone()) stop(*why);
-    if (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) standStill();
+    link_.incoming.clear();
+    if (const auto why = link_.gone()) stop(*why);
+    if (!link_.connected() || link_.quietSeconds() >= patience_.quietSeconds) standStill();
 }
 
-void HostPlatform::standStill() {
+void HostStage::standStill() {
     int shown = -1;
-    while (!session_.connected() || session_.quietSeconds() >= patience_.quietSeconds) {
-        const double quiet = session_.quietSeconds();
-        if (const auto why = session_.gone()) stop(*why);
-        if (quiet >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
+    while (!link_.connected() || link_.quietSeconds() >= patience_.quietSeconds) {
+        const double quiet = link_.quietSeconds();
+        if (const auto why = link_.gone()) stop(*why);
+        if (quiet >= patience_.graceSeconds) stop("the connection to " + link_.peerName() + " was lost");
         if (static_cast<int>(quiet) != shown) {
             shown = static_cast<int>(quiet);
-            status_(waitingLine(session_, quiet));
+            status_(waitingLine(link_, quiet));
         }
         // A pass on the screen keeps the window alive; the players' keys mean nothing while
         // the game stands still.
-        ForwardingPlatform::pollKey();
-        session_.service(frames_ ? kFramedNetworkWaitMs : kNetworkWaitMs);
-        tellNotes(session_, log_);
-        if (const std::optional<std::uint64_t> holds = session_.takeReturn()) sendFrom(*holds);
+        pass();
+        link_.service(machine_.framed() ? kFramedNetworkWaitMs : kNetworkWaitMs);
+        tellNotes(link_, log_);
+        if (const std::optional<std::uint64_t> holds = link_.takeReturn()) sendFrom(*holds);
     }
-    status_(playingWith(session_));
+    status_(playingWith(link_));
 }
 
-void HostPlatform::sendPolls() {
+void HostStage::sendPolls() {
     if (std::vector<RecordedKey> runs = read_.take(); !runs.empty()) {
         for (const RecordedKey& run : runs) sent_.add(run);
-        session_.send(Polls{sentPolls_, std::move(runs)});
+        link_.send(Polls{sentPolls_, std::move(runs)});
         sentPolls_ = read_.polls();
     }
-    session_.flush();
+    link_.flush();
     lastSend_ = clock_();
     framesUnsent_ = 0;
 }
 
-void HostPlatform::sendFrom(std::uint64_t holds) {
+void HostStage::sendFrom(std::uint64_t holds) {
     for (const RecordedKey& run : read_.take()) sent_.add(run);
     sentPolls_ = read_.polls();
     // A guest that says it holds more than was ever sent is taken to hold nothing.
-    for (const Polls& polls : pollsFrom(sent_, holds <= sentPolls_ ? holds : 0)) session_.send(polls);
+    for (const Polls& polls : pollsFrom(sent_, holds <= sentPolls_ ? holds : 0)) link_.send(polls);
     // A guest that starts again has none of the checks before.
-    session_.send(Check{sentPolls_, digestNow()});
-    session_.flush();
+    link_.send(Check{sentPolls_, digestNow()});
+    link_.flush();
     lastSend_ = clock_();
 }
 
-std::uint64_t HostPlatform::digestNow() const { return digestOf(state_); }
-
-void HostPlatform::endProgram() {
+void HostStage::finish() {
     sendPolls();
-    session_.send(End{read_.polls()});
-    session_.close();
-    ForwardingPlatform::endProgram();
+    link_.send(End{read_.polls()});
+    link_.close();
 }
 
-void HostPlatform::stop(const std::string& why) { stopGame(session_, status_, log_, why); }
+void HostStage::stop(const std::string& why) { stopGame(link_, status_, log_, why); }
 
 // --- the guest ---
 
-GuestPlatform::GuestPlatform(Platform& inner, GuestLink& session, StatusLine status, FramebufferPlatform* frames,
-                             Patience patience)
-    : ForwardingPlatform(inner),
-      session_(session),
+GuestStage::GuestStage(SessionMachine& machine, GuestLink& link, StatusLine status, LogLine log, Patience patience)
+    : LinkStage(machine),
+      link_(link),
       status_(std::move(status)),
-      frames_(frames),
+      log_(std::move(log)),
       patience_(patience),
-      keysSent_(session.keysTaken()) {  // a guest started again goes on from the host's count
-    status_(guestIn(session_));
+      keysSent_(link.keysTaken()) {  // a guest started again goes on from the host's count
+    status_(guestIn(link_));
 }
 
-GuestPlatform::~GuestPlatform() {
-    pace(true);
-    if (session_.connected()) session_.close();
+GuestStage::~GuestStage() {
+    machine_.setPaced(true);
+    if (link_.connected()) link_.close();
 }
 
-void GuestPlatform::pace(bool paced) {
-    if (frames_) frames_->setPaced(paced);
+bool GuestStage::farBehind() const { return arrived_ > handed_ + kFarBehindPolls; }
+
+std::string GuestStage::poll() {
+    pass();
+    return nextPoll();
 }
 
-bool GuestPlatform::farBehind() const { return arrived_ > handed_ + kFarBehindPolls; }
-
-// A pass between polls waits for nothing: the game's pace is the host's stream.
-std::string GuestPlatform::pollKey() {
-    pace(false);
-    std::string key = ForwardingPlatform::pollKey();
-    sendOwn(key);
-    return key;
+void GuestStage::pass() {
+    machine_.setPaced(false);
+    sendOwn(machine_.pass());
 }
 
 // Where the game goes on without polls, the machine's pace holds, unless this game is
 // behind the host's: then the host went that way already.
-void GuestPlatform::setPaletteEntry(int index, int colourValue) {
-    pace(!pollWaits());
-    ForwardingPlatform::setPaletteEntry(index, colourValue);
+void GuestStage::paletteChanging() { machine_.setPaced(!pollWaits()); }
+
+void GuestStage::playTone(float frequencyHz, float ticks) {
+    if (machine_.framed() && farBehind()) return;  // catching up: the tones were heard at the host
+    machine_.setPaced(true);
+    machine_.platform().playTone(frequencyHz, ticks);
 }
 
-void GuestPlatform::playTone(float frequencyHz, float ticks) {
-    if (frames_ && farBehind()) return;  // catching up: the tones were heard at the host
-    pace(true);
-    ForwardingPlatform::playTone(frequencyHz, ticks);
-}
-
-std::optional<std::string> GuestPlatform::nextPoll() {
-    session_.service(0);
+std::string GuestStage::nextPoll() {
+    link_.service(0);
     takeIncoming();
     while (!pollWaits()) {
         if (hostEnded_) {
@@ -307,75 +289,75 @@ std::optional<std::string> GuestPlatform::nextPoll() {
     }
     while (!checks_.empty() && checks_.front().poll <= handed_) {
         if (checks_.front().poll == handed_ && checks_.front().digest != digestNow()) {
-            if (!session_.watching()) session_.send(Desync{handed_});
+            if (!link_.watching()) link_.send(Desync{handed_});
             stop("this game went another way than the host's at poll " + std::to_string(handed_) +
                  "; the game stops here (both machines keep their recordings)");
         }
         checks_.pop_front();
     }
     ++handed_;
-    return unread_.nextPoll();
+    return unread_.nextPoll().value_or(std::string());
 }
 
 // The host's pause may have been cut short by a key its player pressed, which this
 // machine's pause would not know of: it ends when the host's polls after it are here, or
 // at its own length, whichever comes first. So a guest that has fallen behind catches up.
-void GuestPlatform::pauseOrKey(int seconds) {
+void GuestStage::pauseOrKey(int seconds) {
     if (seconds <= 0) return;
     const double until = steadySeconds() + pauseLength(seconds);
     takeIncoming();
     while (!pollWaits() && !hostEnded_ && steadySeconds() < until) waitingPass();
 }
 
-void GuestPlatform::waitingPass() {
-    session_.service(0);
+void GuestStage::waitingPass() {
+    link_.service(0);
     takeIncoming();
     if (pollWaits()) return;
     // A pass on the screen keeps the window alive, shows the frame due and reads the
     // player's keys; then a wait on the network, which ends as the polls come.
-    GuestPlatform::pollKey();
-    session_.service(frames_ ? kFramedNetworkWaitMs : kNetworkWaitMs);
+    pass();
+    link_.service(machine_.framed() ? kFramedNetworkWaitMs : kNetworkWaitMs);
     takeIncoming();
     if (!pollWaits() && !hostEnded_) watchLink();
 }
 
-void GuestPlatform::resendKeys() {
-    for (const Key& key : keysSent_.again(session_.keysTaken())) session_.send(key);
-    session_.flush();
+void GuestStage::resendKeys() {
+    for (const Key& key : keysSent_.again(link_.keysTaken())) link_.send(key);
+    link_.flush();
 }
 
-bool GuestPlatform::linkQuiet() const {
-    return !session_.connected() || session_.quietSeconds() >= patience_.quietSeconds;
+bool GuestStage::linkQuiet() const {
+    return !link_.connected() || link_.quietSeconds() >= patience_.quietSeconds;
 }
 
-void GuestPlatform::watchLink() {
+void GuestStage::watchLink() {
     if (!linkQuiet()) return;
-    const double seconds = session_.quietSeconds();
-    if (session_.refused()) stop("the host did not take this machine back: " + *session_.refused());
-    if (const auto why = session_.gone()) stop(*why);
-    if (seconds >= patience_.graceSeconds) stop("the connection to " + session_.peerName() + " was lost");
+    const double seconds = link_.quietSeconds();
+    if (link_.refused()) stop("the host did not take this machine back: " + *link_.refused());
+    if (const auto why = link_.gone()) stop(*why);
+    if (seconds >= patience_.graceSeconds) stop("the connection to " + link_.peerName() + " was lost");
     if (static_cast<int>(seconds) != waitingShown_) {
         waitingShown_ = static_cast<int>(seconds);
-        status_(waitingLine(session_, seconds));
+        status_(waitingLine(link_, seconds));
     }
-    if (session_.lost()) session_.reconnect(arrived_);
+    if (link_.lost()) link_.reconnect(arrived_);
 }
 
-void GuestPlatform::takeIncoming() {
-    tellNotes(session_, log_);
+void GuestStage::takeIncoming() {
+    tellNotes(link_, log_);
     // What such a relay sent is no game to play out, however much of it came.
-    if (session_.distrusted()) stop(session_.gone().value_or(""));
-    if (session_.takeReturn()) resendKeys();
+    if (link_.distrusted()) stop(link_.gone().value_or(""));
+    if (link_.takeReturn()) resendKeys();
     if (waitingShown_ >= 0 && !linkQuiet()) {
         waitingShown_ = -1;
-        status_(guestIn(session_));
+        status_(guestIn(link_));
     }
-    for (Message& message : session_.incoming) {
+    for (Message& message : link_.incoming) {
         if (const auto* polls = std::get_if<Polls>(&message)) {
             // Repeated after a new connection, or out of order: the checks tell what a
             // loss cost.
             if (polls->from != arrived_) {
-                session_.countDropped();
+                link_.countDropped();
                 continue;
             }
             for (const RecordedKey& run : polls->polls) {
@@ -393,23 +375,18 @@ void GuestPlatform::takeIncoming() {
                  "; the game stops here (both machines keep their recordings)");
         }
     }
-    session_.incoming.clear();
+    link_.incoming.clear();
 }
 
-void GuestPlatform::sendOwn(const std::string& key) {
+void GuestStage::sendOwn(const std::string& key) {
     // While the link is quiet the game stands still: a key pressed then is not the game's.
-    if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0 || session_.watching()) return;
-    session_.send(keysSent_.number(key));
-    session_.flush();
+    if (key.empty() || !guestMayPress(key) || waitingShown_ >= 0 || link_.watching()) return;
+    link_.send(keysSent_.number(key));
+    link_.flush();
 }
 
-std::uint64_t GuestPlatform::digestNow() const { return digestOf(state_); }
+void GuestStage::finish() { link_.close(); }
 
-void GuestPlatform::endProgram() {
-    session_.close();
-    ForwardingPlatform::endProgram();
-}
-
-void GuestPlatform::stop(const std::string& why) { stopGame(session_, status_, log_, why); }
+void GuestStage::stop(const std::string& why) { stopGame(link_, status_, log_, why); }
 
 }  // namespace tarven::net

@@ -12,7 +12,7 @@
 
 #include "HeadlessPlatform.h"
 #include "TempFolder.h"
-#include "play/PlayGame.h"
+#include "session/GameSession.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
@@ -59,11 +59,11 @@ struct ComputerGame {
         ProgramObserver observer;
         observer.add(final);
         observer.add(space);
-        GameToPlay game;
+        SessionAsked game;
         game.seed = gameSeed;
         game.recording = &sink;
         game.computer = {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}};
-        end = playGame(machine, game, observer);
+        end = playSession(machine, game, observer);
         EXPECT_FALSE(observer.empty());  // the caller's listeners stay
         observer.remove(space);
         observer.remove(final);
@@ -72,7 +72,7 @@ struct ComputerGame {
     std::uint64_t digest() const { return gameDigest(final.state().value_or(GameState{}), machine.screen()); }
 };
 
-TEST(PlayGame, EveryNumberComesFromTheGamesSeedAndNoneFromTheMachine) {
+TEST(GameSession, EveryNumberComesFromTheGamesSeedAndNoneFromTheMachine) {
     const ComputerGame first(3, 21), second(4, 21), other(3, 22);
     EXPECT_EQ(first.end.status, 0);
     EXPECT_EQ(first.machineDraws, 0);
@@ -87,7 +87,7 @@ TEST(PlayGame, EveryNumberComesFromTheGamesSeedAndNoneFromTheMachine) {
     EXPECT_NE(parsed(other.sink.text).keys, recorded.keys);
 }
 
-TEST(PlayGame, AGameRecordedWithTheComputerReplaysToItsEnd) {
+TEST(GameSession, AGameRecordedWithTheComputerReplaysToItsEnd) {
     const ComputerGame played(3, 21);
     const Recording recording = parsed(played.sink.text);
 
@@ -99,10 +99,10 @@ TEST(PlayGame, AGameRecordedWithTheComputerReplaysToItsEnd) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    GameToPlay replay;
+    SessionAsked replay;
     replay.seed = recording.seed;
     replay.replay = &polls;
-    const GameEnd end = playGame(machine, replay, observer);
+    const GameEnd end = playSession(machine, replay, observer);
 
     EXPECT_EQ(end.status, 0);
     EXPECT_EQ(end.replay, Replayer::End::NotYet);  // the game ended itself, on the banner
@@ -140,11 +140,11 @@ TEST_P(GameEnds, WithTheProgramsStatusThePollsReadAndTheReplaysEnd) {
     Recording onePoll;
     onePoll.emptyPollsAfter = 1;
     RecordingPolls polls(onePoll);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = 5;
     if (c.replayOfOnePoll) game.replay = &polls;
     game.escapeEndsReplay = c.escapeEndsReplay;
-    const GameEnd end = playGame(machine, game);
+    const GameEnd end = playSession(machine, game);
     EXPECT_EQ(end.status, c.status);
     EXPECT_EQ(end.polls, c.polls);
     EXPECT_EQ(end.replay, c.replay);
@@ -156,7 +156,7 @@ const EndCase kEndCases[] = {
     {"TheReplayIsUsedUp", {}, std::nullopt, true, false, 0, 1, Replayer::End::RecordingUsedUp},
     {"EscapeEndsTheReplay", {"\x1b"}, std::nullopt, true, true, 0, 0, Replayer::End::Escape},
 };
-INSTANTIATE_TEST_SUITE_P(PlayGame, GameEnds, ::testing::ValuesIn(kEndCases),
+INSTANTIATE_TEST_SUITE_P(GameSession, GameEnds, ::testing::ValuesIn(kEndCases),
                          [](const ::testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 
 // The files in a folder, by name, each with its size.
@@ -172,7 +172,7 @@ std::vector<std::pair<std::string, std::uintmax_t>> filesIn(const std::filesyste
 // A program that ends before the game reads its first poll (a window that cannot open, or
 // is closed at once) is no game: it leaves no file, empty or not, among the kept games,
 // and pushes none of the last ten out. A game that read a poll is kept, and the oldest goes.
-TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
+TEST(GameSession, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
     TempFolder folder;
     std::tm when{};  // long before the game played here
     when.tm_year = 100;
@@ -196,10 +196,10 @@ TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
                 if (call == failsAt) throw ProgramExit{1};
             };
             const std::unique_ptr<GameRecording> recording = kept ? keepGameIn(folder.path(), {}) : recordInto(mine, {});
-            GameToPlay game;
+            SessionAsked game;
             game.seed = 5;
             game.recording = recording.get();
-            EXPECT_EQ(playGame(machine, game).status, 1);
+            EXPECT_EQ(playSession(machine, game).status, 1);
             EXPECT_EQ(recording->path(), std::filesystem::path());
         }
         auto now = filesIn(folder.path());
@@ -211,10 +211,10 @@ TEST(PlayGame, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
     HeadlessPlatform machine;
     machine.typeKeys({"\x1b"});
     const std::unique_ptr<GameRecording> recording = keepGameIn(folder.path(), {});
-    GameToPlay game;
+    SessionAsked game;
     game.seed = 5;
     game.recording = recording.get();
-    EXPECT_EQ(playGame(machine, game).status, 0);
+    EXPECT_EQ(playSession(machine, game).status, 0);
     const auto after = filesIn(folder.path());
     ASSERT_EQ(after.size(), tenBefore.size() + 1);  // mine and the ten last
     EXPECT_EQ(std::count(after.begin(), after.end(), tenBefore.front()), 0) << "the oldest stayed";

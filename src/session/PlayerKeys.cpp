@@ -1,4 +1,4 @@
-#include "play/PlayerKeys.h"
+#include "session/PlayerKeys.h"
 
 namespace tarven {
 

@@ -1,19 +1,15 @@
-#include "menu/LeaveQuestion.h"
+#include "session/LeaveQuestion.h"
 
 #include "input/KeyTable.h"
 
 namespace tarven {
-
-LeaveQuestion::LeaveQuestion(Platform& inner, Ask ask) : ForwardingPlatform(inner), ask_(std::move(ask)) {}
-LeaveQuestion::LeaveQuestion(ForwardingPlatform& inner, Ask ask) : ForwardingPlatform(inner), ask_(std::move(ask)) {}
 
 const std::string& LeaveQuestion::question() {
     static const std::string words = "Leave the game? Esc again: leave, any other key: stay";
     return words;
 }
 
-std::string LeaveQuestion::pollKey() {
-    std::string key = ForwardingPlatform::pollKey();
+std::string LeaveQuestion::take(std::string key) {
     if (key.empty() || !inShop_ || !ask_) return key;
     if (key != escapeKey()) {
         setAsked({});

@@ -1,4 +1,4 @@
-#include "computer/ComputerPlatform.h"
+#include "computer/ComputerPlayers.h"
 
 #include "input/Bindings.h"
 
@@ -10,9 +10,7 @@ std::vector<ComputerSide> computerSidesFor(const ComputerChoice& choice) {
     return sides;
 }
 
-ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSide>& sides, std::uint64_t seed,
-                                   Pace pace)
-    : ForwardingPlatform(inner) {
+ComputerPlayers::ComputerPlayers(const std::vector<ComputerSide>& sides, std::uint64_t seed, Pace pace) {
     for (const ComputerSide& played : sides) {
         // Each hand its own chance, so that one side's choices do not shift the other's.
         players_.emplace_back(played.side, played.strength, pace, seed * 2 + static_cast<std::uint64_t>(played.side));
@@ -21,37 +19,30 @@ ComputerPlatform::ComputerPlatform(Platform& inner, const std::vector<ComputerSi
     if (players_.size() == 1) players_.front().setStartsBattle(false);
 }
 
-void ComputerPlatform::started(const GameState& state) {
+void ComputerPlayers::started(const GameState& state) {
     state_ = &state;
     phase_ = ProgramPhase{};
 }
 
-void ComputerPlatform::ended() {
+void ComputerPlayers::ended() {
     state_ = nullptr;
     phase_.reset();
 }
 
-void ComputerPlatform::otherComputerPlays(Side side) {
-    for (ComputerPlayer& p : players_) {
-        if (p.side() != side) p.setStartsBattle(true);
-    }
-}
-
-const ComputerPlayer* ComputerPlatform::player(Side side) const {
+const ComputerPlayer* ComputerPlayers::player(Side side) const {
     for (const ComputerPlayer& p : players_) {
         if (p.side() == side) return &p;
     }
     return nullptr;
 }
 
-bool ComputerPlatform::isComputersKey(const std::string& key) const {
+bool ComputerPlayers::isComputersKey(const std::string& key) const {
     const std::optional<Command> command = commandFor(phase_->phase, key);
     if (!command || !command->side) return false;
     return player(*command->side) != nullptr;
 }
 
-std::string ComputerPlatform::pollKey() {
-    std::string person = ForwardingPlatform::pollKey();
+std::string ComputerPlayers::take(std::string person) {
     ++polls_;
     if (!state_ || !phase_) return person;
     for (ComputerPlayer& p : players_) p.look(polls_, *state_, *phase_);

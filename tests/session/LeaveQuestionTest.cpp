@@ -3,9 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "HeadlessPlatform.h"
 #include "input/KeyTable.h"
-#include "menu/LeaveQuestion.h"
+#include "session/LeaveQuestion.h"
 
 namespace tarven {
 namespace {
@@ -16,13 +15,11 @@ struct Heard {
     std::vector<std::string> asked;
 };
 Heard pressIn(Phase phase, const std::vector<std::string>& keys, bool asks = true) {
-    test::HeadlessPlatform machine;
-    machine.typeKeys(keys);
     Heard heard;
     LeaveQuestion::Ask ask = [&heard](const std::string& question) { heard.asked.push_back(question); };
-    LeaveQuestion leaving(machine, asks ? ask : LeaveQuestion::Ask());
+    LeaveQuestion leaving(asks ? ask : LeaveQuestion::Ask());
     leaving.entered(ProgramPhase{phase, std::nullopt, 1});
-    for (std::size_t i = 0; i < keys.size(); ++i) heard.game.push_back(leaving.pollKey());
+    for (const std::string& key : keys) heard.game.push_back(leaving.take(key));
     return heard;
 }
 
@@ -53,12 +50,10 @@ TEST(LeaveQuestion, EscapeInTheShopIsAskedFirstAndOnlyASecondOneLeaves) {
 }
 
 TEST(LeaveQuestion, TheQuestionGoesWithTheShop) {
-    test::HeadlessPlatform machine;
-    machine.typeKeys({escapeKey()});
     std::vector<std::string> asked;
-    LeaveQuestion leaving(machine, [&asked](const std::string& question) { asked.push_back(question); });
+    LeaveQuestion leaving([&asked](const std::string& question) { asked.push_back(question); });
     leaving.entered(ProgramPhase{Phase::Shop, std::nullopt, 1});
-    EXPECT_EQ(leaving.pollKey(), "");
+    EXPECT_EQ(leaving.take(escapeKey()), "");
     leaving.entered(ProgramPhase{Phase::Placement, Side::Yellow, 2});
     EXPECT_FALSE(leaving.asking());
     EXPECT_EQ(asked, (std::vector<std::string>{LeaveQuestion::question(), ""}));

@@ -11,8 +11,8 @@
 #include "headless/HeadlessMachine.h"
 #include "input/Bindings.h"
 #include "input/KeyTable.h"
-#include "play/PlayGame.h"
-#include "play/PlayerKeys.h"
+#include "session/GameSession.h"
+#include "session/PlayerKeys.h"
 #include "platform/ProgramExit.h"
 #include "recording/GameDigest.h"
 #include "recording/RecordingFiles.h"
@@ -70,10 +70,10 @@ Played replayed(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    GameToPlay game;
+    SessionAsked game;
     game.seed = recording.seed;
     game.replay = &polls;
-    const GameEnd end = playGame(machine, game, observer);
+    const GameEnd end = playSession(machine, game, observer);
     return {end.polls, gameDigest(final.state().value_or(GameState{}), machine.screen())};
 }
 
@@ -110,11 +110,11 @@ TEST(PlayerKeys, AGamePlayedWithReboundKeysIsTheGameOfTheDefaultKeys) {
             ProgramObserver observer;
             observer.add(person);
             TextSink sink;
-            GameToPlay game;
+            SessionAsked game;
             game.seed = kept.recording->seed;
             game.recording = &sink;
             game.players = &machine;
-            const GameEnd end = playGame(machine, game, observer);
+            const GameEnd end = playSession(machine, game, observer);
             playerBindings() = Bindings::defaults();  // the home without the rebinding
             rowsThatMattered += person.rebound > 0;
             EXPECT_EQ(end.status, 0);
