@@ -146,6 +146,11 @@ public:
 
     HandedSocket(Socket socket, std::string read, bool swallowing)
         : socket_(std::move(socket)), read_(std::move(read)), swallowing_(swallowing) {}
+    HandedSocket(HandedSocket&&) = default;
+    HandedSocket& operator=(HandedSocket&&) = delete;
+    ~HandedSocket() {
+        if (recording_) recording_->on = false;  // a read that ends after it finds its buffer gone
+    }
 
     executor_type get_executor() noexcept { return socket_.get_executor(); }
     Socket& next_layer() noexcept { return socket_; }
@@ -154,23 +159,30 @@ public:
     void swallow(bool on) { swallowing_ = on; }
     // Starts or stops keeping what is read; what was kept, once stopped.
     std::string record(bool on) {
-        recording_ = on;
-        return on ? std::string() : std::move(recorded_);
+        if (on) {
+            recording_ = std::make_shared<Recording>();
+            return {};
+        }
+        std::string kept = recording_ ? std::move(recording_->bytes) : std::string();
+        if (recording_) recording_->on = false;
+        recording_.reset();
+        return kept;
     }
 
     template <class Buffers, class Handler>
     void async_read_some(const Buffers& buffers, Handler&& handler) {
         if (!read_.empty()) {
             const std::size_t size = asio::buffer_copy(buffers, asio::buffer(read_));
-            if (recording_) recorded_.append(read_, 0, size);
+            if (recording_) recording_->bytes.append(read_, 0, size);
             read_.erase(0, size);
             return asio::post(socket_.get_executor(),
                               beast::bind_front_handler(std::forward<Handler>(handler), beast::error_code(), size));
         }
         if (!recording_) return socket_.async_read_some(buffers, std::forward<Handler>(handler));
-        socket_.async_read_some(buffers, [this, buffers, handler = std::forward<Handler>(handler)](
+        // The recording, not this, which may be gone with its stream before the read ends.
+        socket_.async_read_some(buffers, [recording = recording_, buffers, handler = std::forward<Handler>(handler)](
                                              beast::error_code error, std::size_t size) mutable {
-            if (recording_) recorded_ += beast::buffers_to_string(beast::buffers_prefix(size, buffers));
+            if (recording->on && !error) recording->bytes += beast::buffers_to_string(beast::buffers_prefix(size, buffers));
             handler(error, size);
         });
     }
@@ -183,11 +195,14 @@ public:
     }
 
 private:
+    struct Recording {
+        std::string bytes;
+        bool on = true;
+    };
     Socket socket_;
     std::string read_;
-    std::string recorded_;
+    std::shared_ptr<Recording> recording_;  // none when not recording
     bool swallowing_ = false;
-    bool recording_ = false;
 };
 
 // A WebSocket's close ends with the socket's, which Beast does for a socket.
@@ -748,9 +763,7 @@ Loop* RelayServer::Impl::loopAsked(std::string_view message) {
 }
 
 void RelayServer::Impl::accept() {
-    // Each new connection goes to the loop with the fewest; the rooms it makes stay there.
-    Loop& target = leastLoaded();
-    acceptor->async_accept(target.io, [this, &target](beast::error_code error, Socket socket) {
+    acceptor->async_accept([this](beast::error_code error, Socket socket) {
         if (stopping) return;
         if (error) {
             if (error == asio::error::operation_aborted) return;
@@ -761,9 +774,31 @@ void RelayServer::Impl::accept() {
             });
             return;
         }
-        ++target.load;
         accept();
-        asio::post(target.io, [&target, socket = std::move(socket)]() mutable { target.admit(std::move(socket)); });
+        // Each new connection goes to the loop with the fewest; the rooms it makes stay there.
+        Loop& target = leastLoaded();
+        ++target.load;
+        if (&target == loops.front().get()) return target.admit(std::move(socket));
+        // Only its own thread touches a loop's sockets (Asio does not lock them): the
+        // socket is let go of here and taken up there.
+        beast::error_code released;
+        const tcp protocol = socket.local_endpoint(released).protocol();
+        const int descriptor = released ? -1 : socket.release(released);
+        if (released) {
+            --target.load;
+            return;
+        }
+        asio::post(target.io, [&target, descriptor, protocol] {
+            Socket taken(target.io);
+            beast::error_code assigned;
+            taken.assign(protocol, descriptor, assigned);
+            if (assigned) {
+                ::close(descriptor);
+                --target.load;
+                return;
+            }
+            target.admit(std::move(taken));
+        });
     });
 }
 
