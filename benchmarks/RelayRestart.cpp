@@ -6,8 +6,9 @@
 // clocks back at the game's own pace, and the program says how long until each seat was
 // back: the maker and the guest playing with each other again, the watcher watching again
 // with the whole game.
-//   tarven_relay_restart [--log] [MINUTES...]   (default: 1 10; --log: the restarted
-//                                               relay's log of rooms and players on stderr)
+//   tarven_relay_restart [--log] [--down SECONDS] [MINUTES...]
+//     MINUTES: of each game (default: 1 10); --log: the restarted relay's log of rooms and
+//     players on stderr; --down: the relay started again that long after it ended (0)
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -170,7 +171,7 @@ struct Relay {
 constexpr std::uint64_t kSeed = 4321;
 constexpr double kSpeed = 40.0;
 
-void measure(double minutes, bool logRestarted) {
+void measure(double minutes, bool logRestarted, double down) {
     const std::filesystem::path keyFile =
         std::filesystem::temp_directory_path() / ("tarven-restart-" + std::to_string(getpid()) + ".key");
     // Run ahead, the room's limits of messages and polls a second are the clock's speed
@@ -274,6 +275,7 @@ void measure(double minutes, bool logRestarted) {
     for (Seat* s : {&makerSeat, &guestSeat, &watcherSeat}) s->relayGoes();
     const double stoppedAt = seconds();
     relay->stop();
+    sleepFor(down);
     relay = std::make_unique<Relay>(keyFile.string(), port, std::vector<std::string>{}, logRestarted);
     const double startedAt = seconds();
     // Back, and still back 5 s later: a seat the relay takes and drops again is not back.
@@ -323,9 +325,12 @@ void measure(double minutes, bool logRestarted) {
 int main(int argc, char** argv) {
     std::vector<double> minutes;
     bool log = false;
+    double down = 0.0;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--log") {
             log = true;
+        } else if (std::string(argv[i]) == "--down" && i + 1 < argc) {
+            down = std::atof(argv[++i]);
         } else {
             minutes.push_back(std::atof(argv[i]));
         }
@@ -333,6 +338,6 @@ int main(int argc, char** argv) {
     if (minutes.empty()) minutes = {1, 10};
     std::printf("| game | its polls | relay down | maker back | guest back | watcher back | watcher has the game |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
-    for (const double m : minutes) measure(m, log);
+    for (const double m : minutes) measure(m, log, down);
     return 0;
 }

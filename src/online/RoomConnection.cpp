@@ -12,6 +12,8 @@ namespace {
 
 // How long a room may take to come back with its maker after its relay restarted.
 constexpr double kRoomBackSeconds = 10.0;
+// How much later than its maker's a watcher tries a relay that restarts.
+constexpr double kWatcherAfterMakerSeconds = 0.2;
 
 // The messages of network play waiting for the game at most: minutes of a game's pace.
 constexpr std::size_t kMostWaiting = 10000;
@@ -165,6 +167,11 @@ void RoomConnection::take(const std::string& bytes, std::deque<net::Message>& in
         otherPresent_ = presence->present;
     } else if (const auto* roomGone = std::get_if<RoomGone>(&room)) {
         if (everSeated_ && retried(roomGone->why)) {
+            // A watcher's tries come a moment after its maker's, which bring the room back
+            // to a relay that restarts: one that came first would wait for its next.
+            if (roomGone->why == RoomGone::Why::Closing && seat_.role == Role::Watcher) {
+                triedAt_ = steadySeconds() - times_.retryEverySeconds + kWatcherAfterMakerSeconds;
+            }
             // Closed here, dropped once it is (the messages before it are still read).
             unreachable_ = true;
             if (channel_) channel_->close();

@@ -400,6 +400,7 @@ void Rooms::unknownRoom(Connection& c, const online::Rejoin& back) {
             c.state = Connection::State::Held;
             c.held = online::encode(online::WireMessage(online::RoomMessage(back)));
             c.heldUntil = now_ + std::min(1.0, limits_.graceSeconds);
+            c.awaitedRoom = back.code;
             return;
         }
         return refuse(c, RoomGone::Why::NoSuchRoom, printable(back.code));
@@ -448,6 +449,11 @@ void Rooms::restore(Connection& c, const online::Rejoin& back) {
     send(c, roomMessage(online::Seated{Role::Maker, room.code, room.makerToken.text(), room.seed, room.guestKeys.next(), 0, servesPage_}));
     send(c, presenceMessage(false));
     note("room " + room.code + " brought back by its maker from " + c.address->first);
+    // Its guest, back first and held, is answered at the next tick rather than at its next
+    // look, up to a second later.
+    for (auto& [id, held] : connections_) {
+        if (held.state == Connection::State::Held && held.awaitedRoom == room.code) held.heldUntil = now_;
+    }
 }
 
 void Rooms::fromMaker(Connection& c, const net::Message& message, std::string_view bytes) {
@@ -788,6 +794,7 @@ void Rooms::tick(Seconds now) {
             case State::Held:
                 if (now >= c.heldUntil) {
                     c.state = State::Opening;
+                    c.awaitedRoom.clear();
                     const std::string held = std::move(c.held);
                     c.held = {};
                     answer(c, std::get<online::RoomMessage>(*online::decodeWire(held)));

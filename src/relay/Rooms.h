@@ -171,6 +171,7 @@ private:
         // A guest whose seat is signed, in a room this relay knows not (yet): held, and asked
         // again, until the room's maker brings it back or the grace is over.
         std::optional<Seconds> awaitingSince;
+        std::string awaitedRoom;  // that room's code, while it is held for it
     };
 
     // False, and the connection refused, when it sends faster than it may.

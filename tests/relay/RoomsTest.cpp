@@ -764,11 +764,12 @@ TEST_F(RoomsTest, ARoomComesBackWithItsMakerAfterARestart) {
     EXPECT_EQ(told(maker), (std::vector<online::WireMessage>{
                                room(online::Seated{Role::Maker, before.made.code, before.made.token, 77, 0, 0}),
                                room(online::Presence{false})}));
-    later(1);
+    // The guest held is answered at the next tick, not at its next look.
+    later(limits.tickSeconds());
     const auto back = told(guest);
     ASSERT_FALSE(back.empty());
     EXPECT_EQ(back.front(), room(online::Seated{Role::Guest, before.made.code, before.seated.token, 77, 0, 0}));
-    EXPECT_EQ(told(maker).back(), room(online::Presence{true}));  // after an Alive of the second
+    EXPECT_EQ(told(maker).back(), room(online::Presence{true}));
     // The maker sends its game again; the room keeps it and the game goes on.
     say(maker, game(polls(0, {{9, "a"}})));
     say(maker, game(polls(10, {{2, "b"}})));

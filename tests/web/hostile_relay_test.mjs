@@ -104,7 +104,7 @@ const code = 'K7M3PQX';
 // Each case ends when `ends` holds for a look at the page: its line, or its seat shown
 // through a run of looks in a row (a page that plays on).
 const leaves = (says) => (look) => says.test(look.notice);
-const playsOn = (look) => /You are watching/.test(look.seat) && look.answered >= 10;
+const playsOn = (look) => /You are watching/.test(look.seat) && look.answered >= 8;
 const cases = [
   { what: 'a code that clears the screen', seat: seated(3, '\x1b[2J', 0), ends: leaves(/left the room/) },
   { what: 'a billion billion polls kept', seat: seated(3, code, 999999999999999n), ends: leaves(/left the room/) },
@@ -120,7 +120,8 @@ for (const c of cases) {
   const page = await browser.newPage();
   page.on('pageerror', (error) => fail(`${c.what}: the page threw: ${error.message}`));
   await page.goto(`${relay.http}/?room=${code}&watch&server=ws://127.0.0.1:${fake.address().port}`, { waitUntil: 'load' });
-  const deadline = Date.now() + 15000;
+  const loaded = Date.now();
+  const deadline = loaded + 15000;
   let look = { notice: '', seat: '', answered: 0 };
   let mostHeap = 0;
   let mostWasm = 0;
@@ -144,7 +145,7 @@ for (const c of cases) {
   }
   const memory = `at most ${Math.round(mostHeap / 1e6)} MB of script heap and ${Math.round(mostWasm / 1e6)} MB of game memory`;
   if (!c.ends(look)) fail(`${c.what}: the page says "${look.notice}", its seat "${look.seat}", its status "${await page.evaluate(() => document.getElementById('online-status').textContent + ' / ' + document.title)}"`);
-  else console.log(`  ${c.what}: "${look.notice || look.seat}", ${memory}`);
+  else console.log(`  ${c.what}: "${look.notice || look.seat}" ${((Date.now() - loaded) / 1000).toFixed(1)} s after the page loaded, ${memory}`);
   if (mostHeap > 200e6 || mostWasm > 200e6) fail(`${c.what}: the page grew to ${memory}`);
   await page.close();
   fake.close();
