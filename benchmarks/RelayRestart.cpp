@@ -218,9 +218,7 @@ void measure(double minutes, bool logRestarted, double down) {
     };
     std::thread makerThread([&] {
         try {
-            SessionAsked asked;
-            asked.seed = kSeed;
-            asked.host = maker.get();
+            SessionAsked asked = SessionAsked::host(*maker, kSeed);
             asked.status = [&](const net::Status& s) { makerSeat.tell(s); };
             ProgramObserver observer;
             GameSession session(makerMachine, asked, observer);
@@ -232,9 +230,7 @@ void measure(double minutes, bool logRestarted, double down) {
     const auto follow = [&](FastMachine& machine, online::RoomGuestLink& link, Seat& seat,
                             std::atomic<std::uint64_t>* polls) {
         try {
-            SessionAsked asked;
-            asked.seed = link.seed();
-            asked.guest = &link;
+            SessionAsked asked = SessionAsked::guest(link);
             asked.status = [&](const net::Status& s) { seat.tell(s); };
             ProgramObserver observer;
             GameSession session(machine, asked, observer);

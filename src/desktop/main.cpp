@@ -268,7 +268,6 @@ int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
               Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu,
               tarven::KeysHelp& help, KeptGames& kept) {
-    tarven::SessionAsked game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     const tarven::ProgramObserver::Listening helpListens(observer, help);
@@ -277,22 +276,23 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
     if (replay) return watch(window, *replay, observer, status, menu);
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(options);
     kept.playing = file.get();
-    game.seed = network.seed;
-    game.recording = file.get();
-    // A watcher's keys go nowhere: it watches, as a recording is watched.
-    if (!(network.guest && network.guest->watching())) game.players = &window;
-    game.status = [&status, &network](const tarven::net::Status& s) {
-        // While nobody has come, the link the other player comes by, beside the code.
-        const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
-        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
-    };
     if (network.host || network.guest) {
-        game.host = network.host.get();
-        game.guest = network.guest.get();
+        // A watcher's keys go nowhere: it watches, as a recording is watched.
+        const bool watching = network.guest && network.guest->watching();
+        tarven::SessionAsked game = network.host ? tarven::SessionAsked::host(*network.host, network.seed)
+                                    : watching   ? tarven::SessionAsked::watcher(*network.guest)
+                                                 : tarven::SessionAsked::guest(*network.guest);
+        if (!watching) game.playedAt(window);
+        game.recording = file.get();
+        game.status = [&status, &network](const tarven::net::Status& s) {
+            // While nobody has come, the link the other player comes by, beside the code.
+            const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
+            status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+        };
         game.log = logLine;
         // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
         // keys end nothing.
-        if (options.room && !(network.guest && network.guest->watching())) {
+        if (options.room && !watching) {
             game.askBeforeLeaving = [&status](const std::string& question) { status.ask(question); };
         }
         const int ended = tarven::playSession(window, game, observer).status;
@@ -304,7 +304,9 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
         return ended;
     }
     status.setPlayers(computer);
-    game.computer = tarven::computerSidesFor(computer);
+    tarven::SessionAsked game = tarven::SessionAsked::local(network.seed, tarven::computerSidesFor(computer));
+    game.playedAt(window);
+    game.recording = file.get();
     return tarven::playSession(window, game, observer).status;
 }
 
@@ -312,7 +314,6 @@ int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const
 // other, its players remembered for the next run.
 int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept,
                tarven::RememberedSetup& remembered) {
-    tarven::SessionAsked game;
     tarven::ProgramObserver observer;
     const tarven::ProgramObserver::Listening menuListens(observer, menu);
     tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
@@ -327,11 +328,11 @@ int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, ta
     remembered.chose(choice.players, tarven::steadySeconds());
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(tarven::Options{});
     kept.playing = file.get();
-    game.seed = tarven::secondsSinceMidnight();
+    tarven::SessionAsked game =
+        tarven::SessionAsked::local(tarven::secondsSinceMidnight(), tarven::computerSidesFor(choice.players));
+    game.playedAt(window);
     game.recording = file.get();
-    game.players = &window;
     status.setPlayers(choice.players);
-    game.computer = tarven::computerSidesFor(choice.players);
     return tarven::playSession(window, game, observer).status;
 }
 

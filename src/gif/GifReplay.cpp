@@ -79,9 +79,7 @@ Exit replayToGif(const Recording& recording, const GifClip& clip) {
     ProgramObserver observer;
     observer.add(taker);
     RecordingPolls source(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &source;
+    SessionAsked game = SessionAsked::replay(source, recording.seed);
     playSession(machine, game, observer);
     const std::int64_t lasted = taker.centiseconds();
     if (!gif.close(lasted)) {

@@ -27,9 +27,7 @@ std::string replayHeadless(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &polls;
+    SessionAsked game = SessionAsked::replay(polls, recording.seed);
     const GameEnd end = playSession(machine, game, observer);
     std::string said;
     if (end.replay == Replayer::End::RecordingUsedUp && recording.finished) {

@@ -109,11 +109,9 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     tellSeated(link->seat());
     WebPlatform platform(page);
     const AsksBeforeLeaving before(page, status.asker());
-    SessionAsked game;
-    game.seed = link->seed();
+    SessionAsked game = SessionAsked::host(*link, link->seed());
+    game.playedAt(platform);
     game.recording = &recording;
-    game.players = &platform;
-    game.host = link.get();
     game.status = std::ref(status);
     game.log = logLine;
     game.askBeforeLeaving = status.asker();
@@ -139,11 +137,10 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     // A watcher's keys end nothing: it is asked nothing.
     const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
     const AsksBeforeLeaving before(page, ask);
-    SessionAsked game;
-    game.seed = link->seed();
+    const bool watching = asked.role == online::Role::Watcher;
+    SessionAsked game = watching ? SessionAsked::watcher(*link) : SessionAsked::guest(*link);
+    if (!watching) game.playedAt(platform);
     game.recording = &recording;
-    if (asked.role != online::Role::Watcher) game.players = &platform;
-    game.guest = link.get();
     game.status = std::ref(status);
     game.log = logLine;
     game.askBeforeLeaving = ask;

@@ -158,17 +158,9 @@ int main() {
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            tarven::SessionAsked game;
             // What the player must know of it, in the page's title and over the picture.
             tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
-            if (!recording) {
-                // Recorded as it goes, the computer playing the sides chosen.
-                game.seed = tarven::pageSeed();
-                game.recording = &played;
-                game.computer = tarven::computerSidesFor(next.players);
-                game.players = &platform;
-                status.setPlayers(next.players);
-            }
+            if (!recording) status.setPlayers(next.players);
             // The menu follows the game, to list the keys of the phase on screen.
             tarven::ProgramObserver observer;
             const tarven::ProgramObserver::Listening menuListens(observer, menu);
@@ -181,6 +173,11 @@ int main() {
                 const auto scrubbedBy = [&page](tarven::ReplayScrubber* scrubber) { page.setReplayScrubber(scrubber); };
                 end = tarven::watchReplay(*recording, platform, scrubbedBy, status, menu, observer);
             } else {
+                // Recorded as it goes, the computer playing the sides chosen.
+                tarven::SessionAsked game =
+                    tarven::SessionAsked::local(tarven::pageSeed(), tarven::computerSidesFor(next.players));
+                game.playedAt(platform);
+                game.recording = &played;
                 end = tarven::playSession(platform, game, observer);
             }
         }

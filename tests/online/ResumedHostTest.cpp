@@ -81,9 +81,7 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         {
             test::HeadlessPlatform machine;
             RecordingPolls polls(*whole);
-            SessionAsked game;
-            game.seed = whole->seed;
-            game.replay = &polls;
+            SessionAsked game = SessionAsked::replay(polls, whole->seed);
             ProgramObserver observer;
             observer.add(original);
             playSession(machine, game, observer);
@@ -97,9 +95,7 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         machine.onCall = [](PlatformCall call) {
             if (call == PlatformCall::PollKey) throw ProgramExit{0};
         };
-        SessionAsked game;
-        game.seed = whole->seed;
-        game.host = &room;
+        SessionAsked game = SessionAsked::host(room, whole->seed);
         ProgramObserver observer;
         observer.add(resumed);
         playSession(machine, game, observer);

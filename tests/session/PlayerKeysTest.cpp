@@ -70,9 +70,7 @@ Played replayed(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &polls;
+    SessionAsked game = SessionAsked::replay(polls, recording.seed);
     const GameEnd end = playSession(machine, game, observer);
     return {end.polls, gameDigest(final.state().value_or(GameState{}), machine.screen())};
 }
@@ -110,10 +108,9 @@ TEST(PlayerKeys, AGamePlayedWithReboundKeysIsTheGameOfTheDefaultKeys) {
             ProgramObserver observer;
             observer.add(person);
             TextSink sink;
-            SessionAsked game;
-            game.seed = kept.recording->seed;
+            SessionAsked game = SessionAsked::local(kept.recording->seed);
             game.recording = &sink;
-            game.players = &machine;
+            game.playedAt(machine);
             const GameEnd end = playSession(machine, game, observer);
             playerBindings() = Bindings::defaults();  // the home without the rebinding
             rowsThatMattered += person.rebound > 0;
