@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headless/HeadlessMachine.h"
+#include "headless/HeadlessReplay.h"
 #include "input/Bindings.h"
 #include "input/KeyTable.h"
 #include "session/GameSession.h"
@@ -64,15 +65,8 @@ struct Played {
 };
 
 Played replayed(const Recording& recording) {
-    HeadlessMachine machine;
-    machine.recordTones(false);
-    FinalGameState final;
-    ProgramObserver observer;
-    observer.add(final);
-    RecordingPolls polls(recording);
-    SessionAsked game = SessionAsked::replay(polls, recording.seed);
-    const GameEnd end = playSession(machine, game, observer);
-    return {end.polls, gameDigest(final.state().value_or(GameState{}), machine.screen())};
+    const ReplayedEnd replayed = replayToEnd(recording);
+    return {replayed.end.polls, replayed.digest};
 }
 
 Recording parsed(const std::string& text) {

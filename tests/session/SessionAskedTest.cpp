@@ -4,6 +4,7 @@
 #include <string>
 
 #include "HeadlessPlatform.h"
+#include "StillLink.h"
 #include "recording/Replayer.h"
 #include "session/SessionAsked.h"
 
@@ -11,18 +12,9 @@ namespace tarven::test {
 namespace {
 
 // A guest's link that carries nothing: only whether it watches matters here.
-class StillLink final : public net::GuestLink {
+class GuestsLink final : public net::GuestLink, public StillLink {
 public:
-    explicit StillLink(bool watches) : watches_(watches) {}
-    void service(int) override {}
-    bool connected() const override { return true; }
-    bool lost() const override { return false; }
-    double quietSeconds() const override { return 0.0; }
-    const std::string& peerName() const override { return name_; }
-    void countDropped() override {}
-    void send(const net::Message&) override {}
-    void flush() override {}
-    void close() override {}
+    explicit GuestsLink(bool watches) : watches_(watches) {}
     std::uint64_t seed() const override { return 41; }
     void reconnect(std::uint64_t) override {}
     std::uint64_t keysTaken() const override { return 0; }
@@ -32,7 +24,6 @@ public:
 
 private:
     bool watches_;
-    std::string name_ = "nobody";
     std::optional<std::string> refused_;
 };
 
@@ -41,7 +32,7 @@ TEST(SessionAsked, EachKindTakesItsOwnSourceAndRefusesWhatContradictsIt) {
     HeadlessPlatform machine{1};
     Recording recording;
     RecordingPolls polls(recording);
-    StillLink playing(false), watching(true);
+    GuestsLink playing(false), watching(true);
 
     EXPECT_EQ(SessionAsked::guest(playing).seed(), 41u) << "a guest plays the host's seed";
     EXPECT_EQ(SessionAsked::watcher(watching).kind(), SessionAsked::Kind::Watcher);
