@@ -45,10 +45,7 @@ MatchResult playMatch(Strength yellow, Strength green, std::uint64_t seed, std::
     Referee machine(seed, maxPolls, result);
     machine.recordTones(false);
     // The game's numbers from the match's seed, as the machine's own would be.
-    SessionAsked asked;
-    asked.seed = seed;
-    asked.computer = {{Side::Yellow, yellow}, {Side::Green, green}};
-    asked.computerPace = pace;
+    SessionAsked asked = SessionAsked::local(seed, {{Side::Yellow, yellow}, {Side::Green, green}}, pace);
     ProgramObserver observer;
     GameSession session(machine, asked, observer);
     machine.computer = session.computer();

@@ -136,9 +136,7 @@ struct Machine {
 void runHost(Machine& m, net::EnetHostLink& link) {
     m.thread = std::thread([&m, &link] {
         try {
-            SessionAsked asked;
-            asked.seed = kSeed;
-            asked.host = &link;
+            SessionAsked asked = SessionAsked::host(link, kSeed);
             ProgramObserver observer;
             GameSession game(m.paced, asked, observer);
             m.watch = std::make_unique<ReadWatch>(game);
@@ -153,9 +151,7 @@ void runHost(Machine& m, net::EnetHostLink& link) {
 void runGuest(Machine& m, net::EnetGuestLink& link) {
     m.thread = std::thread([&m, &link] {
         try {
-            SessionAsked asked;
-            asked.seed = link.seed();
-            asked.guest = &link;
+            SessionAsked asked = SessionAsked::guest(link);
             ProgramObserver observer;
             GameSession game(m.paced, asked, observer);
             m.watch = std::make_unique<ReadWatch>(game);

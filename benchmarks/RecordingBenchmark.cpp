@@ -54,9 +54,7 @@ void BM_HeadlessReplayOfAKeptGame(benchmark::State& state, const char* name) {
         HeadlessMachine machine;
         machine.recordTones(false);
         RecordingPolls source(*read.recording);
-        SessionAsked asked;
-        asked.seed = read.recording->seed;
-        asked.replay = &source;
+        SessionAsked asked = SessionAsked::replay(source, read.recording->seed);
         ProgramObserver observer;
         GameSession session(machine, asked, observer);
         runHeadless(session);

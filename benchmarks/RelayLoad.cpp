@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "RelayStarted.h"
 #include "stream/RoomMessages.h"
 #include "relay/Latency.h"
 
@@ -351,24 +352,10 @@ struct Relay {
             words.push_back("--threads");
             words.push_back(std::to_string(threads));
         }
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        output = fdopen(ends[0], "r");
-        const std::string said = line();
-        const std::size_t colon = said.rfind(':');
-        if (said.rfind("listening on ", 0) == 0 && colon != std::string::npos) port = static_cast<std::uint16_t>(std::stoi(said.substr(colon + 1)));
+        const bench::StartedRelay started = bench::startRelay(std::move(words));
+        pid = started.pid;
+        output = started.output;
+        port = bench::portListenedOn(line());
     }
     ~Relay() {
         if (pid > 0) {

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "RelayStarted.h"
 #include "core/ProgramObserver.h"
 #include "online/RoomLinks.h"
 #include "platform/ForwardingPlatform.h"
@@ -133,30 +134,11 @@ struct Relay {
                                           "--key", keyFile};
         if (!log) words.push_back("--quiet");
         words.insert(words.end(), extra.begin(), extra.end());
-        int ends[2];
-        if (pipe(ends) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(ends[1], STDOUT_FILENO);
-            close(ends[0]);
-            close(ends[1]);
-            std::vector<char*> argv;
-            for (std::string& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-        close(ends[1]);
-        FILE* output = fdopen(ends[0], "r");
+        const bench::StartedRelay started = bench::startRelay(std::move(words));
+        pid = started.pid;
         char text[512];
-        if (output && fgets(text, sizeof text, output)) {
-            const std::string said = text;
-            const std::size_t colon = said.rfind(':');
-            if (said.rfind("listening on ", 0) == 0 && colon != std::string::npos) {
-                port = static_cast<std::uint16_t>(std::stoi(said.substr(colon + 1)));
-            }
-        }
-        if (output) fclose(output);
+        if (started.output && fgets(text, sizeof text, started.output)) port = bench::portListenedOn(text);
+        if (started.output) fclose(started.output);
     }
     void stop() {
         if (pid <= 0) return;
@@ -218,9 +200,7 @@ void measure(double minutes, bool logRestarted, double down) {
     };
     std::thread makerThread([&] {
         try {
-            SessionAsked asked;
-            asked.seed = kSeed;
-            asked.host = maker.get();
+            SessionAsked asked = SessionAsked::host(*maker, kSeed);
             asked.status = [&](const net::Status& s) { makerSeat.tell(s); };
             ProgramObserver observer;
             GameSession session(makerMachine, asked, observer);
@@ -232,9 +212,7 @@ void measure(double minutes, bool logRestarted, double down) {
     const auto follow = [&](FastMachine& machine, online::RoomGuestLink& link, Seat& seat,
                             std::atomic<std::uint64_t>* polls) {
         try {
-            SessionAsked asked;
-            asked.seed = link.seed();
-            asked.guest = &link;
+            SessionAsked asked = SessionAsked::guest(link);
             asked.status = [&](const net::Status& s) { seat.tell(s); };
             ProgramObserver observer;
             GameSession session(machine, asked, observer);

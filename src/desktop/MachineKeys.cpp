@@ -13,8 +13,6 @@ namespace tarven {
 
 namespace {
 
-constexpr int kVolumeStep = 10;
-
 std::string volumeNotice(const DesktopSetup& setup) { return "volume " + std::to_string(setup.volume) + " %"; }
 
 }  // namespace

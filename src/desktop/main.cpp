@@ -10,7 +10,6 @@
 #include "desktop/SdlPlatform.h"
 #include "gif/GifReplay.h"
 #include "headless/HeadlessReplay.h"
-#include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
 #include "network/EnetLink.h"
@@ -19,9 +18,8 @@
 #include "options/CommandLine.h"
 #include "platform/Random.h"
 #include "platform/SteadyClock.h"
-#include "session/GameSession.h"
+#include "shell/GameShell.h"
 #include "recording/RecordingFiles.h"
-#include "replay/ReplayControl.h"
 #include "settings/RememberedSetup.h"
 #include "sharing/GameLink.h"
 #include "settings/Settings.h"
@@ -255,84 +253,65 @@ void showStatus(tarven::SdlPlatform& window, const tarven::StatusWords& words) {
 // How long the window stays after a network game had to stop, to say why over the picture.
 constexpr double kStoppedGameSeconds = 5.0;
 
+// Where a game's status goes: the window's title and over the picture.
+tarven::GameStatus::Shown statusIn(tarven::SdlPlatform& window) {
+    return [&window](const tarven::StatusWords& words) { showStatus(window, words); };
+}
+
 // A recorded game watched in the window, its progress over the picture.
-int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::ProgramObserver& observer,
-          tarven::GameStatus& status, tarven::MenuOverlay& menu) {
+int watch(tarven::SdlPlatform& window, const tarven::Recording& replay, tarven::GameShell& shell) {
     const auto scrubbedBy = [&window](tarven::ReplayScrubber* scrubber) { window.setReplayScrubber(scrubber); };
-    return tarven::watchReplay(replay, window, scrubbedBy, status, menu, observer).status;
+    return shell.watch(replay, window, scrubbedBy).status;
+}
+
+// The session of the game over the network.
+tarven::SessionAsked askedOver(Network& network) {
+    if (network.host) return tarven::SessionAsked::host(*network.host, network.seed);
+    // A watcher's keys go nowhere: it watches, as a recording is watched.
+    return network.guest->watching() ? tarven::SessionAsked::watcher(*network.guest)
+                                     : tarven::SessionAsked::guest(*network.guest);
 }
 
 // The game asked for, in the window: a recorded one to watch, or one played here, over the
 // network or at this keyboard, recorded unless no recording can be written. Its exit status.
-// The menu follows it, to list the keys of the phase on screen.
 int playAsked(tarven::SdlPlatform& window, const tarven::Options& options, const std::optional<tarven::Recording>& replay,
               Network& network, const tarven::ComputerChoice& computer, tarven::MenuOverlay& menu,
               tarven::KeysHelp& help, KeptGames& kept) {
-    tarven::SessionAsked game;
-    tarven::ProgramObserver observer;
-    const tarven::ProgramObserver::Listening menuListens(observer, menu);
-    const tarven::ProgramObserver::Listening helpListens(observer, help);
-    tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
-    const tarven::ProgramObserver::Listening statusListens(observer, status);
-    if (replay) return watch(window, *replay, observer, status, menu);
+    tarven::GameShell shell(menu, &help, statusIn(window));
+    if (replay) return watch(window, *replay, shell);
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(options);
     kept.playing = file.get();
-    game.seed = network.seed;
+    if (!network.host && !network.guest) return shell.playHere(window, network.seed, computer, file.get()).status;
+    tarven::SessionAsked game = askedOver(network);
     game.recording = file.get();
-    // A watcher's keys go nowhere: it watches, as a recording is watched.
-    if (!(network.guest && network.guest->watching())) game.players = &window;
-    game.status = [&status, &network](const tarven::net::Status& s) {
+    game.status = [&shell, &network](const tarven::net::Status& s) {
         // While nobody has come, the link the other player comes by, beside the code.
         const bool waiting = network.host && !network.invitation.empty() && s.line == network.host->waitingLine();
-        status.setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
+        shell.status().setConnection(waiting ? s.line + ": " + network.invitation : s.line, s.holdsGame);
     };
-    if (network.host || network.guest) {
-        game.host = network.host.get();
-        game.guest = network.guest.get();
-        game.log = logLine;
-        // Escape in the shop ends a room's game for everyone in it: asked first. A watcher's
-        // keys end nothing.
-        if (options.room && !(network.guest && network.guest->watching())) {
-            game.askBeforeLeaving = [&status](const std::string& question) { status.ask(question); };
-        }
-        const int ended = tarven::playSession(window, game, observer).status;
-        // Leaving on purpose: the room's other player hears of it at once.
-        const bool left = network.host ? network.host->otherLeft() : network.guest->otherLeft();
-        if (network.host) network.host->close();
-        if (network.guest) network.guest->close();
-        if (ended != 0 || left) window.showNoticeAfterGame(kStoppedGameSeconds);
-        return ended;
-    }
-    status.setPlayers(computer);
-    game.computer = tarven::computerSidesFor(computer);
-    return tarven::playSession(window, game, observer).status;
+    game.log = logLine;
+    // Escape in the shop ends a room's game for everyone in it: asked first.
+    const tarven::LinkGameEnd ended = shell.playOverLink(window, std::move(game), options.room.has_value());
+    if (ended.saysWhy()) window.showNoticeAfterGame(kStoppedGameSeconds);
+    return ended.end.status;
 }
 
 // A game the menu chose: a kept one to watch, or a new one at this keyboard, kept as any
 // other, its players remembered for the next run.
 int playChosen(tarven::SdlPlatform& window, const tarven::MenuChoice& choice, tarven::MenuOverlay& menu, KeptGames& kept,
                tarven::RememberedSetup& remembered) {
-    tarven::SessionAsked game;
-    tarven::ProgramObserver observer;
-    const tarven::ProgramObserver::Listening menuListens(observer, menu);
-    tarven::GameStatus status([&window](const tarven::StatusWords& words) { showStatus(window, words); });
-    const tarven::ProgramObserver::Listening statusListens(observer, status);
-    showStatus(window, status.words());
+    tarven::GameShell shell(menu, nullptr, statusIn(window));
+    showStatus(window, shell.status().words());
     kept.playing = nullptr;
     if (choice.watch) {
         const std::optional<tarven::Recording> replay = tarven::readReplay(*choice.watch, logLine);
         if (!replay) return tarven::kUsageErrorStatus;
-        return watch(window, *replay, observer, status, menu);
+        return watch(window, *replay, shell);
     }
     remembered.chose(choice.players, tarven::steadySeconds());
     const std::unique_ptr<tarven::GameRecording> file = recordingFor(tarven::Options{});
     kept.playing = file.get();
-    game.seed = tarven::secondsSinceMidnight();
-    game.recording = file.get();
-    game.players = &window;
-    status.setPlayers(choice.players);
-    game.computer = tarven::computerSidesFor(choice.players);
-    return tarven::playSession(window, game, observer).status;
+    return shell.playHere(window, tarven::secondsSinceMidnight(), choice.players, file.get()).status;
 }
 
 // The recorded game in a file, or in a game's link; nothing, after one line, when there is none.

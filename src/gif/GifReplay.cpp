@@ -7,7 +7,7 @@
 #include "gif/GifFile.h"
 #include "headless/HeadlessMachine.h"
 #include "platform/ProgramExit.h"
-#include "session/GameSession.h"
+#include "headless/HeadlessReplay.h"
 
 namespace tarven {
 
@@ -74,15 +74,10 @@ Exit replayToGif(const Recording& recording, const GifClip& clip) {
         return {1, OutputStream::Stderr, "tarven: " + gif.error() + "\n"};
     }
     HeadlessMachine machine;
-    machine.recordTones(false);
     ClipTaker taker(machine, gif, from, to);
     ProgramObserver observer;
     observer.add(taker);
-    RecordingPolls source(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &source;
-    playSession(machine, game, observer);
+    replayToEnd(machine, recording, observer);
     const std::int64_t lasted = taker.centiseconds();
     if (!gif.close(lasted)) {
         return {1, OutputStream::Stderr, "tarven: " + clip.path + ": " + gif.error() + "\n"};

@@ -20,26 +20,33 @@ std::optional<Recording> readReplay(const std::string& path, const LogLine& log)
     return std::move(read.recording);
 }
 
-std::string replayHeadless(const Recording& recording) {
-    HeadlessMachine machine;
+ReplayedEnd replayToEnd(HeadlessMachine& machine, const Recording& recording, ProgramObserver& observer) {
     machine.recordTones(false);
     FinalGameState final;
-    ProgramObserver observer;
-    observer.add(final);
+    const ProgramObserver::Listening finalListens(observer, final);
     RecordingPolls polls(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &polls;
-    const GameEnd end = playSession(machine, game, observer);
+    ReplayedEnd replayed;
+    replayed.end = playSession(machine, SessionAsked::replay(polls, recording.seed), observer);
+    replayed.digest = gameDigest(final.state().value_or(GameState{}), machine.screen());
+    return replayed;
+}
+
+ReplayedEnd replayToEnd(const Recording& recording) {
+    HeadlessMachine machine;
+    ProgramObserver observer;
+    return replayToEnd(machine, recording, observer);
+}
+
+std::string replayHeadless(const Recording& recording) {
+    const ReplayedEnd replayed = replayToEnd(recording);
     std::string said;
-    if (end.replay == Replayer::End::RecordingUsedUp && recording.finished) {
+    if (replayed.end.replay == Replayer::End::RecordingUsedUp && recording.finished) {
         said += "replay: the game asked for more polls than were recorded\n";
-    } else if (end.replay == Replayer::End::RecordingUsedUp) {
+    } else if (replayed.end.replay == Replayer::End::RecordingUsedUp) {
         said += "replay: the recording stops before the game ended\n";
     }
-    const std::optional<GameState> state = final.state();
-    return said + "replay: " + std::to_string(end.polls) + " polls, digest " +
-           digestText(gameDigest(state.value_or(GameState{}), machine.screen())) + "\n";
+    return said + "replay: " + std::to_string(replayed.end.polls) + " polls, digest " + digestText(replayed.digest) +
+           "\n";
 }
 
 }  // namespace tarven

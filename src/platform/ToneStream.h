@@ -40,6 +40,8 @@ private:
 // The volume's scale, the settings' and the keys': silent to full.
 constexpr int kLeastVolume = 0;
 constexpr int kMostVolume = 100;
+// One press of a volume key, or of the menu's volume entries, moves this much on it.
+constexpr int kVolumeStep = 10;
 // The speaker's level for a volume on that scale.
 float speakerLevel(int volume, bool mute);
 

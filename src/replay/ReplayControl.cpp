@@ -44,10 +44,7 @@ GameEnd ReplayControl::play(bool escapeEnds, ProgramObserver& observer) {
         seek(from ? from->place : 0);
         restart_ = false;
         machine_.setSkipping(target_ > place_);
-        SessionAsked asked;
-        asked.seed = recording_.seed;
-        asked.replay = this;
-        asked.escapeEndsReplay = escapeEnds;
+        SessionAsked asked = SessionAsked::replay(*this, recording_.seed, escapeEnds);
         GameSession session(machine_, asked, observer);
         GameEnd end;
         try {

@@ -50,9 +50,7 @@ ReplayMarks markReplay(const Recording& recording) {
     machine.recordTones(false);
     machine.setSkipping(true);
     RecordingPolls polls(recording);
-    SessionAsked asked;
-    asked.seed = recording.seed;
-    asked.replay = &polls;
+    SessionAsked asked = SessionAsked::replay(polls, recording.seed);
     ProgramObserver observer;
     GameSession session(machine, asked, observer);
     Marker marker(marks, machine, session);

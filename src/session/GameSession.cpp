@@ -15,7 +15,7 @@ net::StatusLine statusOf(const SessionAsked& asked) {
 }
 
 std::optional<LeaveQuestion> leaveQuestionFor(const SessionAsked& asked) {
-    if (!asked.host && !asked.guest) return std::nullopt;
+    if (!asked.overLink()) return std::nullopt;
     return LeaveQuestion(asked.askBeforeLeaving);
 }
 
@@ -23,25 +23,32 @@ std::optional<LeaveQuestion> leaveQuestionFor(const SessionAsked& asked) {
 
 GameSession::GameSession(Platform& machine, FramebufferPlatform* frames, const SessionAsked& asked,
                          ProgramObserver& observer)
-    : seed_(asked.seed), leaving_(leaveQuestionFor(asked)), machine_(machine, frames, leaving_ ? &*leaving_ : nullptr) {
+    : seed_(asked.seed()), leaving_(leaveQuestionFor(asked)), machine_(machine, frames, leaving_ ? &*leaving_ : nullptr) {
     if (leaving_) listens_.emplace_back(observer, *leaving_);
-    if (asked.players) {
-        keys_.emplace(*asked.players, asked.playersKeys ? *asked.playersKeys : playerBindings());
+    if (asked.players()) {
+        keys_.emplace(*asked.players(), asked.playersKeys() ? *asked.playersKeys() : playerBindings());
         listens_.emplace_back(observer, *keys_);
     }
-    if (asked.host) {
-        link_ = std::make_unique<net::HostStage>(machine_, *asked.host, statusOf(asked), asked.log, asked.patience,
-                                                 asked.clock);
-    } else if (asked.guest) {
-        link_ = std::make_unique<net::GuestStage>(machine_, *asked.guest, statusOf(asked), asked.log, asked.patience);
-    } else if (asked.replay) {
-        replay_.emplace(*asked.replay, asked.escapeEndsReplay);
-    } else if (!asked.computer.empty()) {
-        computer_.emplace(asked.computer, asked.seed, asked.computerPace);
-        listens_.emplace_back(observer, *computer_);
+    switch (asked.kind()) {
+        case SessionAsked::Kind::Host:
+            link_ = std::make_unique<net::HostStage>(machine_, *asked.hostLink(), statusOf(asked), asked.log,
+                                                     asked.patience, asked.clock);
+            break;
+        case SessionAsked::Kind::Guest:
+        case SessionAsked::Kind::Watcher:
+            link_ = std::make_unique<net::GuestStage>(machine_, *asked.guestLink(), statusOf(asked), asked.log,
+                                                      asked.patience);
+            break;
+        case SessionAsked::Kind::Replay: replay_.emplace(*asked.replaying(), asked.escapeEndsReplay()); break;
+        case SessionAsked::Kind::Local:
+            if (!asked.computer().empty()) {
+                computer_.emplace(asked.computer(), asked.seed(), asked.computerPace());
+                listens_.emplace_back(observer, *computer_);
+            }
+            break;
     }
     if (link_) listens_.emplace_back(observer, *link_);
-    if (asked.recording) recorder_.emplace(asked.seed, *asked.recording, asked.clock);
+    if (asked.recording) recorder_.emplace(asked.seed(), *asked.recording, asked.clock);
 }
 
 GameSession::~GameSession() = default;

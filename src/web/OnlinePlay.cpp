@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "session/GameSession.h"
 #include "stream/RoomCode.h"
@@ -36,10 +37,6 @@ void tellSeated(const online::Seat& seat) {
            roleName(seat.role), seat.code.c_str(), seat.token.c_str(), seat.url.c_str());
 }
 
-// How a game in the room went: the other player leaving ends it as a finished one, and
-// says so. The game is over here: the room hears this player leave, unless it is gone.
-
-
 // What the session says of the link: in the page's corner, and as the game's
 // status (the title, and over the picture while it holds the game up).
 class PageStatus {
@@ -51,7 +48,7 @@ public:
         EM_ASM({ TarvenPage.onlineStatus(UTF8ToString($0)); }, status.line.c_str());
     }
     const std::string& last() const { return last_; }
-    // A question asked over the picture: for the session's LeaveQuestion.
+    // A question asked over the picture: for the page's, before it leaves a game.
     LeaveQuestion::Ask asker() {
         return [this](const std::string& question) { status_.ask(question); };
     }
@@ -73,12 +70,13 @@ private:
     WebPage& page_;
 };
 
-template <class Link>
-OnlineEnd ended(Link& link, const GameEnd& end, const PageStatus& status) {
-    const std::optional<std::string> gone = link.gone();
-    link.close();
-    if (end.status == 0) return {end, link.otherLeft() ? "the game is over: " + gone.value_or("") : std::string()};
-    return {end, status.last()};
+// How a game in the room went: the other player leaving ends it as a finished one, and
+// says so; a game cut off says the link's last word.
+OnlineEnd ended(const LinkGameEnd& game, const PageStatus& status) {
+    if (game.end.status == 0) {
+        return {game.end, game.otherLeft ? "the game is over: " + game.gone.value_or("") : std::string()};
+    }
+    return {game.end, status.last()};
 }
 
 // Whether a link's error is the relay's word that the seat is no more (the room is gone,
@@ -100,7 +98,7 @@ OnlineEnd noGame(const WebPage::OnlineGame& asked, const online::RoomError& erro
 }
 
 OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
-                   ProgramObserver& observer, PageStatus& status) {
+                   GameShell& shell, PageStatus& status) {
     online::RoomError error;
     std::unique_ptr<online::RoomHostLink> link =
         asked.token.empty() ? online::RoomHostLink::make(webChannels(), url, pageSeed(), error)
@@ -109,19 +107,15 @@ OnlineEnd hostGame(WebPage& page, const WebPage::OnlineGame& asked, const std::s
     tellSeated(link->seat());
     WebPlatform platform(page);
     const AsksBeforeLeaving before(page, status.asker());
-    SessionAsked game;
-    game.seed = link->seed();
+    SessionAsked game = SessionAsked::host(*link, link->seed());
     game.recording = &recording;
-    game.players = &platform;
-    game.host = link.get();
     game.status = std::ref(status);
     game.log = logLine;
-    game.askBeforeLeaving = status.asker();
-    return ended(*link, playSession(platform, game, observer), status);
+    return ended(shell.playOverLink(platform, std::move(game), true), status);
 }
 
 OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::string& url, RecordingSink& recording,
-                    ProgramObserver& observer, PageStatus& status) {
+                    GameShell& shell, PageStatus& status) {
     online::RoomError error;
     std::unique_ptr<online::RoomGuestLink> link =
         asked.token.empty()
@@ -139,23 +133,18 @@ OnlineEnd guestGame(WebPage& page, const WebPage::OnlineGame& asked, const std::
     // A watcher's keys end nothing: it is asked nothing.
     const LeaveQuestion::Ask ask = asked.role == online::Role::Watcher ? LeaveQuestion::Ask() : status.asker();
     const AsksBeforeLeaving before(page, ask);
-    SessionAsked game;
-    game.seed = link->seed();
+    SessionAsked game = asked.role == online::Role::Watcher ? SessionAsked::watcher(*link) : SessionAsked::guest(*link);
     game.recording = &recording;
-    if (asked.role != online::Role::Watcher) game.players = &platform;
-    game.guest = link.get();
     game.status = std::ref(status);
     game.log = logLine;
-    game.askBeforeLeaving = ask;
-    return ended(*link, playSession(platform, game, observer), status);
+    return ended(shell.playOverLink(platform, std::move(game), true), status);
 }
 
 }  // namespace
 
 namespace {
 
-OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
-                    ProgramObserver& observer, GameStatus& gameStatus) {
+OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording, GameShell& shell) {
     const std::optional<std::string> url = online::playUrl(game.server);
     if (!url) return {std::nullopt, "'" + game.server + "' is no relay's address (ws://host:port or wss://host)"};
     WebPage::OnlineGame asked = game;
@@ -165,19 +154,18 @@ OnlineEnd playAsked(WebPage& page, const WebPage::OnlineGame& game, RecordingSin
         if (!code) return {std::nullopt, "'" + asked.code + "' is no room's code"};
         asked.code = *code;
     }
-    PageStatus status(gameStatus);
+    PageStatus status(shell.status());
     status({asked.code.empty() ? "making a room on " + *url : "finding room " + asked.code + " on " + *url, true});
-    return asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, observer, status)
-                                             : guestGame(page, asked, *url, recording, observer, status);
+    return asked.role == online::Role::Maker ? hostGame(page, asked, *url, recording, shell, status)
+                                             : guestGame(page, asked, *url, recording, shell, status);
 }
 
 }  // namespace
 
-OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording,
-                     ProgramObserver& observer, GameStatus& status) {
+OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& game, RecordingSink& recording, GameShell& shell) {
     // The other machine's game is this one: it goes on while the page is hidden.
     page.setRunsHidden(true);
-    const OnlineEnd end = playAsked(page, game, recording, observer, status);
+    const OnlineEnd end = playAsked(page, game, recording, shell);
     page.setRunsHidden(false);
     EM_ASM({ TarvenPage.onlineEnded($0 !== 0); }, end.seatKept ? 1 : 0);
     return end;

@@ -2,10 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ProgramObserver.h"
-#include "menu/GameStatus.h"
-#include "session/GameSession.h"
 #include "recording/Recorder.h"
+#include "shell/GameShell.h"
 #include "web/WebPage.h"
 
 namespace tarven {
@@ -24,9 +22,8 @@ struct OnlineEnd {
 // One game in a relay's room, in the page: the maker runs it (Yellow) and the guest
 // (Green) and the watchers replay it, through the browser's WebSocket. The page is told
 // of the seat (to keep it for the tab, and to show the invitation), and what the game's
-// session says of the link as it goes, in its corner and through `status` (which the
-// program's observer follows). What the game read is recorded in `recording`.
-OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& asked, RecordingSink& recording,
-                     ProgramObserver& observer, GameStatus& status);
+// session says of the link as it goes, in its corner and through the shell's status. What
+// the game read is recorded in `recording`.
+OnlineEnd playOnline(WebPage& page, const WebPage::OnlineGame& asked, RecordingSink& recording, GameShell& shell);
 
 }  // namespace tarven

@@ -181,8 +181,8 @@ bool WebPage::carryOut(std::optional<OverlayRequest> request) {
         case OverlayRequest::Quit:
         case OverlayRequest::EndGame: endAsked_ = true; break;
         // The desktop's steps of ten.
-        case OverlayRequest::VolumeDown: speaker_.setVolume(speaker_.volume() - 10, false); break;
-        case OverlayRequest::VolumeUp: speaker_.setVolume(speaker_.volume() + 10, false); break;
+        case OverlayRequest::VolumeDown: speaker_.setVolume(speaker_.volume() - kVolumeStep, false); break;
+        case OverlayRequest::VolumeUp: speaker_.setVolume(speaker_.volume() + kVolumeStep, false); break;
         case OverlayRequest::Mute: speaker_.setVolume(speaker_.volume(), !speaker_.mute()); break;
         case OverlayRequest::Fullscreen: EM_ASM({ TarvenPage.toggleFullscreen(); }); break;
     }

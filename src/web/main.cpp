@@ -7,12 +7,10 @@
 #include <vector>
 
 #include "computer/ComputerPlayers.h"
-#include "menu/GameStatus.h"
 #include "menu/KeysHelp.h"
 #include "menu/MenuOverlay.h"
-#include "session/GameSession.h"
-#include "replay/ReplayControl.h"
 #include "recording/RecordingFiles.h"
+#include "shell/GameShell.h"
 #include "stream/RecordingFormat.h"
 #include "web/OnlinePlay.h"
 #include "web/TouchControls.h"
@@ -104,6 +102,11 @@ tarven::TouchSides seatOf(tarven::online::Role role) {
     return {side == tarven::Side::Yellow, side == tarven::Side::Green};
 }
 
+// What the player must know of a game, in the page's title and over the picture.
+tarven::GameStatus::Shown statusOn(tarven::WebPage& page) {
+    return [&page](const tarven::StatusWords& words) { page.showStatus(words); };
+}
+
 }  // namespace
 
 // One game after another, for the life of the page: each a fresh program with a new seed,
@@ -145,43 +148,26 @@ int main() {
         if (next.online) {
             help.setSide(sideOf(next.online->role));
             page.setOverlayMenu(&help);
-            tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
-            tarven::ProgramObserver observer;
-            const tarven::ProgramObserver::Listening menuListens(observer, menu);
-            const tarven::ProgramObserver::Listening helpListens(observer, help);
-            const tarven::ProgramObserver::Listening statusListens(observer, status);
+            tarven::GameShell shell(menu, &help, statusOn(page));
             ControlsOnPage controls(page, seatOf(next.online->role));
-            const tarven::ProgramObserver::Listening controlsListen(observer, controls);
-            const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, observer, status);
+            const tarven::ProgramObserver::Listening controlsListen(shell.observer(), controls);
+            const tarven::OnlineEnd online = tarven::playOnline(page, *next.online, played, shell);
             page.setOverlayMenu(&menu);
             if (online.end) end = *online.end;
             why = online.why;
         } else {
             tarven::WebPlatform platform(page);
-            tarven::SessionAsked game;
-            // What the player must know of it, in the page's title and over the picture.
-            tarven::GameStatus status([&page](const tarven::StatusWords& words) { page.showStatus(words); });
-            if (!recording) {
-                // Recorded as it goes, the computer playing the sides chosen.
-                game.seed = tarven::pageSeed();
-                game.recording = &played;
-                game.computer = tarven::computerSidesFor(next.players);
-                game.players = &platform;
-                status.setPlayers(next.players);
-            }
-            // The menu follows the game, to list the keys of the phase on screen.
-            tarven::ProgramObserver observer;
-            const tarven::ProgramObserver::Listening menuListens(observer, menu);
-            const tarven::ProgramObserver::Listening statusListens(observer, status);
+            tarven::GameShell shell(menu, nullptr, statusOn(page));
             // A recorded game plays itself: no buttons.
             ControlsOnPage controls(page, recording ? tarven::TouchSides{} : peopleOf(next.players.sides));
-            const tarven::ProgramObserver::Listening controlsListen(observer, controls);
+            const tarven::ProgramObserver::Listening controlsListen(shell.observer(), controls);
             if (recording) {
                 // Played again at its own pace, scrubbed by its keys and timeline; Escape ends it.
                 const auto scrubbedBy = [&page](tarven::ReplayScrubber* scrubber) { page.setReplayScrubber(scrubber); };
-                end = tarven::watchReplay(*recording, platform, scrubbedBy, status, menu, observer);
+                end = shell.watch(*recording, platform, scrubbedBy);
             } else {
-                end = tarven::playSession(platform, game, observer);
+                // Recorded as it goes, the computer playing the sides chosen.
+                end = shell.playHere(platform, tarven::pageSeed(), next.players, &played);
             }
         }
         page.showStatus({});  // the game is over: nothing of it to tell

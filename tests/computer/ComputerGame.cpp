@@ -55,10 +55,7 @@ GameRecord playGame(const GameSetup& setup) {
     machine.recordTones(false);
     ProgramObserver observer;
     observer.add(checked);
-    SessionAsked asked;
-    asked.seed = setup.seed;
-    asked.computer = setup.computer;
-    asked.computerPace = setup.pace;
+    SessionAsked asked = SessionAsked::local(setup.seed, setup.computer, setup.pace);
     GameSession session(checked, asked, observer);
     const ComputerPlayers& computer = *session.computer();
     KeyLog game(session, machine, record);

@@ -58,10 +58,7 @@ TEST(Computers, BothSidesEachPlayTheirOwnToTheBanner) {
     HeadlessPlatform machine(1);
     machine.recordTones(false);
     ProgramObserver observer;
-    SessionAsked asked;
-    asked.seed = 1;
-    asked.computer = {{Side::Green, Strength::Easy}, {Side::Yellow, Strength::Easy}};
-    asked.computerPace = Pace::instant();
+    SessionAsked asked = SessionAsked::local(1, {{Side::Green, Strength::Easy}, {Side::Yellow, Strength::Easy}}, Pace::instant());
     GameSession session(machine, asked, observer);
     const ComputerPlayers& computer = *session.computer();
     std::optional<Side> winner;

@@ -43,9 +43,7 @@ std::vector<StatusWords> followedGame(bool asReplay) {
     test::HeadlessPlatform machine;
     machine.recordTones(false);
     RecordingPolls polls(recording);
-    SessionAsked asked;
-    asked.seed = recording.seed;
-    asked.replay = &polls;
+    SessionAsked asked = SessionAsked::replay(polls, recording.seed);
     GameSession session(machine, asked, observer);
     EXPECT_EQ(runHeadless(session, observer), RunEnd::EndProgram);
     return told;

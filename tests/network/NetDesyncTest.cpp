@@ -46,9 +46,7 @@ TEST(NetDesync, AGuestWhoseGameGoesAnotherWayStopsAndTellsTheHost) {
     std::uint64_t polls = 0;
     std::thread game([&] {
         HeadlessMachine machine;
-        SessionAsked game;
-        game.seed = link->seed();
-        game.guest = link.get();
+        SessionAsked game = SessionAsked::guest(*link);
         game.status = [&status](const Status& s) { status = s.line; };
         const GameEnd end = playSession(machine, game);
         exitStatus = end.status;
@@ -88,9 +86,7 @@ TEST(NetDesync, AHostToldOfADesyncStopsWithItsLine) {
     std::atomic<bool> playing{true};
     std::thread game([&] {
         HeadlessMachine machine;
-        SessionAsked game;
-        game.seed = 9;
-        game.host = link.get();
+        SessionAsked game = SessionAsked::host(*link, 9);
         game.status = [&status](const Status& s) { status = s.line; };
         exitStatus = playSession(machine, game).status;
         playing = false;

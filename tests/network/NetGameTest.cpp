@@ -109,18 +109,14 @@ struct NetGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, yellowKeys, {}, waitsFor(host.lastStatus));
-            SessionAsked game;
-            game.seed = 777;
-            game.host = hostLink.get();
+            SessionAsked game = SessionAsked::host(*hostLink, 777);
             game.patience = link.patience;
             play(machine, game, player, host, link.hostKeys ? &*link.hostKeys : nullptr);
         });
         std::thread guestThread([&] {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, greenKeys, greenPressed, waitsFor(guest.lastStatus));
-            SessionAsked game;
-            game.seed = guestLink->seed();
-            game.guest = guestLink.get();
+            SessionAsked game = SessionAsked::guest(*guestLink);
             game.patience = link.patience;
             play(machine, game, player, guest, link.guestKeys ? &*link.guestKeys : nullptr);
         });

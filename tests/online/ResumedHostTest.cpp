@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "HeadlessPlatform.h"
+#include "StillLink.h"
 #include "core/ProgramObserver.h"
 #include "headless/HeadlessReplay.h"
 #include "platform/ProgramExit.h"
@@ -17,18 +18,10 @@ namespace {
 
 // The room of a maker that takes its game up again: the guest is there, says nothing,
 // and what the host sends is kept.
-class KeptRoom final : public HostLink {
+class KeptRoom final : public HostLink, public test::StillLink {
 public:
-    explicit KeptRoom(Recording stream) : stream_(std::move(stream)) {}
-    void service(int) override {}
-    bool connected() const override { return true; }
-    bool lost() const override { return false; }
-    double quietSeconds() const override { return 0.0; }
-    const std::string& peerName() const override { return name_; }
-    void countDropped() override {}
+    explicit KeptRoom(Recording stream) : test::StillLink("the room"), stream_(std::move(stream)) {}
     void send(const Message& message) override { sent.push_back(message); }
-    void flush() override {}
-    void close() override {}
     std::string waitingLine() const override { return "waiting"; }
     std::optional<std::uint64_t> takeReturn() override { return std::nullopt; }
     const Recording& resumedStream() const override { return stream_; }
@@ -37,7 +30,6 @@ public:
 
 private:
     Recording stream_;
-    std::string name_ = "the room";
 };
 
 // The state's digest as the game's poll number `at` finds it.
@@ -81,9 +73,7 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         {
             test::HeadlessPlatform machine;
             RecordingPolls polls(*whole);
-            SessionAsked game;
-            game.seed = whole->seed;
-            game.replay = &polls;
+            SessionAsked game = SessionAsked::replay(polls, whole->seed);
             ProgramObserver observer;
             observer.add(original);
             playSession(machine, game, observer);
@@ -97,9 +87,7 @@ TEST(ResumedHost, AGameTakenUpAgainStandsWhereItStoodAndSendsOnlyWhatFollows) {
         machine.onCall = [](PlatformCall call) {
             if (call == PlatformCall::PollKey) throw ProgramExit{0};
         };
-        SessionAsked game;
-        game.seed = whole->seed;
-        game.host = &room;
+        SessionAsked game = SessionAsked::host(room, whole->seed);
         ProgramObserver observer;
         observer.add(resumed);
         playSession(machine, game, observer);

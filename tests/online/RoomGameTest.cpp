@@ -116,18 +116,14 @@ struct RoomGame {
         std::thread hostThread([&] {
             HeadlessPlatform machine{1};
             PhaseKeys player(machine, typed(yellowKeys), {}, waitsFor(host.lastStatus));
-            SessionAsked game;
-            game.seed = maker->seed();
-            game.host = maker.get();
+            SessionAsked game = SessionAsked::host(*maker, maker->seed());
             test::play(machine, game, player, host, hostKeys ? &*hostKeys : nullptr);
         });
         const auto replaying = [&](net::GuestLink& link, const std::vector<GatedKey>& keys,
                                    std::function<void(std::size_t)> pressed, Ending& ending, const Bindings* own) {
             HeadlessPlatform machine{2};
             PhaseKeys player(machine, keys, std::move(pressed), waitsFor(ending.lastStatus));
-            SessionAsked game;
-            game.seed = link.seed();
-            game.guest = &link;
+            SessionAsked game = link.watching() ? SessionAsked::watcher(link) : SessionAsked::guest(link);
             game.status = [&ending, &link, &watching](const net::Status& s) {
                 ending.tell(s);
                 if (link.watching()) watching = s.line.rfind("watching", 0) == 0;

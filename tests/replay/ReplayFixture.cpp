@@ -42,10 +42,7 @@ Recording computerGame(std::uint64_t seed, int thinkPolls) {
     TextSink sink;
     double clock = 0.0;
     {
-        SessionAsked asked;
-        asked.seed = seed;
-        asked.computer = {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Normal}};
-        asked.computerPace = pace;
+        SessionAsked asked = SessionAsked::local(seed, {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Normal}}, pace);
         asked.recording = &sink;
         asked.clock = [&clock] { return clock += 0.01; };
         ProgramObserver observer;

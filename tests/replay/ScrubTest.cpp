@@ -56,9 +56,7 @@ Landing playedTo(const Recording& recording, std::uint64_t polls) {
     });
     ProgramObserver observer;
     observer.add(probe);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &source;
+    SessionAsked game = SessionAsked::replay(source, recording.seed);
     playSession(machine, game, observer);
     landing.tones = tonesFrom(machine, tonesBefore);
     return landing;

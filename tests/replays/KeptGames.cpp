@@ -106,9 +106,7 @@ Course replayCourse(const Recording& recording) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    SessionAsked asked;
-    asked.seed = recording.seed;
-    asked.replay = &polls;
+    SessionAsked asked = SessionAsked::replay(polls, recording.seed);
     GameSession session(machine, asked, observer);
     CourseTracker tracker(session, machine.screen(), final);
     runHeadless(tracker, observer);
@@ -183,8 +181,7 @@ bool write(const fs::path& folder) {
             platform.beforeCall = [&driver](PlatformCall which) { driver.beforeCall(which); };
             // A block for every second of play, on the clock of the game's passes.
             double passes = 0.0;
-            SessionAsked asked;
-            asked.seed = kSeed;
+            SessionAsked asked = SessionAsked::local(kSeed);
             asked.recording = &sink;
             asked.clock = [&passes] { return (passes += 1.0) / 250.0; };
             ProgramObserver observer;

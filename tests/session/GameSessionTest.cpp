@@ -59,10 +59,8 @@ struct ComputerGame {
         ProgramObserver observer;
         observer.add(final);
         observer.add(space);
-        SessionAsked game;
-        game.seed = gameSeed;
+        SessionAsked game = SessionAsked::local(gameSeed, {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}});
         game.recording = &sink;
-        game.computer = {{Side::Yellow, Strength::Easy}, {Side::Green, Strength::Easy}};
         end = playSession(machine, game, observer);
         EXPECT_FALSE(observer.empty());  // the caller's listeners stay
         observer.remove(space);
@@ -99,9 +97,7 @@ TEST(GameSession, AGameRecordedWithTheComputerReplaysToItsEnd) {
     ProgramObserver observer;
     observer.add(final);
     RecordingPolls polls(recording);
-    SessionAsked replay;
-    replay.seed = recording.seed;
-    replay.replay = &polls;
+    SessionAsked replay = SessionAsked::replay(polls, recording.seed);
     const GameEnd end = playSession(machine, replay, observer);
 
     EXPECT_EQ(end.status, 0);
@@ -140,10 +136,7 @@ TEST_P(GameEnds, WithTheProgramsStatusThePollsReadAndTheReplaysEnd) {
     Recording onePoll;
     onePoll.emptyPollsAfter = 1;
     RecordingPolls polls(onePoll);
-    SessionAsked game;
-    game.seed = 5;
-    if (c.replayOfOnePoll) game.replay = &polls;
-    game.escapeEndsReplay = c.escapeEndsReplay;
+    const SessionAsked game = c.replayOfOnePoll ? SessionAsked::replay(polls, 5, c.escapeEndsReplay) : SessionAsked::local(5);
     const GameEnd end = playSession(machine, game);
     EXPECT_EQ(end.status, c.status);
     EXPECT_EQ(end.polls, c.polls);
@@ -196,8 +189,7 @@ TEST(GameSession, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
                 if (call == failsAt) throw ProgramExit{1};
             };
             const std::unique_ptr<GameRecording> recording = kept ? keepGameIn(folder.path(), {}) : recordInto(mine, {});
-            SessionAsked game;
-            game.seed = 5;
+            SessionAsked game = SessionAsked::local(5);
             game.recording = recording.get();
             EXPECT_EQ(playSession(machine, game).status, 1);
             EXPECT_EQ(recording->path(), std::filesystem::path());
@@ -211,8 +203,7 @@ TEST(GameSession, AGameIsKeptOnlyOnceItHasReadItsFirstPoll) {
     HeadlessPlatform machine;
     machine.typeKeys({"\x1b"});
     const std::unique_ptr<GameRecording> recording = keepGameIn(folder.path(), {});
-    SessionAsked game;
-    game.seed = 5;
+    SessionAsked game = SessionAsked::local(5);
     game.recording = recording.get();
     EXPECT_EQ(playSession(machine, game).status, 0);
     const auto after = filesIn(folder.path());

@@ -75,9 +75,7 @@ struct HostedGame {
         EndAfter end(machine, 2.0);
         ProgramObserver observer;
         observer.add(end);
-        SessionAsked asked;
-        asked.seed = 7;
-        asked.host = &guest;
+        SessionAsked asked = SessionAsked::host(guest, 7);
         asked.clock = [this] { return machine.clock(); };
         playSession(machine, asked, observer);
         frames = machine.framesShown();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "headless/HeadlessMachine.h"
+#include "headless/HeadlessReplay.h"
 #include "input/Bindings.h"
 #include "input/KeyTable.h"
 #include "session/GameSession.h"
@@ -64,17 +65,8 @@ struct Played {
 };
 
 Played replayed(const Recording& recording) {
-    HeadlessMachine machine;
-    machine.recordTones(false);
-    FinalGameState final;
-    ProgramObserver observer;
-    observer.add(final);
-    RecordingPolls polls(recording);
-    SessionAsked game;
-    game.seed = recording.seed;
-    game.replay = &polls;
-    const GameEnd end = playSession(machine, game, observer);
-    return {end.polls, gameDigest(final.state().value_or(GameState{}), machine.screen())};
+    const ReplayedEnd replayed = replayToEnd(recording);
+    return {replayed.end.polls, replayed.digest};
 }
 
 Recording parsed(const std::string& text) {
@@ -110,10 +102,9 @@ TEST(PlayerKeys, AGamePlayedWithReboundKeysIsTheGameOfTheDefaultKeys) {
             ProgramObserver observer;
             observer.add(person);
             TextSink sink;
-            SessionAsked game;
-            game.seed = kept.recording->seed;
+            SessionAsked game = SessionAsked::local(kept.recording->seed);
             game.recording = &sink;
-            game.players = &machine;
+            game.playedAt(machine);
             const GameEnd end = playSession(machine, game, observer);
             playerBindings() = Bindings::defaults();  // the home without the rebinding
             rowsThatMattered += person.rebound > 0;

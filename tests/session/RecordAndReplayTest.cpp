@@ -76,8 +76,7 @@ struct RecordedGame {
         ProgramObserver observer;
         observer.add(final);
         // Every poll moves this clock on 0.1 s: a block every ten polls.
-        SessionAsked asked;
-        asked.seed = 4242;
+        SessionAsked asked = SessionAsked::local(4242);
         asked.recording = &sink;
         asked.clock = [this] { return clock += 0.1; };
         GameSession session(machine, asked, observer);
@@ -100,10 +99,7 @@ struct ReplayedGame {
         ProgramObserver observer;
         observer.add(final);
         RecordingPolls source(recording);
-        SessionAsked asked;
-        asked.seed = recording.seed;
-        asked.replay = &source;
-        asked.escapeEndsReplay = true;
+        SessionAsked asked = SessionAsked::replay(source, recording.seed, true);
         GameSession session(machine, asked, observer);
         CallLog log(session);
         runHeadless(log, observer);
@@ -152,10 +148,7 @@ TEST(RecordAndReplay, ThePlayersKeysDoNotReachAReplayedGameButEscapeEndsIt) {
     HeadlessPlatform machine{1};
     machine.typeKeys({"", "4", "x", "d", "s", "", "\x1b"});
     RecordingPolls source(recording);
-    SessionAsked asked;
-    asked.seed = recording.seed;
-    asked.replay = &source;
-    asked.escapeEndsReplay = true;
+    SessionAsked asked = SessionAsked::replay(source, recording.seed, true);
     ProgramObserver observer;
     GameSession session(machine, asked, observer);
     CallLog log(session);
@@ -176,8 +169,7 @@ TEST(RecordAndReplay, TheGameDrawsItsNumbersFromTheSeedTheRecorderWritesDown) {
         int machineDraws = 0;
         machine.onCall = [&machineDraws](PlatformCall call) { machineDraws += call == PlatformCall::RandomUnit; };
         double clock = 0.0;
-        SessionAsked asked;
-        asked.seed = 31;
+        SessionAsked asked = SessionAsked::local(31);
         asked.recording = run == 0 ? &first : &second;
         asked.clock = [&clock] { return clock; };
         ProgramObserver observer;

@@ -45,7 +45,7 @@ public:
     bool ended() const { return machine.ended(); }
     const Screen& screen() const { return machine.screen(); }
     const KeyBuffer& keyBuffer() const { return machine.keyBuffer(); }
-    // The machine itself, where a game's players press their keys (SessionAsked::players).
+    // The machine itself, where a game's players press their keys (SessionAsked::playedAt).
     FramebufferPlatform& keyboard() { return machine; }
 
 protected:

@@ -86,10 +86,7 @@ private:
 // machine.
 inline void play(HeadlessPlatform& headless, SessionAsked game, PhaseKeys& player, Ending& ending,
                  const Bindings* keys = nullptr) {
-    if (keys) {
-        game.players = &headless.keyboard();
-        game.playersKeys = keys;
-    }
+    if (keys) game.playedAt(headless.keyboard(), keys);
     if (!game.status) game.status = [&ending](const net::Status& s) { ending.tell(s); };
     FinalGameState final;
     ProgramObserver observer;
