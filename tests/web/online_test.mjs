@@ -689,6 +689,8 @@ async function fleetOfRelays(browser, program) {
         seen.add(relay);
         const guest = await openPage(browser, made.link);
         await until(guest, (st) => /Green/.test(st.seat) && /playing with/.test(st.title));
+        // Both pages in the game before the guest buys, as a player sees the other come.
+        await until(maker, (st) => /^playing with/.test(st.status));
         await keys(guest, ['Digit4']);
         if (await barsOnAll([maker, guest], [51, 41], `a room on relay ${relay} through HAProxy`)) {
           console.log(`  room ${made.code} on relay ${relay}: its link ${made.link} joined, the guest's buy on both pages`);
