@@ -6,6 +6,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
@@ -262,6 +263,7 @@ struct Loop : Outlet {
     void tickLater();
     void sweep(Seconds now);
     void shutDown();
+    void cutOffLater();
     void abortAll();
     void ended();
     // A connection accepted for this loop.
@@ -284,6 +286,9 @@ struct Loop : Outlet {
     // Only this loop's thread runs it. With several loops others post to it, which Asio
     // locks; its sockets' own operations it need not.
     asio::io_context io;
+    // Keeps it running, out of work or not, until every loop is over: another loop may
+    // still hand it a connection until that one has shut down too.
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> kept;
     Rooms rooms;
     Timer ticker{io.get_executor()};
     Timer deadline{io.get_executor()};
@@ -852,6 +857,12 @@ void Loop::handedOver(ConnectionId id, const Rooms::Handover& handover, int desc
         auto connection = std::make_shared<Connection>(*this, id, std::move(socket), std::nullopt);
         connections.emplace(id, connection);
         connection->startHandedOver(std::move(request), std::move(read));
+        // It left its loop just as the relay was told to go, and came after this loop had told
+        // its own: it is told the same, and closed the same way.
+        if (stopping) {
+            rooms.closeAll();
+            if (over) cutOffLater();
+        }
     });
 }
 
@@ -943,7 +954,11 @@ void Loop::shutDown() {
     ticker.cancel();
     rooms.closeAll();
     if (connections.empty()) return ended();
-    // What does not close cleanly soon is cut off: a relay that is told to go goes.
+    cutOffLater();
+}
+
+// What does not close cleanly soon is cut off: a relay that is told to go goes.
+void Loop::cutOffLater() {
     deadline.expires_after(span(std::min(server.options.limits.handshakeSeconds, 2.0) + 0.5));
     deadline.async_wait([this](beast::error_code error) {
         if (!error) abortAll();
@@ -961,14 +976,16 @@ void Loop::abortAll() {
 
 // Its last connection is over: once every loop's is, the signals are no longer waited for.
 void Loop::ended() {
+    deadline.cancel();
     if (over) return;
     over = true;
-    deadline.cancel();
     server.loopEnded();
 }
 
 void RelayServer::Impl::loopEnded() {
-    if (--loopsRunning == 0) asio::post(loops.front()->io, [this] { signals->cancel(); });
+    if (--loopsRunning != 0) return;
+    asio::post(loops.front()->io, [this] { signals->cancel(); });
+    for (const auto& loop : loops) asio::post(loop->io, [loop = loop.get()] { loop->kept.reset(); });
 }
 
 void Loop::finished(ConnectionId id) {
@@ -1035,6 +1052,7 @@ std::size_t RelayServer::threads() const { return impl_->loops.size(); }
 void RelayServer::run() {
     Impl& relay = *impl_;
     relay.loopsRunning = relay.loops.size();
+    for (const auto& loop : relay.loops) loop->kept.emplace(loop->io.get_executor());
     relay.accept();
     for (const auto& loop : relay.loops) loop->tickLater();
     relay.waitForSignals();

@@ -760,7 +760,7 @@ bool Rooms::adopt(ConnectionId id, const Handover& handover) {
     // Counted there, and so still here.
     auto [at, fresh] = tally_->addresses.try_emplace(handover.address);
     if (fresh) ++at->second.connections;
-    if (closing_ || connections_.count(id) != 0) {
+    if (connections_.count(id) != 0) {
         --tally_->connections;
         release(*at);
         return false;

@@ -104,8 +104,9 @@ public:
     };
     // None for a connection that has asked already, or is not known here.
     std::optional<Handover> handOver(ConnectionId connection);
-    // The connection handed over, as it was there. False when this relay shuts down: it is
-    // not counted any more, and the caller closes it.
+    // The connection handed over, as it was there; false for one known here already. One
+    // that comes while this relay shuts down is taken all the same, to be told so by
+    // another closeAll() once it is there to hear it.
     bool adopt(ConnectionId connection, const Handover& handover);
 
     // The relay drains: a maker is refused from now on; the rooms there are play on.

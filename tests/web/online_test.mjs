@@ -26,6 +26,7 @@ import puppeteer from 'puppeteer-core';
 import { chromiumArgs, findChromium, relayProgram, startRelay } from './harness.mjs';
 import {
   at, barsMissing, inBox, inStockDots, kHintRow, messageShown, near, noticeShown, pictureOf, setHidden, sleep,
+  waitForPicture,
 } from './page-reading.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -527,7 +528,8 @@ async function relaysThatStop(browser, program, relay) {
     const port = new URL(other.http).port;
     // Made from F1's menu: Play online is its fourth item.
     const maker = await openPage(browser, `${relay.http}/?server=${other.ws}`);
-    await sleep(500);
+    // Its keys are the game's once the game draws.
+    if (!(await waitForPicture(maker, 30000))) fail(`the page at ${relay.http}/?server=${other.ws} shows no game`);
     await keys(maker, ['F1', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'Enter']);
     const made = await madeRoom(maker, "F1's Play online");
     // The invitation is this page's address, which serves the game, naming the relay.

@@ -82,11 +82,21 @@ async function scrubbing(browser, url) {
   if ((await seconds(page)) !== held) fail(`the paused time went on from ${held} s`);
   await press(page, 'Space', 'NumpadAdd', 'NumpadAdd', 'NumpadAdd', 'NumpadAdd');
   await titleMatches(page, /, 16x$/);
+  // Its pace, from the time a stretch of 32 s of the game took: well past the game's own
+  // pace however busy the machine, and not 32x (the title tells whole seconds, a little late).
   const from = await seconds(page);
-  await sleep(2000);
-  const to = await seconds(page);
-  if (to - from < 16 || to - from > 36) fail(`at 16x, 2 s took the replay from ${from} s to ${to} s`);
-  console.log(`  Space pauses, the picture stands still; at 16x, 2 s went from ${from} s to ${to} s`);
+  const began = Date.now();
+  let to = from;
+  while (to - from < 32 && Date.now() - began < 60000) {
+    await sleep(100);
+    to = await seconds(page);
+  }
+  const took = (Date.now() - began) / 1000;
+  const pace = (to - from) / took;
+  if (to - from < 32 || pace < 3 || pace > 20 + 2 / took) {
+    fail(`at 16x, the replay went from ${from} s to ${to} s in ${took.toFixed(1)} s`);
+  }
+  console.log(`  Space pauses, the picture stands still; at 16x, ${to - from} s of the game went by in ${took.toFixed(1)} s`);
 
   await press(page, 'NumpadSubtract', 'NumpadSubtract', 'NumpadSubtract', 'NumpadSubtract', 'Space', 'Home');
   await titleMatches(page, /replay 0:00 of 1:20, paused$/);
