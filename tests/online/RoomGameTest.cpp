@@ -90,9 +90,15 @@ struct RoomGame {
         ASSERT_TRUE(watcherLink) << error.words;
 
         std::atomic<Clock::rep> holdOver{0};
+        // The watcher is there too, after a restart: a game played unpaced would be over
+        // before it came back, where a person's would not. The restart cuts it off at once,
+        // whether or not its link has seen that yet (a watcher behind plays what it holds
+        // first): the players wait until it says it watches again.
+        std::atomic<bool> watching{false};
         const auto greenPressed = [&](std::size_t key) {
             if (key != holdAtGreensKey) return;
             if (mishap.restartedBy != 0) {
+                watching = false;
                 relay->signal(mishap.restartedBy);
                 relay->wait(10);
                 std::vector<std::string> again = options;
@@ -104,9 +110,6 @@ struct RoomGame {
             link.hold(std::chrono::milliseconds(holdMs));
             holdOver = (Clock::now() + std::chrono::milliseconds(holdMs)).time_since_epoch().count();
         };
-        // The watcher is there too, after a restart: a game played unpaced would be over
-        // before it came back, where a person's would not.
-        std::atomic<bool> watching{false};
         const auto waitsFor = [&holdOver, &watching](const std::string& status) {
             return [&holdOver, &status, &watching] {
                 return Clock::now().time_since_epoch().count() >= holdOver && status.rfind("playing with", 0) == 0 &&
