@@ -25,9 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tarven::fuzz::CheckedPlatform platform(1);
         platform.machine().recordTones(false);
         tarven::RecordingPolls polls(recording);
-        tarven::SessionAsked asked;
-        asked.seed = recording.seed;
-        asked.replay = &polls;
+        const tarven::SessionAsked asked = tarven::SessionAsked::replay(polls, recording.seed);
         tarven::ProgramObserver observer;
         observer.add(platform);
         tarven::GameSession session(platform, asked, observer);
